@@ -1,0 +1,1 @@
+# Sources of the table store and its XML data packets.
