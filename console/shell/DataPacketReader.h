@@ -1,0 +1,99 @@
+#pragma once
+
+#include "shell/FieldDef.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+#include <optional>
+
+// Reads one XML data packet (a table file) into rows of typed values.
+//
+// The files are not always well-formed XML: the time-table file names its fields "1PerEntIni"
+// and so on, and those names appear as attribute names, which XML forbids. So instead of an
+// XML library we scan the small subset the files use ourselves: an optional declaration,
+// comments, elements, attributes quoted with ' or ", the five named entities and decimal or
+// hexadecimal character references. Names may begin with a digit; white space and line breaks
+// between elements are ignored. The bytes are Windows-1252 and are decoded before scanning.
+// Raw control characters inside attribute values are kept as they are (no XML attribute
+// normalisation), so a value survives even when a writer forgot to escape a line break.
+//
+// What we take from the packet:
+// - The values of the fields the table declares, found by name without regard to case. The
+//   packet's own field list must be well formed, but fields it has and we do not are ignored,
+//   as are unknown attributes on a row; a declared field the packet lacks is empty. Values are
+//   read by the kind the table declares, so a file can never smuggle a string into an integer.
+//   Calculated fields are never read.
+// - Only the current rows. A file written with its change log kept marks rows with RowState
+//   bits: 1 = the original of a row modified later, 2 = deleted, 4 = inserted, 8 = modified
+//   (the new values). A row is current when neither bit 1 nor bit 2 is set; rows without
+//   RowState are current. A modified row is taken as written, complete. The CHANGE_LOG
+//   parameter only repeats the same information and is not needed for this.
+//
+// Anything else that is wrong - an empty or truncated file, unbalanced tags, a root other than
+// DATAPACKET, no METADATA or ROWDATA, an unknown entity, a value that is not of the field's
+// kind - fails the whole read with a message naming line and column.
+class DataPacketReader
+{
+public:
+    explicit DataPacketReader(QList<FieldDef> fields);
+
+    bool parse(QByteArrayView bytes);
+    // Reads and parses a file; the error names the file.
+    bool readFile(const QString &path);
+
+    QString errorString() const { return m_error; }
+    // One list of values per current row, in file order; one value per declared field (a null
+    // QVariant for an empty field).
+    const QList<QVariantList> &rows() const { return m_rows; }
+    QList<QVariantList> takeRows() { return std::exchange(m_rows, {}); }
+    // The field names of the packet's own field list, in its order.
+    QStringList packetFields() const { return m_packetFields; }
+
+    // Value forms of the packet, see DataPacketWriter for the other direction.
+    static std::optional<int> parseInteger(QStringView text);
+    static std::optional<QTime> parseTime(QStringView text);
+    static std::optional<QDateTime> parseDateTime(QStringView text);
+    static std::optional<QByteArray> parseBlob(QStringView text);
+
+private:
+    struct Attribute {
+        QStringView name;
+        QStringView raw;
+        qsizetype position = 0;
+        bool hasEntities = false;
+    };
+
+    bool run();
+    bool fail(qsizetype position, const QString &message);
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    bool lookingAt(QLatin1StringView token) const;
+    void skipWhiteSpace();
+    bool skipPast(QLatin1StringView terminator, const QString &what);
+    QStringView scanName();
+    bool scanAttributes(bool *selfClosing);
+    bool decodeValue(const Attribute &attribute, QString *value);
+    bool startElement(QStringView name, bool selfClosing);
+    bool endElement(QStringView name);
+    bool readField();
+    bool readRow();
+    int fieldIndex(QStringView name, int hint) const;
+
+    QList<FieldDef> m_fields;
+    QString m_text;
+    qsizetype m_pos = 0;
+    QString m_error;
+    QList<QVariantList> m_rows;
+    QStringList m_packetFields;
+    QList<QStringView> m_open;
+    QList<Attribute> m_attributes;
+    bool m_rootDone = false;
+    bool m_sawMetadata = false;
+    bool m_sawFields = false;
+    bool m_sawRowData = false;
+};

@@ -1,0 +1,196 @@
+#include "shell/DataPacketWriter.h"
+
+#include "Win1252.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+QString fieldType(const FieldDef &field)
+{
+    switch (field.kind) {
+    case FieldKind::Text:
+        return u"fieldtype=\"string\" WIDTH=\"%1\""_s.arg(field.width);
+    case FieldKind::Integer:
+        return u"fieldtype=\"i4\""_s;
+    case FieldKind::Time:
+        return u"fieldtype=\"time\""_s;
+    case FieldKind::DateTime:
+        return u"fieldtype=\"dateTime\""_s;
+    case FieldKind::Blob:
+        if (field.subtype.isEmpty())
+            return u"fieldtype=\"bin.hex\""_s;
+        return u"fieldtype=\"bin.hex\" SUBTYPE=\"%1\""_s.arg(field.subtype);
+    }
+    return {};
+}
+
+void appendTwoDigits(QString &out, int value)
+{
+    out += QChar(u'0' + value / 10);
+    out += QChar(u'0' + value % 10);
+}
+
+} // namespace
+
+DataPacketWriter::DataPacketWriter(QList<FieldDef> fields)
+    : m_fields(std::move(fields))
+{
+}
+
+void DataPacketWriter::reserveRows(qsizetype rows)
+{
+    m_rows.reserve(rows * 24 * m_fields.size());
+}
+
+void DataPacketWriter::addRow(const QVariantList &values)
+{
+    m_rows += u"<ROW"_s;
+    for (qsizetype i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const FieldDef &field = m_fields.at(i);
+        const QVariant &value = values.at(i);
+        if (field.calculated || value.isNull())
+            continue;
+        const qsizetype before = m_rows.size();
+        m_rows += u' ';
+        appendEscaped(m_rows, field.name);
+        m_rows += u"=\""_s;
+        const qsizetype valueStart = m_rows.size();
+        switch (field.kind) {
+        case FieldKind::Text:
+            appendEscaped(m_rows, value.toString());
+            break;
+        case FieldKind::Integer:
+            m_rows += QString::number(value.toInt());
+            break;
+        case FieldKind::Time:
+            m_rows += formatTime(value.toTime());
+            break;
+        case FieldKind::DateTime:
+            m_rows += formatDateTime(value.toDateTime());
+            break;
+        case FieldKind::Blob:
+            m_rows += QLatin1StringView(value.toByteArray().toBase64());
+            break;
+        }
+        // An empty text is an empty field: leave the attribute out rather than write "".
+        if (m_rows.size() == valueStart)
+            m_rows.truncate(before);
+        else
+            m_rows += u'"';
+    }
+    m_rows += u"/>"_s;
+}
+
+QByteArray DataPacketWriter::toBytes() const
+{
+    QString head = u"<?xml version=\"1.0\" standalone=\"yes\"?>"
+                   u"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
+    for (const FieldDef &field : m_fields) {
+        if (field.calculated)
+            continue;
+        head += u"<FIELD attrname=\""_s;
+        appendEscaped(head, field.name);
+        head += u"\" "_s + fieldType(field) + u"/>"_s;
+    }
+    head += u"</FIELDS><PARAMS/></METADATA><ROWDATA>"_s;
+    const auto tail = u"</ROWDATA></DATAPACKET>"_s;
+
+    QByteArray bytes;
+    bytes.reserve(head.size() + m_rows.size() + tail.size());
+    bytes += Win1252::encode(head);
+    bytes += Win1252::encode(m_rows);
+    bytes += Win1252::encode(tail);
+    return bytes;
+}
+
+bool DataPacketWriter::writeFile(const QString &path, QString *error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void DataPacketWriter::appendEscaped(QString &out, QStringView text)
+{
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        QLatin1StringView entity;
+        switch (c) {
+        case u'<':
+            entity = "&lt;"_L1;
+            break;
+        case u'>':
+            entity = "&gt;"_L1;
+            break;
+        case u'&':
+            entity = "&amp;"_L1;
+            break;
+        case u'\'':
+            entity = "&apos;"_L1;
+            break;
+        case u'"':
+            entity = "&quot;"_L1;
+            break;
+        case u'\\':
+            entity = "&#092;"_L1;
+            break;
+        default:
+            if (c >= 0x20)
+                continue;
+            break;
+        }
+        out += text.mid(plainStart, i - plainStart);
+        if (entity.isEmpty()) {
+            // CR, LF, TAB and every other control character: "&#013;" and the like.
+            out += u"&#0"_s;
+            appendTwoDigits(out, c);
+            out += u';';
+        } else {
+            out += entity;
+        }
+        plainStart = i + 1;
+    }
+    out += text.mid(plainStart);
+}
+
+QString DataPacketWriter::formatTime(QTime time)
+{
+    // hh:mm: and the milliseconds within the minute in five digits: 08:30:05 -> 08:30:05000.
+    QString out;
+    out.reserve(11);
+    appendTwoDigits(out, time.hour());
+    out += u':';
+    appendTwoDigits(out, time.minute());
+    out += u':';
+    out += u"%1"_s.arg(time.second() * 1000 + time.msec(), 5, 10, QChar(u'0'));
+    return out;
+}
+
+QString DataPacketWriter::formatDateTime(const QDateTime &dateTime)
+{
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    QString out = u"%1%2%3"_s.arg(date.year(), 4, 10, QChar(u'0'))
+                      .arg(date.month(), 2, 10, QChar(u'0'))
+                      .arg(date.day(), 2, 10, QChar(u'0'));
+    // Midnight is written as the date alone.
+    if (time != QTime(0, 0))
+        out += u'T' + formatTime(time);
+    return out;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/FieldDef.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+// Writes one XML data packet (a table file) in the form the console's files have always had:
+//   <?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>
+//   <FIELD attrname=".." fieldtype=".." .../>...</FIELDS><PARAMS/></METADATA>
+//   <ROWDATA><ROW .../>...</ROWDATA></DATAPACKET>
+// all on one line, with no white space between elements, as the engine that first wrote these
+// files did; the bytes are Windows-1252 (characters without a byte become "?").
+//
+// Only current rows are written, never change bookkeeping (no RowState, no CHANGE_LOG), so a
+// file we save is always a plain snapshot. Empty fields and calculated fields are left out.
+// Besides the nine characters the format names (< > & ' " CR LF TAB and backslash), any other
+// control character below 0x20 is also written as a three-digit character reference, so that a
+// stray control byte in a name cannot break the file.
+class DataPacketWriter
+{
+public:
+    explicit DataPacketWriter(QList<FieldDef> fields);
+
+    // values: one per field of the field list, a null QVariant for an empty field.
+    void addRow(const QVariantList &values);
+    void reserveRows(qsizetype rows);
+
+    QByteArray toBytes() const;
+    // Through QSaveFile: either the whole new file replaces the old one or nothing changes.
+    bool writeFile(const QString &path, QString *error = nullptr) const;
+
+    static void appendEscaped(QString &out, QStringView text);
+    static QString formatTime(QTime time);
+    static QString formatDateTime(const QDateTime &dateTime);
+
+private:
+    QList<FieldDef> m_fields;
+    QString m_rows;
+};

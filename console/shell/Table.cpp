@@ -1,0 +1,1028 @@
+#include "shell/Table.h"
+
+#include "shell/DataPacketReader.h"
+#include "shell/DataPacketWriter.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcStore, "zpt.store", QtInfoMsg)
+
+namespace
+{
+
+bool hasDigit(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The engine counts days from 30 December 1899; a time read as a date and time falls on it.
+const QDate kDayZero(1899, 12, 30);
+
+} // namespace
+
+Table::Table(QString name, QList<FieldDef> fields, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+    , m_fields(std::move(fields))
+    , m_getText(m_fields.size())
+    , m_setText(m_fields.size())
+{
+}
+
+Table::~Table() = default;
+
+int Table::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (name.compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// --- rows and visible rows -------------------------------------------------------------------
+
+bool Table::passes(const QVariantList &values) const
+{
+    return !filterActive() || m_filter.matches(values);
+}
+
+void Table::ensureVisible() const
+{
+    if (m_visibleValid)
+        return;
+    m_visible.clear();
+    const int n = int(m_rows.size());
+    if (reversed()) {
+        for (int s = n - 1; s >= 0; --s) {
+            if (passes(m_rows[s].values))
+                m_visible.push_back(s);
+        }
+    } else {
+        for (int s = 0; s < n; ++s) {
+            if (passes(m_rows[s].values))
+                m_visible.push_back(s);
+        }
+    }
+    m_visibleValid = true;
+}
+
+int Table::baseCount() const
+{
+    if (!filterActive())
+        return int(m_rows.size());
+    ensureVisible();
+    return int(m_visible.size());
+}
+
+int Table::storageOf(int baseRow) const
+{
+    if (filterActive()) {
+        ensureVisible();
+        return m_visible[baseRow];
+    }
+    return reversed() ? int(m_rows.size()) - 1 - baseRow : baseRow;
+}
+
+int Table::baseRowOfStorage(int storage) const
+{
+    if (!filterActive())
+        return reversed() ? int(m_rows.size()) - 1 - storage : storage;
+    ensureVisible();
+    // The visible list runs through the storage in one direction, so it can be searched.
+    const auto it = reversed()
+        ? std::lower_bound(m_visible.begin(), m_visible.end(), storage, std::greater<int>())
+        : std::lower_bound(m_visible.begin(), m_visible.end(), storage);
+    return (it != m_visible.end() && *it == storage) ? int(it - m_visible.begin()) : -1;
+}
+
+int Table::baseRowsBefore(int storage) const
+{
+    // How many visible rows will come before a row put at this storage position (worked out
+    // before it is put there). Read backwards, the rows at or after the position come first.
+    if (!filterActive())
+        return reversed() ? int(m_rows.size()) - storage : storage;
+    ensureVisible();
+    const auto it = reversed()
+        ? std::upper_bound(m_visible.begin(), m_visible.end(), storage, std::greater<int>())
+        : std::lower_bound(m_visible.begin(), m_visible.end(), storage);
+    return int(it - m_visible.begin());
+}
+
+int Table::compareKeys(const QVariant &a, const QVariant &b) const
+{
+    if (a.isNull() || b.isNull())
+        return int(b.isNull()) - int(a.isNull());
+    switch (m_fields.at(m_orderField).kind) {
+    case FieldKind::Text:
+        // Ordinal, not by locale: "10.1" comes before "2.1", as the time tables expect.
+        return QString::compare(*static_cast<const QString *>(a.constData()),
+            *static_cast<const QString *>(b.constData()), Qt::CaseSensitive);
+    case FieldKind::Integer: {
+        const int x = a.toInt();
+        const int y = b.toInt();
+        return (x > y) - (x < y);
+    }
+    case FieldKind::Time: {
+        const int x = a.toTime().msecsSinceStartOfDay();
+        const int y = b.toTime().msecsSinceStartOfDay();
+        return (x > y) - (x < y);
+    }
+    case FieldKind::DateTime: {
+        const QDateTime &x = *static_cast<const QDateTime *>(a.constData());
+        const QDateTime &y = *static_cast<const QDateTime *>(b.constData());
+        return (x > y) - (x < y);
+    }
+    case FieldKind::Blob: {
+        const int c = a.toByteArray().compare(b.toByteArray());
+        return (c > 0) - (c < 0);
+    }
+    }
+    return 0;
+}
+
+bool Table::storageLess(const Row &a, const Row &b) const
+{
+    const int c = compareKeys(a.values.at(m_orderField), b.values.at(m_orderField));
+    if (c != 0)
+        return c < 0;
+    // Stored backwards for a descending order, so that equal keys still read oldest first.
+    return reversed() ? a.serial > b.serial : a.serial < b.serial;
+}
+
+int Table::sortedPosition(const Row &row) const
+{
+    // The common case - the history's newest row, a list generated in order - goes last.
+    if (m_rows.empty() || !storageLess(row, m_rows.back()))
+        return int(m_rows.size());
+    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), row,
+        [this](const Row &a, const Row &b) { return storageLess(a, b); });
+    return int(it - m_rows.begin());
+}
+
+void Table::sortRows()
+{
+    if (ordered()) {
+        const auto less = [this](const Row &a, const Row &b) { return storageLess(a, b); };
+        if (!std::is_sorted(m_rows.begin(), m_rows.end(), less))
+            std::sort(m_rows.begin(), m_rows.end(), less);
+    } else {
+        // Back to as stored: the order in which the rows were created.
+        std::sort(m_rows.begin(), m_rows.end(),
+            [](const Row &a, const Row &b) { return a.serial < b.serial; });
+    }
+}
+
+const QVariantList *Table::valuesAt(int visibleRow) const
+{
+    if (visibleRow < 0 || visibleRow >= visibleRowCount())
+        return nullptr;
+    if (m_state == State::Insert) {
+        if (visibleRow == m_pendingRow)
+            return &m_buffer;
+        if (visibleRow > m_pendingRow)
+            --visibleRow;
+    } else if (m_state == State::Edit && visibleRow == m_current) {
+        return &m_buffer;
+    }
+    return &m_rows[storageOf(visibleRow)].values;
+}
+
+const QVariantList *Table::currentValues() const
+{
+    return valuesAt(m_current);
+}
+
+int Table::rowOf(quint64 serial) const
+{
+    for (int s = 0; s < int(m_rows.size()); ++s) {
+        if (m_rows[s].serial == serial)
+            return baseRowOfStorage(s);
+    }
+    return -1;
+}
+
+// --- opening, loading, saving ----------------------------------------------------------------
+
+void Table::dropRows(State newState)
+{
+    if (notifying())
+        emit aboutToReset();
+    const State old = m_state;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    invalidateVisible();
+    m_buffer.clear();
+    m_modified = false;
+    m_pendingRow = -1;
+    m_state = newState;
+    m_current = -1;
+    m_bof = m_eof = true;
+    if (notifying()) {
+        emit rowsReset();
+        emit currentChanged(-1);
+        if (old != newState)
+            emit stateChanged();
+    }
+}
+
+void Table::createEmpty()
+{
+    dropRows(State::Browse);
+}
+
+void Table::open()
+{
+    if (isOpen())
+        return;
+    if (notifying())
+        emit aboutToReset();
+    m_state = State::Browse;
+    const int n = baseCount();
+    m_current = n > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    if (notifying()) {
+        emit rowsReset();
+        emit stateChanged();
+        emit currentChanged(m_current);
+    }
+    if (n > 0)
+        runAfterScroll();
+}
+
+void Table::close()
+{
+    dropRows(State::Inactive);
+}
+
+bool Table::loadFromFile(const QString &path, QString *error)
+{
+    DataPacketReader reader(m_fields);
+    if (!reader.readFile(path)) {
+        qCWarning(lcStore) << m_name << reader.errorString();
+        dropRows(State::Inactive);
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    QList<QVariantList> rows = reader.takeRows();
+
+    if (notifying())
+        emit aboutToReset();
+    const State old = m_state;
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (QVariantList &values : rows)
+        m_rows.push_back(Row { std::move(values), m_nextSerial++ });
+    rows.clear();
+    sortRows();
+    invalidateVisible();
+    m_buffer.clear();
+    m_modified = false;
+    m_pendingRow = -1;
+    m_state = State::Browse;
+    const int n = baseCount();
+    m_current = n > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    if (notifying()) {
+        emit rowsReset();
+        if (old != m_state)
+            emit stateChanged();
+        emit currentChanged(m_current);
+    }
+    if (n > 0)
+        runAfterScroll();
+    return true;
+}
+
+bool Table::saveToFile(const QString &path, QString *error) const
+{
+    DataPacketWriter writer(m_fields);
+    writer.reserveRows(qsizetype(m_rows.size()));
+    if (reversed()) {
+        for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
+            writer.addRow(it->values);
+    } else {
+        for (const Row &row : m_rows)
+            writer.addRow(row.values);
+    }
+    QString message;
+    if (writer.writeFile(path, &message))
+        return true;
+    qCWarning(lcStore) << m_name << message;
+    if (error)
+        *error = message;
+    return false;
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+int Table::recordCount() const
+{
+    return isOpen() ? baseCount() : 0;
+}
+
+int Table::visibleRowCount() const
+{
+    if (!isOpen())
+        return 0;
+    return baseCount() + (m_state == State::Insert ? 1 : 0);
+}
+
+void Table::runAfterScroll()
+{
+    if (m_afterScroll)
+        m_afterScroll();
+}
+
+void Table::moveCurrent(int visibleRow, bool always)
+{
+    const bool changed = visibleRow != m_current;
+    m_current = visibleRow;
+    if (changed && notifying())
+        emit currentChanged(visibleRow);
+    if (changed || always)
+        runAfterScroll();
+}
+
+void Table::first()
+{
+    if (!isOpen() || !endEdit())
+        return;
+    const int n = baseCount();
+    m_bof = true;
+    m_eof = n == 0;
+    moveCurrent(n > 0 ? 0 : -1, true);
+}
+
+void Table::last()
+{
+    if (!isOpen() || !endEdit())
+        return;
+    const int n = baseCount();
+    m_eof = true;
+    m_bof = n == 0;
+    moveCurrent(n - 1, true);
+}
+
+void Table::next()
+{
+    if (!isOpen() || !endEdit())
+        return;
+    if (m_current + 1 < baseCount()) {
+        m_bof = m_eof = false;
+        moveCurrent(m_current + 1, false);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Table::prior()
+{
+    if (!isOpen() || !endEdit())
+        return;
+    if (m_current > 0) {
+        m_bof = m_eof = false;
+        moveCurrent(m_current - 1, false);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Table::moveTo(int visibleRow)
+{
+    if (!isOpen() || !endEdit())
+        return;
+    const int n = baseCount();
+    if (n == 0) {
+        m_bof = m_eof = true;
+        moveCurrent(-1, false);
+        return;
+    }
+    m_bof = m_eof = false;
+    moveCurrent(std::clamp(visibleRow, 0, n - 1), false);
+}
+
+bool Table::locate(const QString &field, const QVariant &value)
+{
+    const int index = fieldIndex(field);
+    if (index < 0) {
+        qCWarning(lcStore) << m_name << "locate: no field" << field;
+        return false;
+    }
+    if (!isOpen() || !endEdit())
+        return false;
+    const QVariant wanted = convert(m_fields.at(index), value);
+    const int n = baseCount();
+    for (int row = 0; row < n; ++row) {
+        const QVariant &candidate = m_rows[storageOf(row)].values.at(index);
+        const bool equal = (candidate.isNull() || wanted.isNull())
+            ? candidate.isNull() == wanted.isNull()
+            : candidate == wanted;
+        if (equal) {
+            m_bof = m_eof = false;
+            moveCurrent(row, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+bool Table::endEdit()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return true;
+    if (m_modified)
+        return post();
+    cancel();
+    return true;
+}
+
+bool Table::insert()
+{
+    return beginInsert(false);
+}
+
+bool Table::append()
+{
+    return beginInsert(true);
+}
+
+bool Table::beginInsert(bool atEnd)
+{
+    if (!isOpen() || !endEdit())
+        return false;
+    if (m_beforeInsert && !m_beforeInsert())
+        return false;
+    const int base = baseCount();
+    const int row = atEnd ? base : std::max(m_current, 0);
+    m_pendingStorage = row < base ? storageOf(row) : int(m_rows.size());
+    m_currentBeforeInsert = m_current;
+
+    if (notifying())
+        emit rowAboutToBeInserted(row);
+    m_buffer = QVariantList(m_fields.size());
+    m_modified = false;
+    m_state = State::Insert;
+    m_pendingRow = row;
+    m_current = row;
+    m_bof = m_eof = false;
+    if (notifying()) {
+        emit rowInserted(row);
+        emit stateChanged();
+        emit currentChanged(row);
+    }
+    if (m_afterInsert)
+        m_afterInsert();
+    runAfterScroll();
+    return true;
+}
+
+bool Table::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (!isOpen())
+        return false;
+    if (baseCount() == 0)
+        return insert();
+    if (m_current < 0)
+        return false;
+    m_buffer = m_rows[storageOf(m_current)].values;
+    m_modified = false;
+    m_state = State::Edit;
+    if (notifying())
+        emit stateChanged();
+    return true;
+}
+
+bool Table::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return isOpen();
+    if (m_beforePost && !m_beforePost())
+        return false;
+    // The hook may have cancelled the edit itself.
+    if (m_state == State::Insert)
+        commitInsert();
+    else if (m_state == State::Edit)
+        commitEdit();
+    else
+        return false;
+    return true;
+}
+
+void Table::commitInsert()
+{
+    const int pending = m_pendingRow;
+    Row row { std::move(m_buffer), m_nextSerial++ };
+    m_buffer = {};
+    m_modified = false;
+    const bool visible = passes(row.values);
+    const int storage = ordered() ? sortedPosition(row) : m_pendingStorage;
+    const int target = visible ? baseRowsBefore(storage) : -1;
+
+    if (target == pending) {
+        // Lands where it was shown: only its contents changed for a view.
+        m_rows.insert(m_rows.begin() + storage, std::move(row));
+        invalidateVisible();
+        m_state = State::Browse;
+        m_pendingRow = -1;
+        m_current = target;
+        if (notifying()) {
+            emit rowChanged(target);
+            emit stateChanged();
+        }
+        return;
+    }
+
+    if (notifying())
+        emit rowAboutToBeRemoved(pending);
+    m_state = State::Browse;
+    m_pendingRow = -1;
+    m_current = -1;
+    if (notifying())
+        emit rowRemoved(pending);
+    if (visible && notifying())
+        emit rowAboutToBeInserted(target);
+    m_rows.insert(m_rows.begin() + storage, std::move(row));
+    invalidateVisible();
+    if (visible) {
+        m_current = target;
+        if (notifying())
+            emit rowInserted(target);
+    } else {
+        const int n = baseCount();
+        m_current = n > 0 ? std::min(pending, n - 1) : -1;
+        m_bof = m_eof = n == 0;
+    }
+    if (notifying()) {
+        emit stateChanged();
+        emit currentChanged(m_current);
+    }
+    if (!visible)
+        runAfterScroll();
+}
+
+void Table::commitEdit()
+{
+    const int current = m_current;
+    const int storage = storageOf(current);
+    const bool visible = passes(m_buffer);
+    int target = storage;
+    if (ordered()) {
+        // Where the new key goes among the rows as they are now; just before or just after
+        // the row itself means it does not move.
+        const int position = sortedPosition(Row { m_buffer, m_rows[storage].serial });
+        if (position != storage && position != storage + 1)
+            target = position > storage ? position - 1 : position;
+    }
+
+    if (visible && target == storage) {
+        m_rows[storage].values = std::move(m_buffer);
+        m_buffer = {};
+        m_modified = false;
+        invalidateVisible();
+        m_state = State::Browse;
+        if (notifying()) {
+            emit rowChanged(current);
+            emit stateChanged();
+        }
+        return;
+    }
+
+    if (notifying())
+        emit rowAboutToBeRemoved(current);
+    Row row = std::move(m_rows[storage]);
+    m_rows.erase(m_rows.begin() + storage);
+    invalidateVisible();
+    row.values = std::move(m_buffer);
+    m_buffer = {};
+    m_modified = false;
+    m_state = State::Browse;
+    m_current = -1;
+    if (notifying())
+        emit rowRemoved(current);
+    if (visible) {
+        const int row0 = baseRowsBefore(target);
+        if (notifying())
+            emit rowAboutToBeInserted(row0);
+        m_rows.insert(m_rows.begin() + target, std::move(row));
+        invalidateVisible();
+        m_current = row0;
+        if (notifying())
+            emit rowInserted(row0);
+    } else {
+        m_rows.insert(m_rows.begin() + target, std::move(row));
+        invalidateVisible();
+        const int n = baseCount();
+        m_current = n > 0 ? std::min(current, n - 1) : -1;
+        m_bof = m_eof = n == 0;
+    }
+    if (notifying()) {
+        emit stateChanged();
+        emit currentChanged(m_current);
+    }
+    if (!visible)
+        runAfterScroll();
+}
+
+void Table::cancel()
+{
+    if (m_state == State::Insert) {
+        const int pending = m_pendingRow;
+        if (notifying())
+            emit rowAboutToBeRemoved(pending);
+        m_state = State::Browse;
+        m_pendingRow = -1;
+        m_buffer.clear();
+        m_modified = false;
+        m_current = -1;
+        if (notifying())
+            emit rowRemoved(pending);
+        const int n = baseCount();
+        m_current = n > 0 ? std::clamp(m_currentBeforeInsert, 0, n - 1) : -1;
+        m_bof = m_eof = n == 0;
+        if (notifying()) {
+            emit stateChanged();
+            emit currentChanged(m_current);
+        }
+        runAfterScroll();
+    } else if (m_state == State::Edit) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        if (notifying()) {
+            emit rowChanged(m_current);
+            emit stateChanged();
+        }
+    }
+}
+
+bool Table::deleteRecord()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (!isOpen() || m_current < 0 || m_current >= baseCount())
+        return false;
+    const int current = m_current;
+    if (notifying())
+        emit rowAboutToBeRemoved(current);
+    m_rows.erase(m_rows.begin() + storageOf(current));
+    invalidateVisible();
+    m_current = -1;
+    if (notifying())
+        emit rowRemoved(current);
+    const int n = baseCount();
+    m_current = n > 0 ? std::min(current, n - 1) : -1;
+    m_bof = m_eof = n == 0;
+    if (notifying())
+        emit currentChanged(m_current);
+    runAfterScroll();
+    return true;
+}
+
+void Table::emptyTable()
+{
+    if (isOpen())
+        dropRows(State::Browse);
+}
+
+// --- fields ----------------------------------------------------------------------------------
+
+QVariant Table::convert(const FieldDef &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (field.kind) {
+    case FieldKind::Text: {
+        QString text = value.typeId() == QMetaType::QByteArray
+            ? QString::fromLatin1(value.toByteArray())
+            : value.toString();
+        if (text.isEmpty())
+            return {};
+        if (field.width > 0 && text.size() > field.width)
+            text.truncate(field.width);
+        return text;
+    }
+    case FieldKind::Integer: {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    case FieldKind::Time: {
+        const QTime time
+            = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        return time.isValid() ? QVariant(time) : QVariant();
+    }
+    case FieldKind::DateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.isValid() ? QVariant(dateTime) : QVariant();
+    }
+    case FieldKind::Blob: {
+        const QByteArray bytes = value.typeId() == QMetaType::QString ? value.toString().toLatin1()
+                                                                      : value.toByteArray();
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+    }
+    return {};
+}
+
+QString Table::defaultText(const FieldDef &field, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (field.kind) {
+    case FieldKind::Text:
+        return value.toString();
+    case FieldKind::Integer:
+        return QString::number(value.toInt());
+    case FieldKind::Time:
+        return value.toTime().toString(u"hh:mm:ss"_s);
+    case FieldKind::DateTime:
+        return value.toDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s);
+    case FieldKind::Blob:
+        return QString::fromLatin1(value.toByteArray());
+    }
+    return {};
+}
+
+QVariant Table::valueAt(int visibleRow, int field) const
+{
+    const QVariantList *values = valuesAt(visibleRow);
+    if (!values || field < 0 || field >= values->size())
+        return {};
+    return values->at(field);
+}
+
+QString Table::textAt(int visibleRow, int field) const
+{
+    const QVariantList *values = valuesAt(visibleRow);
+    if (!values || field < 0 || field >= values->size())
+        return {};
+    if (m_getText.at(field))
+        return m_getText.at(field)(visibleRow, values->at(field));
+    return defaultText(m_fields.at(field), values->at(field));
+}
+
+QVariant Table::value(const QString &field) const
+{
+    const int index = fieldIndex(field);
+    if (index < 0)
+        qCWarning(lcStore) << m_name << "no field" << field;
+    return valueAt(m_current, index);
+}
+
+QString Table::text(const QString &field) const
+{
+    const int index = fieldIndex(field);
+    if (index < 0)
+        qCWarning(lcStore) << m_name << "no field" << field;
+    return textAt(m_current, index);
+}
+
+int Table::integer(const QString &field) const
+{
+    return value(field).toInt();
+}
+
+QDateTime Table::dateTime(const QString &field) const
+{
+    const int index = fieldIndex(field);
+    const QVariant v = valueAt(m_current, index);
+    if (v.isNull())
+        return {};
+    switch (m_fields.at(index).kind) {
+    case FieldKind::DateTime:
+        return v.toDateTime();
+    case FieldKind::Time:
+        return QDateTime(kDayZero, v.toTime());
+    case FieldKind::Text:
+        return QDateTime::fromString(v.toString(), u"dd/MM/yyyy hh:mm:ss"_s);
+    default:
+        return {};
+    }
+}
+
+bool Table::isNull(const QString &field) const
+{
+    return value(field).isNull();
+}
+
+bool Table::storeValue(int field, const QVariant &value)
+{
+    if (m_state == State::Browse && !edit())
+        return false;
+    if (m_state != State::Edit && m_state != State::Insert)
+        return false;
+    m_buffer[field] = convert(m_fields.at(field), value);
+    m_modified = true;
+    if (notifying())
+        emit rowChanged(m_current);
+    return true;
+}
+
+bool Table::setValue(const QString &field, const QVariant &value)
+{
+    const int index = fieldIndex(field);
+    if (index < 0 || m_fields.at(index).calculated) {
+        qCWarning(lcStore) << m_name << "cannot write field" << field;
+        return false;
+    }
+    return storeValue(index, value);
+}
+
+bool Table::setText(const QString &field, const QString &text)
+{
+    const int index = fieldIndex(field);
+    if (index < 0 || m_fields.at(index).calculated) {
+        qCWarning(lcStore) << m_name << "cannot write field" << field;
+        return false;
+    }
+    if (m_state == State::Browse && !edit())
+        return false;
+    if (m_state != State::Edit && m_state != State::Insert)
+        return false;
+    if (m_setText.at(index)) {
+        m_setText.at(index)(text);
+        return true;
+    }
+
+    const FieldDef &def = m_fields.at(index);
+    const QString trimmed = text.trimmed();
+    QVariant value;
+    switch (def.kind) {
+    case FieldKind::Text:
+        value = text;
+        break;
+    case FieldKind::Blob:
+        value = text.toLatin1();
+        break;
+    case FieldKind::Integer:
+        if (!trimmed.isEmpty()) {
+            bool ok = false;
+            value = trimmed.toInt(&ok);
+            if (!ok) {
+                qCWarning(lcStore) << m_name << field << "is not an integer:" << text;
+                return false;
+            }
+        }
+        break;
+    case FieldKind::Time:
+        // A masked edit left blank reads "  :  ": no digit at all is an empty time.
+        if (hasDigit(trimmed)) {
+            for (const auto &format : { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s }) {
+                const QTime time = QTime::fromString(trimmed, format);
+                if (time.isValid()) {
+                    value = time;
+                    break;
+                }
+            }
+            if (!value.isValid()) {
+                qCWarning(lcStore) << m_name << field << "is not a time:" << text;
+                return false;
+            }
+        }
+        break;
+    case FieldKind::DateTime:
+        if (hasDigit(trimmed)) {
+            for (const auto &format :
+                { u"dd/MM/yyyy hh:mm:ss"_s, u"dd/MM/yyyy hh:mm"_s, u"dd/MM/yyyy"_s }) {
+                const QDateTime dateTime = QDateTime::fromString(trimmed, format);
+                if (dateTime.isValid()) {
+                    value = dateTime;
+                    break;
+                }
+            }
+            if (!value.isValid()) {
+                qCWarning(lcStore) << m_name << field << "is not a date and time:" << text;
+                return false;
+            }
+        }
+        break;
+    }
+    return storeValue(index, value);
+}
+
+// --- order and filter ------------------------------------------------------------------------
+
+QString Table::orderField() const
+{
+    return ordered() ? m_fields.at(m_orderField).name : QString();
+}
+
+bool Table::setOrder(const QString &field, Qt::SortOrder order)
+{
+    const int index = field.isEmpty() ? -1 : fieldIndex(field);
+    if (!field.isEmpty() && index < 0) {
+        qCWarning(lcStore) << m_name << "cannot order by" << field;
+        return false;
+    }
+    if (!endEdit())
+        return false;
+    const bool hadCurrent = m_current >= 0 && m_current < baseCount();
+    const quint64 serial = hadCurrent ? m_rows[storageOf(m_current)].serial : 0;
+    if (notifying())
+        emit aboutToReset();
+    m_orderField = index;
+    m_sortOrder = order;
+    sortRows();
+    invalidateVisible();
+    m_current = hadCurrent ? rowOf(serial) : (baseCount() > 0 ? 0 : -1);
+    if (notifying()) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    return true;
+}
+
+void Table::refilter()
+{
+    if (notifying())
+        emit aboutToReset();
+    invalidateVisible();
+    const int n = baseCount();
+    m_current = n > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    if (notifying()) {
+        emit rowsReset();
+        emit currentChanged(m_current);
+    }
+    runAfterScroll();
+}
+
+bool Table::setFilterText(const QString &text)
+{
+    if (!endEdit())
+        return false;
+    m_filterText = text;
+    m_filter = TableFilter::parse(text, m_fields);
+    if (!text.isEmpty() && !m_filter.isValid())
+        qCWarning(lcStore) << m_name << "filter" << text << m_filter.errorString()
+                           << "- no row will pass it";
+    if (m_filtered && isOpen())
+        refilter();
+    return true;
+}
+
+bool Table::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return true;
+    if (!endEdit())
+        return false;
+    m_filtered = on;
+    if (isOpen())
+        refilter();
+    return true;
+}
+
+// --- notifications and hooks -----------------------------------------------------------------
+
+void Table::disableControls()
+{
+    ++m_disabled;
+}
+
+void Table::enableControls()
+{
+    if (m_disabled == 0 || --m_disabled > 0)
+        return;
+    emit aboutToReset();
+    emit rowsReset();
+    emit stateChanged();
+    emit currentChanged(m_current);
+}
+
+void Table::setGetTextHook(const QString &field, GetTextHook hook)
+{
+    const int index = fieldIndex(field);
+    if (index < 0) {
+        qCWarning(lcStore) << m_name << "no field" << field;
+        return;
+    }
+    m_getText[index] = std::move(hook);
+}
+
+void Table::setSetTextHook(const QString &field, SetTextHook hook)
+{
+    const int index = fieldIndex(field);
+    if (index < 0) {
+        qCWarning(lcStore) << m_name << "no field" << field;
+        return;
+    }
+    m_setText[index] = std::move(hook);
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "shell/FieldDef.h"
+#include "shell/TableFilter.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+// An in-memory table of typed fields with one current record, an edit state, an optional order
+// and an optional filter: the console's lists live in these, six of them saved as XML data
+// packets (see DataPacketReader and DataPacketWriter).
+//
+// Rows. Rows live in one vector. For a table "as stored" the vector is the table's order and
+// an ordinary insert puts the new row before the current one. For an ordered table the vector
+// is kept sorted by (key, creation number), so equal keys keep the order in which their rows
+// were created; a descending table is the same vector read backwards (the ties are stored in
+// reverse so that they still read oldest first). Posting a row whose key goes at the far end
+// (the history, newest first) appends to the vector, so a long run of such posts costs the
+// same per row however big the table grows. Text keys compare ordinally ("10.1" < "2.1"),
+// empty fields sort first.
+//
+// Visible rows. Counting, stepping and views see only the rows that pass the filter, in the
+// table's order; positions are 0-based "visible rows" (recNo() is 1-based). Under a filter the
+// list of visible rows is worked out on demand and forgotten on every change.
+//
+// Editing. insert()/append() make a new empty record current; it is shown at its place (before
+// the former current record, or last) until post() moves it to where the order puts it, or
+// cancel() drops it. It is shown even when it does not pass the filter, until posted. edit()
+// copies the current record into an edit buffer; reads of the current record see the buffer.
+// setValue()/setText() in browse state start an edit first (on an empty table that edit is an
+// insert, as edit() is). Any navigation, filter or order change first ends a pending edit: it
+// is posted when something was changed and cancelled otherwise; if the before-post hook
+// refuses, the navigation does not happen. The record a post moves stays current; one that no
+// longer passes the filter disappears and its neighbour becomes current.
+//
+// Values. Each kind has one QVariant type (see FieldKind); values given in another type are
+// converted, text longer than the field's width is cut, and an empty text is an empty (null)
+// field - the files cannot tell them apart either.
+//
+// Notifications. Views follow the table through the about-to / done signal pairs, emitted
+// around every change to the visible rows (a move is a removal then an insertion). Between
+// disableControls() and the matching enableControls() no signal is emitted at all; the last
+// enableControls() emits one reset. The hooks still run while controls are disabled.
+class Table : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    using CheckHook = std::function<bool()>;
+    using Hook = std::function<void()>;
+    // visibleRow: the row whose text is wanted (the current one for text()); value: its value.
+    using GetTextHook = std::function<QString(int visibleRow, const QVariant &value)>;
+    // Called in edit or insert state; the hook stores what it makes of the text (setValue).
+    using SetTextHook = std::function<void(const QString &text)>;
+
+    Table(QString name, QList<FieldDef> fields, QObject *parent = nullptr);
+    ~Table() override;
+
+    QString name() const { return m_name; }
+    const QList<FieldDef> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const;
+
+    // The file the start-up code attached to the table; load and save take their path
+    // explicitly.
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // An open table browses its rows; closing drops them (a table's rows exist while it is
+    // open, as with the engine these files come from).
+    void createEmpty();
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    // Replaces the rows with the file's and opens the table. On failure the table is left
+    // empty and closed and *error says why.
+    bool loadFromFile(const QString &path, QString *error = nullptr);
+    // Writes the posted rows in the table's order, ignoring the filter; a record being
+    // inserted or edited is not part of it.
+    bool saveToFile(const QString &path, QString *error = nullptr) const;
+
+    // Navigation over the visible rows. first() and last() always run the after-scroll hook;
+    // the other moves run it only when the current record changes.
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int visibleRow);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // Posted records that pass the filter (a record being inserted is not counted yet).
+    int recordCount() const;
+    // Rows a view shows: recordCount() plus the record being inserted, if any.
+    int visibleRowCount() const;
+    int recNo() const { return m_current + 1; }
+    int currentRow() const { return m_current; }
+    // Makes current the first visible record, in order, whose field equals value exactly
+    // (value converted to the field's kind first); false leaves the position as it was.
+    bool locate(const QString &field, const QVariant &value);
+
+    bool insert();
+    bool append();
+    bool edit();
+    bool post();
+    void cancel();
+    bool deleteRecord();
+    void emptyTable();
+    bool isModified() const { return m_modified; }
+
+    QVariant value(const QString &field) const;
+    bool setValue(const QString &field, const QVariant &value);
+    QString text(const QString &field) const;
+    bool setText(const QString &field, const QString &text);
+    int integer(const QString &field) const;
+    QDateTime dateTime(const QString &field) const;
+    bool isNull(const QString &field) const;
+
+    // Any visible row, for views; the record being edited or inserted reads from its buffer.
+    QVariant valueAt(int visibleRow, int field) const;
+    QString textAt(int visibleRow, int field) const;
+
+    // Empty field name: as stored.
+    bool setOrder(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    QString orderField() const;
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // See TableFilter for the two forms. Text we cannot parse filters out every row and is
+    // reported on the "zpt.store" logging category. An empty text filters nothing. Changing
+    // either moves to the first record.
+    bool setFilterText(const QString &text);
+    QString filterText() const { return m_filterText; }
+    bool setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+    // Before-insert and before-post may refuse by returning false.
+    void setBeforeInsert(CheckHook hook) { m_beforeInsert = std::move(hook); }
+    void setAfterInsert(Hook hook) { m_afterInsert = std::move(hook); }
+    void setBeforePost(CheckHook hook) { m_beforePost = std::move(hook); }
+    void setAfterScroll(Hook hook) { m_afterScroll = std::move(hook); }
+    void setGetTextHook(const QString &field, GetTextHook hook);
+    void setSetTextHook(const QString &field, SetTextHook hook);
+
+    // The text shown when no get-text hook is set: integers in decimal, times "hh:mm:ss",
+    // dates "dd/MM/yyyy hh:mm:ss", blocks as Latin-1 text, empty fields "".
+    static QString defaultText(const FieldDef &field, const QVariant &value);
+    // value as the field's kind holds it; null when it is empty or cannot be converted.
+    static QVariant convert(const FieldDef &field, const QVariant &value);
+
+signals:
+    void aboutToReset();
+    void rowsReset();
+    void rowAboutToBeInserted(int visibleRow);
+    void rowInserted(int visibleRow);
+    void rowAboutToBeRemoved(int visibleRow);
+    void rowRemoved(int visibleRow);
+    void rowChanged(int visibleRow);
+    void currentChanged(int visibleRow);
+    void stateChanged();
+
+private:
+    struct Row {
+        QVariantList values;
+        quint64 serial = 0;
+    };
+
+    bool ordered() const { return m_orderField >= 0; }
+    bool reversed() const { return ordered() && m_sortOrder == Qt::DescendingOrder; }
+    bool filterActive() const { return m_filtered && !m_filterText.isEmpty(); }
+    bool passes(const QVariantList &values) const;
+    void ensureVisible() const;
+    void invalidateVisible() { m_visibleValid = false; }
+    int baseCount() const;
+    int storageOf(int baseRow) const;
+    int baseRowOfStorage(int storage) const;
+    int baseRowsBefore(int storage) const;
+    int compareKeys(const QVariant &a, const QVariant &b) const;
+    bool storageLess(const Row &a, const Row &b) const;
+    int sortedPosition(const Row &row) const;
+    void sortRows();
+    const QVariantList *valuesAt(int visibleRow) const;
+    const QVariantList *currentValues() const;
+    int rowOf(quint64 serial) const;
+
+    bool beginInsert(bool atEnd);
+    bool endEdit();
+    void commitInsert();
+    void commitEdit();
+    bool storeValue(int field, const QVariant &value);
+    void dropRows(State newState);
+    void refilter();
+    void moveCurrent(int visibleRow, bool always);
+    void runAfterScroll();
+    bool notifying() const { return m_disabled == 0; }
+
+    QString m_name;
+    QList<FieldDef> m_fields;
+    QString m_fileName;
+    State m_state = State::Inactive;
+
+    std::vector<Row> m_rows;
+    quint64 m_nextSerial = 1;
+
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    QVariantList m_buffer;
+    bool m_modified = false;
+    int m_pendingRow = -1; // visible row of the record being inserted
+    int m_pendingStorage = 0; // where it goes in an as-stored table
+    int m_currentBeforeInsert = -1;
+
+    int m_orderField = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    TableFilter m_filter;
+    mutable std::vector<int> m_visible; // storage positions of the visible rows, in order
+    mutable bool m_visibleValid = false;
+
+    int m_disabled = 0;
+
+    CheckHook m_beforeInsert;
+    Hook m_afterInsert;
+    CheckHook m_beforePost;
+    Hook m_afterScroll;
+    QList<GetTextHook> m_getText;
+    QList<SetTextHook> m_setText;
+};

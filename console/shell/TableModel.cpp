@@ -1,0 +1,113 @@
+#include "shell/TableModel.h"
+
+#include "shell/Table.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+TableModel::TableModel(Table *table, QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_table(table)
+    , m_columns(std::move(columns))
+{
+    for (const Column &column : std::as_const(m_columns)) {
+        const int index = table->fieldIndex(column.field);
+        if (index < 0)
+            qCWarning(lcStore) << table->name() << "grid column without field" << column.field;
+        m_fields.append(index);
+    }
+    m_rows = table->visibleRowCount();
+
+    connect(table, &Table::aboutToReset, this, [this] { beginResetModel(); });
+    connect(table, &Table::rowsReset, this, [this] {
+        m_rows = m_table->visibleRowCount();
+        endResetModel();
+    });
+    connect(table, &Table::rowAboutToBeInserted, this,
+        [this](int row) { beginInsertRows({}, row, row); });
+    connect(table, &Table::rowInserted, this, [this] {
+        ++m_rows;
+        endInsertRows();
+    });
+    connect(table, &Table::rowAboutToBeRemoved, this,
+        [this](int row) { beginRemoveRows({}, row, row); });
+    connect(table, &Table::rowRemoved, this, [this] {
+        --m_rows;
+        endRemoveRows();
+    });
+    connect(table, &Table::rowChanged, this, &TableModel::tableChanged);
+}
+
+bool TableModel::validIndex(const QModelIndex &index) const
+{
+    return m_table && index.isValid() && index.model() == this && index.row() < m_rows
+        && index.column() < m_columns.size();
+}
+
+void TableModel::tableChanged(int row)
+{
+    if (row >= 0 && row < m_rows && !m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_table ? 0 : m_rows;
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!validIndex(index))
+        return {};
+    const int field = m_fields.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_table->textAt(index.row(), field);
+    case ValueRole:
+        return m_table->valueAt(index.row(), field);
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < m_columns.size())
+        return m_columns.at(section).title;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!validIndex(index))
+        return flags;
+    const int field = m_fields.at(index.column());
+    if (m_editable && field >= 0 && !m_table->fields().at(field).calculated)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // Moving away from a record being edited posts it, which can move rows about; the
+    // persistent index follows the row that was meant.
+    const QPersistentModelIndex target(index);
+    if (target.row() != m_table->currentRow()) {
+        m_table->moveTo(target.row());
+        if (!target.isValid() || m_table->currentRow() != target.row())
+            return false;
+    }
+    return m_table->setText(
+        m_table->fields().at(m_fields.at(target.column())).name, value.toString());
+}

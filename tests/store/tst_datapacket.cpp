@@ -1,0 +1,399 @@
+#include "shell/ConsoleTables.h"
+#include "shell/DataPacketReader.h"
+#include "shell/DataPacketWriter.h"
+#include "shell/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(ZPT_TEST_DATA_DIR "/store/") + name;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Every kind of field, and a narrow text to see the width.
+QList<FieldDef> everyKind()
+{
+    return { { u"Nome"_s, FieldKind::Text, 60, {}, false },
+        { u"Numero"_s, FieldKind::Integer, 0, {}, false },
+        { u"Hora"_s, FieldKind::Time, 0, {}, false },
+        { u"DataHora"_s, FieldKind::DateTime, 0, {}, false },
+        { u"Bloco"_s, FieldKind::Blob, 0, u"Text"_s, false },
+        { u"Curto"_s, FieldKind::Text, 3, {}, false },
+        { u"Calculado"_s, FieldKind::Text, 10, {}, true } };
+}
+
+QStringList column(Table &table, const QString &field)
+{
+    QStringList values;
+    for (table.first(); !table.eof(); table.next())
+        values.append(table.text(field));
+    return values;
+}
+
+} // namespace
+
+class TestDataPacket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void roundTripKeepsEveryKindAndEscape();
+    void listaIsWrittenExactly();
+    void sinaleiroIsWrittenExactly();
+    void valueForms_data();
+    void valueForms();
+    void calculatedFieldsAreNeverWritten();
+    void changeLogKeepsOnlyCurrentRows();
+    void digitLeadingFieldNamesLoad();
+    void fieldNamesMatchWithoutCase();
+    void damagedFileFails_data();
+    void damagedFileFails();
+    void savingIntoMissingFolderFailsAndLeavesNothing();
+    void savingReplacesTheWholeFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDataPacket::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDataPacket::roundTripKeepsEveryKindAndEscape()
+{
+    const QString awkward = u"<a> & 'b' \"c\"\r\nd\te\\f ção € Œ"_s;
+    QByteArray block;
+    for (int byte = 0; byte < 256; ++byte)
+        block.append(char(byte));
+    const QDateTime midnight(QDate(2024, 2, 29), QTime(0, 0));
+    const QDateTime afternoon(QDate(2023, 12, 31), QTime(13, 45, 7, 250));
+
+    Table table(u"t"_s, everyKind());
+    table.createEmpty();
+    QVERIFY(table.append());
+    QVERIFY(table.setValue(u"Nome"_s, awkward));
+    QVERIFY(table.setValue(u"Numero"_s, std::numeric_limits<int>::min()));
+    QVERIFY(table.setValue(u"Hora"_s, QTime(8, 30, 5)));
+    QVERIFY(table.setValue(u"DataHora"_s, midnight));
+    QVERIFY(table.setValue(u"Bloco"_s, block));
+    QVERIFY(table.setValue(u"Curto"_s, u"ABCDEF"_s));
+    QVERIFY(table.post());
+    QVERIFY(table.append());
+    QVERIFY(table.setValue(u"Numero"_s, std::numeric_limits<int>::max()));
+    QVERIFY(table.setValue(u"Hora"_s, QTime(23, 59, 59, 999)));
+    QVERIFY(table.setValue(u"DataHora"_s, afternoon));
+    QVERIFY(table.post());
+    QVERIFY(table.append()); // every field empty
+    QVERIFY(table.setValue(u"Numero"_s, QVariant()));
+    QVERIFY(table.post());
+
+    const QString path = m_dir->filePath(u"t.xml"_s);
+    QString error;
+    QVERIFY2(table.saveToFile(path, &error), qPrintable(error));
+
+    const QByteArray bytes = readAll(path);
+    QVERIFY(bytes.contains(
+        "Nome=\"&lt;a&gt; &amp; &apos;b&apos; &quot;c&quot;&#013;&#010;d&#009;e&#092;f "
+        "\xE7\xE3o \x80 \x8C\""));
+    QVERIFY2(!bytes.contains("\xC3\xA7"), "text must be Windows-1252, not UTF-8");
+    QVERIFY(bytes.contains("Numero=\"-2147483648\""));
+    QVERIFY(bytes.contains("Hora=\"08:30:05000\""));
+    QVERIFY(bytes.contains("DataHora=\"20240229\""));
+    QVERIFY(bytes.contains("Bloco=\"" + block.toBase64() + "\""));
+    QVERIFY(bytes.contains("Curto=\"ABC\""));
+    QVERIFY(bytes.contains("Hora=\"23:59:59999\" DataHora=\"20231231T13:45:07250\""));
+    QVERIFY(bytes.contains("<ROW/>"));
+    QVERIFY(bytes.contains("<FIELD attrname=\"Bloco\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"));
+
+    Table loaded(u"t"_s, everyKind());
+    QVERIFY2(loaded.loadFromFile(path, &error), qPrintable(error));
+    QVERIFY(loaded.isOpen());
+    QCOMPARE(loaded.recordCount(), 3);
+    loaded.first();
+    QCOMPARE(loaded.value(u"Nome"_s).toString(), awkward);
+    QCOMPARE(loaded.integer(u"Numero"_s), std::numeric_limits<int>::min());
+    QCOMPARE(loaded.value(u"Hora"_s).toTime(), QTime(8, 30, 5));
+    QCOMPARE(loaded.dateTime(u"DataHora"_s), midnight);
+    QCOMPARE(loaded.value(u"Bloco"_s).toByteArray(), block);
+    QCOMPARE(loaded.text(u"Curto"_s), u"ABC"_s);
+    loaded.next();
+    QVERIFY(loaded.isNull(u"Nome"_s));
+    QCOMPARE(loaded.integer(u"Numero"_s), std::numeric_limits<int>::max());
+    QCOMPARE(loaded.value(u"Hora"_s).toTime(), QTime(23, 59, 59, 999));
+    QCOMPARE(loaded.dateTime(u"DataHora"_s), afternoon);
+    loaded.next();
+    for (const FieldDef &field : everyKind())
+        QVERIFY2(loaded.isNull(field.name), qPrintable(field.name));
+
+    // Saving what was loaded gives the same bytes again.
+    const QString again = m_dir->filePath(u"again.xml"_s);
+    QVERIFY(loaded.saveToFile(again));
+    QCOMPARE(readAll(again), bytes);
+}
+
+void TestDataPacket::listaIsWrittenExactly()
+{
+    ConsoleTables tables;
+    Table &lista = tables.lista();
+    lista.createEmpty();
+    // Inserted out of order: the file follows the table's order.
+    QVERIFY(lista.insert());
+    lista.setValue(u"Cracha"_s, u"0000000000000002"_s);
+    lista.setValue(u"Nome"_s, u"Zé"_s);
+    lista.setValue(u"Estado"_s, u"Bloqueado"_s);
+    lista.setValue(u"Linha1"_s, u"  Bem-vindo   "_s);
+    QVERIFY(lista.post());
+    QVERIFY(lista.insert());
+    lista.setValue(u"Cracha"_s, u"0000000000000001"_s);
+    lista.setValue(u"Nome"_s, u"A<B>C&D'E\"F\rG\nH\tI\\J ção €"_s);
+    lista.setValue(u"Estado"_s, u"Liberado"_s);
+    lista.setValue(u"Linha2"_s, QString());
+    lista.setValue(u"Retem"_s, u"SIM"_s);
+    QVERIFY(lista.post());
+
+    const QString path = m_dir->filePath(u"Lista.xml"_s);
+    QVERIFY(lista.saveToFile(path));
+    QCOMPARE(readAll(path), readAll(fixture(u"expected_lista.xml"_s)));
+}
+
+void TestDataPacket::sinaleiroIsWrittenExactly()
+{
+    ConsoleTables tables;
+    Table &sinaleiros = tables.sinaleiros();
+    QVERIFY(sinaleiros.loadFromFile(fixture(u"expected_sinaleiro.xml"_s)));
+    QCOMPARE(sinaleiros.recordCount(), 3);
+    sinaleiros.last();
+    QCOMPARE(sinaleiros.value(u"Hora"_s).toTime(), QTime(0, 0));
+    QCOMPARE(sinaleiros.integer(u"Duracao"_s), -1);
+    QVERIFY(sinaleiros.isNull(u"DiaSemana"_s));
+
+    const QString path = m_dir->filePath(u"Sinaleiro.xml"_s);
+    QVERIFY(sinaleiros.saveToFile(path));
+    QCOMPARE(readAll(path), readAll(fixture(u"expected_sinaleiro.xml"_s)));
+}
+
+void TestDataPacket::valueForms_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("time with seconds") << QVariant(QTime(8, 30, 5)) << u"08:30:05000"_s;
+    QTest::newRow("time at midnight") << QVariant(QTime(0, 0)) << u"00:00:00000"_s;
+    QTest::newRow("time with milliseconds") << QVariant(QTime(23, 59, 59, 999)) << u"23:59:59999"_s;
+    QTest::newRow("time, one millisecond") << QVariant(QTime(7, 5, 0, 1)) << u"07:05:00001"_s;
+    QTest::newRow("date at midnight")
+        << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))) << u"20240229"_s;
+    QTest::newRow("date one millisecond past midnight")
+        << QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 1))) << u"20240229T00:00:00001"_s;
+    QTest::newRow("date and time")
+        << QVariant(QDateTime(QDate(1999, 1, 9), QTime(13, 4, 59))) << u"19990109T13:04:59000"_s;
+}
+
+void TestDataPacket::valueForms()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, written);
+
+    if (value.typeId() == QMetaType::QTime) {
+        QCOMPARE(DataPacketWriter::formatTime(value.toTime()), written);
+        QCOMPARE(DataPacketReader::parseTime(written), std::optional<QTime>(value.toTime()));
+    } else {
+        QCOMPARE(DataPacketWriter::formatDateTime(value.toDateTime()), written);
+        QCOMPARE(
+            DataPacketReader::parseDateTime(written), std::optional<QDateTime>(value.toDateTime()));
+    }
+}
+
+void TestDataPacket::calculatedFieldsAreNeverWritten()
+{
+    ConsoleTables tables;
+    Table &historico = tables.historico();
+    historico.createEmpty();
+    historico.setGetTextHook(u"funcionario"_s, [](int, const QVariant &) { return u"Maria"_s; });
+    QVERIFY(historico.append());
+    historico.setValue(u"DataHora"_s, QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+    historico.setValue(u"Cracha"_s, u"0000000000000007"_s);
+    QVERIFY(!historico.setValue(u"funcionario"_s, u"Stored"_s));
+    QVERIFY(historico.post());
+    QCOMPARE(historico.text(u"funcionario"_s), u"Maria"_s);
+
+    const QString path = m_dir->filePath(u"h.xml"_s);
+    QVERIFY(historico.saveToFile(path));
+    const QByteArray bytes = readAll(path);
+    QVERIFY(bytes.contains("Cracha=\"0000000000000007\""));
+    QVERIFY(!bytes.contains("funcionario"));
+    QVERIFY(!bytes.contains("Maria"));
+}
+
+void TestDataPacket::changeLogKeepsOnlyCurrentRows()
+{
+    ConsoleTables tables;
+    Table &listaCad = tables.listaCad();
+    QString error;
+    QVERIFY2(listaCad.loadFromFile(fixture(u"changelog.xml"_s), &error), qPrintable(error));
+    QCOMPARE(column(listaCad, u"Codigo"_s),
+        QStringList({ u"0000000000000001"_s, u"0000000000000003"_s, u"0000000000000002"_s,
+            u"0000000000000006"_s }));
+    QCOMPARE(column(listaCad, u"Nome"_s),
+        QStringList({ u"Sem mudança"_s, u"Incluído"_s, u"Depois"_s, u"Explícito"_s }));
+
+    // What we write back is a plain snapshot.
+    const QString path = m_dir->filePath(u"ListaCad.xml"_s);
+    QVERIFY(listaCad.saveToFile(path));
+    const QByteArray bytes = readAll(path);
+    QVERIFY(!bytes.contains("RowState"));
+    QVERIFY(!bytes.contains("CHANGE_LOG"));
+    QVERIFY(bytes.contains("<PARAMS/>"));
+}
+
+void TestDataPacket::digitLeadingFieldNamesLoad()
+{
+    ConsoleTables tables;
+    Table &horarios = tables.horarios();
+    QString error;
+    QVERIFY2(horarios.loadFromFile(fixture(u"horarios.xml"_s), &error), qPrintable(error));
+    // Ordered as text: 10.1 before 2.1.
+    QCOMPARE(
+        column(horarios, u"NumTabela"_s), QStringList({ u"1.1"_s, u"1.2"_s, u"10.1"_s, u"2.1"_s }));
+    QVERIFY(horarios.locate(u"NumTabela"_s, u"2.1"_s));
+    QCOMPARE(horarios.value(u"1PerEntIni"_s).toTime(), QTime(6, 0));
+    QCOMPARE(horarios.value(u"1perentfim"_s).toTime(), QTime(7, 0));
+    QVERIFY(horarios.isNull(u"1PerSaiIni"_s));
+    QVERIFY(horarios.locate(u"NumTabela"_s, u"10.1"_s));
+    QCOMPARE(horarios.value(u"1PerEntIni"_s).toTime(), QTime(6, 15, 30, 500));
+    QVERIFY(horarios.locate(u"NumTabela"_s, u"1.2"_s));
+    QCOMPARE(horarios.value(u"1PerEntIni"_s).toTime(), QTime(23, 59, 59, 999));
+
+    horarios.setFilterText(u"NumTabela like '1.%'"_s);
+    horarios.setFiltered(true);
+    QCOMPARE(column(horarios, u"NumTabela"_s), QStringList({ u"1.1"_s, u"1.2"_s }));
+}
+
+void TestDataPacket::fieldNamesMatchWithoutCase()
+{
+    ConsoleTables tables;
+    Table &digitais = tables.digitais();
+    QString error;
+    QVERIFY2(digitais.loadFromFile(fixture(u"digital.xml"_s), &error), qPrintable(error));
+    QCOMPARE(digitais.recordCount(), 2);
+    digitais.first();
+    QCOMPARE(digitais.text(u"Cracha"_s), u"0000000000001234"_s);
+    // Base64 across a line break, decoded.
+    QCOMPARE(digitais.value(u"Digital"_s).toByteArray(), QByteArray("ABCDEF"));
+    QVERIFY(digitais.isNull(u"Dedo"_s));
+    digitais.next();
+    QCOMPARE(digitais.text(u"cracha"_s), u"0000000000009999"_s);
+    QCOMPARE(digitais.integer(u"Dedo"_s), 3);
+    QVERIFY(digitais.isNull(u"DIGITAL"_s));
+
+    // The unknown field does not come back; ours are named as we name them.
+    const QString path = m_dir->filePath(u"Digital.xml"_s);
+    QVERIFY(digitais.saveToFile(path));
+    const QByteArray bytes = readAll(path);
+    QVERIFY(!bytes.contains("Extra"));
+    QVERIFY(bytes.contains("Digital=\"QUJDREVG\""));
+}
+
+void TestDataPacket::damagedFileFails_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty") << u"damaged_empty.xml"_s << u"empty"_s;
+    QTest::newRow("truncated in a value") << u"damaged_truncated.xml"_s << u"end of file"_s;
+    QTest::newRow("truncated in a tag") << u"damaged_truncated_tag.xml"_s << u"end of file"_s;
+    QTest::newRow("ROWDATA not closed") << u"damaged_no_rowdata_end.xml"_s << u"</DATAPACKET>"_s;
+    QTest::newRow("no ROWDATA") << u"damaged_no_rowdata.xml"_s << u"ROWDATA"_s;
+    QTest::newRow("wrong root") << u"damaged_wrong_root.xml"_s << u"DATASET"_s;
+    QTest::newRow("two roots") << u"damaged_two_roots.xml"_s << u"second root"_s;
+    QTest::newRow("bad integer") << u"damaged_bad_integer.xml"_s
+                                 << u"\"abc\" is not a valid integer"_s;
+    QTest::newRow("bad time") << u"damaged_bad_time.xml"_s << u"\"8:30\" is not a valid time"_s;
+    QTest::newRow("unknown entity") << u"damaged_unknown_entity.xml"_s << u"&nbsp;"_s;
+    QTest::newRow("garbage bytes")
+        << u"damaged_garbage.bin"_s << u"line 1, column 1: text outside"_s;
+    QTest::newRow("missing file") << u"no_such_file.xml"_s << u"cannot open"_s;
+}
+
+void TestDataPacket::damagedFileFails()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+
+    ConsoleTables tables;
+    Table &sinaleiros = tables.sinaleiros();
+    QVERIFY(sinaleiros.loadFromFile(fixture(u"expected_sinaleiro.xml"_s)));
+    QCOMPARE(sinaleiros.recordCount(), 3);
+
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cdsSinaleiros"_s));
+    QVERIFY(!sinaleiros.loadFromFile(fixture(file), &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(!sinaleiros.isOpen());
+    QCOMPARE(sinaleiros.recordCount(), 0);
+    sinaleiros.open();
+    QCOMPARE(sinaleiros.recordCount(), 0);
+}
+
+void TestDataPacket::savingIntoMissingFolderFailsAndLeavesNothing()
+{
+    ConsoleTables tables;
+    Table &sat = tables.listaSAT();
+    sat.createEmpty();
+    QVERIFY(sat.append());
+    sat.setValue(u"Cracha"_s, u"0000000000000001"_s);
+    QVERIFY(sat.post());
+
+    const QString folder = m_dir->filePath(u"missing"_s);
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cdsListaSAT"_s));
+    QVERIFY(!sat.saveToFile(folder + u"/ListaSAT.xml"_s, &error));
+    QVERIFY(error.contains(u"ListaSAT.xml"_s));
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        QStringList());
+}
+
+void TestDataPacket::savingReplacesTheWholeFile()
+{
+    const QString path = m_dir->filePath(u"ListaSAT.xml"_s);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+    }
+    ConsoleTables tables;
+    Table &sat = tables.listaSAT();
+    sat.createEmpty();
+    QVERIFY(sat.saveToFile(path));
+    QCOMPARE(readAll(path),
+        QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                   "<METADATA><FIELDS><FIELD attrname=\"Cracha\" fieldtype=\"string\" "
+                   "WIDTH=\"16\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA>"
+                   "</DATAPACKET>"));
+    // Nothing but the file itself is left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        QStringList({ u"ListaSAT.xml"_s }));
+}
+
+QTEST_GUILESS_MAIN(TestDataPacket)
+#include "tst_datapacket.moc"
