@@ -1,1 +1,52 @@
-int main() { return 0; }
+#include "Clock.h"
+#include "bio/ui/TFormBackup.h"
+#include "bio/ui/TFormCadDigital.h"
+#include "config/ui/TFormTexto.h"
+#include "link/ui/TformLog.h"
+#include "maint/ui/TformProgress.h"
+#include "shell/Console.h"
+#include "shell/ui/QtOperator.h"
+#include "shell/ui/TFormPrincipal.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zpt2config"));
+    QApplication::setApplicationVersion(Console::versionText());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Console::kApplicationTitle);
+    parser.addHelpOption();
+    // Installations whose program folder is read-only keep the data elsewhere.
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+        QStringLiteral("Folder of Config.ini and the table files (default: the program's folder)."),
+        QStringLiteral("DIR"));
+    parser.addOption(dataDir);
+    parser.process(app);
+    const QString dataFolder = parser.isSet(dataDir)
+        ? QDir(parser.value(dataDir)).absolutePath()
+        : QCoreApplication::applicationDirPath();
+    QDir().mkpath(dataFolder);
+
+    QtOperator op;
+    SystemClock clock;
+    Console console(dataFolder, op, clock);
+    TFormPrincipal window(console);
+    op.setParentWindow(&window);
+    if (!console.start())
+        return 1;
+
+    TformProgress progress(&window);
+    TFormBackup backup(&window);
+    TformLog log;
+    TFormCadDigital enrolment(&window);
+    TFormTexto ticketText(&window);
+    window.setLogWindow(&log);
+
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,253 @@
+#include "shell/Console.h"
+
+#include "Clock.h"
+#include "config/SearchDegree.h"
+#include "shell/Operator.h"
+#include "shell/SettingsCatalog.h"
+#include "shell/SettingsFile.h"
+#include "shell/TimeTableNumber.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QLoggingCategory>
+#include <QNetworkInterface>
+
+Q_LOGGING_CATEGORY(lcShell, "zpt.shell", QtWarningMsg)
+
+namespace {
+
+Settings &declared(Settings &settings)
+{
+    SettingsCatalog::declareAll(settings);
+    return settings;
+}
+
+const QString kTimeTablesFilter = QStringLiteral("NumTabela like '1.%'");
+
+} // namespace
+
+Console::Console(QString dataFolder, Operator &op, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_dataFolder(std::move(dataFolder))
+    , m_operator(op)
+    , m_clock(clock)
+    , m_rules(declared(m_settings))
+{
+    m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
+    m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
+        m_settings.setText(QStringLiteral("lbRevGrau"),
+            searchDegreeText(m_settings.integer(QStringLiteral("edRevGrau"))));
+    });
+}
+
+QString Console::dataPath(const QString &fileName) const
+{
+    return QDir(m_dataFolder).filePath(fileName);
+}
+
+QString Console::versionText()
+{
+    return kCaption.right(6);
+}
+
+bool Console::communicationRunning() const
+{
+    return m_settings.text(QStringLiteral("btIniciar")) == kRunning;
+}
+
+bool Console::start()
+{
+    if (!loadTables())
+        return false;
+    const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
+    if (QFile::exists(configPath))
+        SettingsFile::read(configPath, m_settings);
+    lookUpLocalAddress();
+    m_rules.applyReaderInterlocks();
+    prepareTimeTables();
+    return true;
+}
+
+bool Console::loadTables()
+{
+    const QList<Table *> loadOrder { &m_tables.lista(), &m_tables.listaSAT(),
+        &m_tables.horarios(), &m_tables.sinaleiros(), &m_tables.listaCad(),
+        &m_tables.historico(), &m_tables.digitais() };
+    for (Table *table : loadOrder) {
+        if (!loadTable(*table))
+            return false;
+    }
+    return true;
+}
+
+bool Console::loadTable(Table &table)
+{
+    if (table.fileName().isEmpty()) {
+        table.createEmpty();
+        table.open();
+        return true;
+    }
+    const QString path = dataPath(table.fileName());
+    if (!QFile::exists(path)) {
+        table.createEmpty();
+        table.open();
+        return true;
+    }
+    QString error;
+    if (table.loadFromFile(path, &error)) {
+        table.open();
+        return true;
+    }
+    qCWarning(lcShell).noquote() << "cannot load" << path << ":" << error;
+    moveAside(path);
+    return false;
+}
+
+void Console::moveAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+        + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(path, aside))
+        qCWarning(lcShell).noquote() << "moved the damaged file to" << aside;
+    else
+        qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside";
+}
+
+void Console::lookUpLocalAddress()
+{
+    // Resolving the host's own name may take long on a badly configured network; the
+    // window must not wait for it.
+    QHostInfo::lookupHost(QHostInfo::localHostName(), this, [this](const QHostInfo &info) {
+        const QString address = localIPv4(info.addresses());
+        if (address.isEmpty())
+            return;
+        m_settings.setText(QStringLiteral("edIPLocal"), address);
+        emit localAddressFound(address);
+    });
+}
+
+QString Console::localIPv4(const QList<QHostAddress> &resolved)
+{
+    // Many Linux hosts resolve their own name to 127.0.1.1 first, which no terminal can
+    // reach: prefer an address of the network, then any address of this machine's
+    // interfaces, and show the loopback only when there is nothing else.
+    auto firstIPv4 = [](const QList<QHostAddress> &addresses, bool allowLoopback) {
+        for (const QHostAddress &address : addresses) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol
+                && (allowLoopback || !address.isLoopback()))
+                return address.toString();
+        }
+        return QString();
+    };
+    QString address = firstIPv4(resolved, false);
+    if (address.isEmpty())
+        address = firstIPv4(QNetworkInterface::allAddresses(), false);
+    if (address.isEmpty())
+        address = firstIPv4(resolved, true);
+    return address;
+}
+
+void Console::prepareTimeTables()
+{
+    Table &horarios = m_tables.horarios();
+    horarios.setFiltered(false);
+    const int tableCount = horarios.recordCount() / 7;
+    if (tableCount >= 1) {
+        horarios.setFilterText(kTimeTablesFilter);
+        horarios.setFiltered(true);
+        m_settings.setText(QStringLiteral("lbNumTabela"), TimeTableNumber::label(1));
+    } else {
+        m_settings.setText(QStringLiteral("lbNumTabela"), TimeTableNumber::label(0));
+    }
+}
+
+void Console::windowShown()
+{
+    m_settings.setIndex(QStringLiteral("cbTerminal"), 0);
+    interfaceChanged();
+    m_rules.modelChanged();
+    m_settings.setText(QStringLiteral("lbStatusPorta"), QString());
+    m_terminalPrefix = QStringLiteral("01");
+}
+
+void Console::interfaceChanged()
+{
+    const bool ethernet = m_settings.index(QStringLiteral("cbInterface")) == 1;
+    m_settings.setVisible(QStringLiteral("pnSerial"), !ethernet);
+    m_settings.setVisible(QStringLiteral("pnEthernet"), ethernet);
+    for (const char *name : { "lbIP", "edIP", "lbNumeroTerminal", "edNumeroTerminal",
+             "btnIPColetor" })
+        m_settings.setVisible(QLatin1String(name), ethernet);
+    m_settings.setVisible(QStringLiteral("lbTerminal"), !ethernet);
+    m_settings.setVisible(QStringLiteral("cbTerminal"), !ethernet);
+}
+
+void Console::chooseFirmwareFile()
+{
+    const auto file = m_operator.chooseFile(QStringLiteral("Abrir"), m_dataFolder,
+        QStringLiteral("Arquivo Hex (*.hex)"));
+    if (file)
+        m_settings.setText(QStringLiteral("edArquivo"), QDir::toNativeSeparators(*file));
+}
+
+void Console::chooseFingerprintFolder()
+{
+    const auto folder = m_operator.chooseFolder(
+        QStringLiteral("Selecione o Local para Salvar as Digitais"), m_dataFolder);
+    if (folder)
+        m_settings.setText(QStringLiteral("edLocalBackup"), QDir::toNativeSeparators(*folder));
+}
+
+bool Console::passwordLengthAccepted()
+{
+    if (m_settings.text(QStringLiteral("edSenha")).size() >= 6)
+        return true;
+    m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("A senha deve conter 6 dígitos."));
+    return false;
+}
+
+bool Console::closeRequested()
+{
+    if (!m_operator.ask(QStringLiteral("Atenção"),
+            QStringLiteral("Deseja realmente finalizar o programa?")))
+        return false;
+    if (communicationRunning() && stopCommunication)
+        stopCommunication();
+    if (!saveTables())
+        return false;
+    for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),
+             &m_tables.sinaleiros(), &m_tables.listaCad(), &m_tables.historico(),
+             &m_tables.digitais() })
+        table->close();
+    const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
+    if (!SettingsFile::write(configPath, m_settings)) {
+        m_operator.inform(QStringLiteral("Erro"),
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(configPath)),
+            MessageIcon::Error);
+    }
+    return true;
+}
+
+bool Console::saveTables()
+{
+    // A table that cannot be written keeps the program open, so the operator can free the
+    // disk or fix the folder's rights and close again: ending would lose the changes.
+    bool allSaved = true;
+    const QList<Table *> saveOrder { &m_tables.lista(), &m_tables.digitais(),
+        &m_tables.listaCad(), &m_tables.horarios(), &m_tables.sinaleiros(),
+        &m_tables.listaSAT() };
+    for (Table *table : saveOrder) {
+        const QString path = dataPath(table->fileName());
+        QString error;
+        if (!table->saveToFile(path, &error)) {
+            qCWarning(lcShell).noquote() << "cannot save" << path << ":" << error;
+            m_operator.inform(QStringLiteral("Erro"),
+                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)),
+                MessageIcon::Error);
+            allSaved = false;
+        }
+    }
+    return allSaved;
+}

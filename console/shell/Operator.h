@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+enum class MessageIcon { Information, Warning, Error, Question };
+
+// Everything the console asks of or tells the person at the screen. The application shows
+// dialogs; tests script the answers and record what was shown.
+class Operator {
+public:
+    virtual ~Operator() = default;
+
+    virtual void inform(const QString &title, const QString &text,
+        MessageIcon icon = MessageIcon::Information)
+        = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool ask(const QString &title, const QString &text,
+        MessageIcon icon = MessageIcon::Question)
+        = 0;
+    virtual std::optional<QString> chooseFile(const QString &title, const QString &folder,
+        const QString &filter)
+        = 0;
+    virtual std::optional<QString> chooseFolder(const QString &title, const QString &folder) = 0;
+    virtual bool open(const QUrl &url) = 0;
+};

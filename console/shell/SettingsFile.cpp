@@ -1,0 +1,85 @@
+#include "shell/SettingsFile.h"
+
+#include "IniFile.h"
+#include "shell/Settings.h"
+#include "shell/SettingsCatalog.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("CONFIGS");
+const QString kComPort1 = QStringLiteral("ComPort1");
+const QString kComPort2 = QStringLiteral("ComPort2");
+
+void readKey(const IniFile &ini, const QString &key, Settings &settings)
+{
+    const SettingSpec &spec = settings.spec(key);
+    switch (spec.kind) {
+    case SettingKind::Text:
+        settings.setText(key, ini.readString(kSection, key, spec.missing.toString()));
+        break;
+    case SettingKind::Integer:
+        settings.setInteger(key, ini.readInteger(kSection, key, spec.missing.toInt()));
+        break;
+    case SettingKind::Flag:
+        settings.setFlag(key, ini.readBool(kSection, key, spec.missing.toBool()));
+        break;
+    case SettingKind::Index: {
+        int index = ini.readIndex(kSection, key, spec.missing.toInt());
+        if (index < -1 || index >= settings.entries(key).size())
+            index = spec.missing.toInt();
+        settings.setIndex(key, index);
+        break;
+    }
+    case SettingKind::Element:
+        break;
+    }
+}
+
+void writeKey(IniFile &ini, const QString &key, const Settings &settings)
+{
+    switch (settings.spec(key).kind) {
+    case SettingKind::Text:
+        ini.writeString(kSection, key, settings.text(key));
+        break;
+    case SettingKind::Integer:
+    case SettingKind::Index:
+        ini.writeInteger(kSection, key, settings.integer(key));
+        break;
+    case SettingKind::Flag:
+        ini.writeBool(kSection, key, settings.flag(key));
+        break;
+    case SettingKind::Element:
+        break;
+    }
+}
+
+} // namespace
+
+namespace SettingsFile {
+
+void read(const QString &path, Settings &settings)
+{
+    IniFile ini;
+    ini.load(path);
+    for (const QString &key : SettingsCatalog::configReadOrder())
+        readKey(ini, key, settings);
+    settings.serialPort(1).read(ini, kComPort1);
+    settings.serialPort(2).read(ini, kComPort2);
+}
+
+bool write(const QString &path, const Settings &settings, QString *error)
+{
+    IniFile ini;
+    ini.load(path); // keeps what else the file holds; a missing file starts empty
+    for (const QString &key : SettingsCatalog::configNewFileOrder())
+        writeKey(ini, key, settings);
+    settings.serialPort(1).write(ini, kComPort1);
+    settings.serialPort(2).write(ini, kComPort2);
+    if (ini.save(path))
+        return true;
+    if (error)
+        *error = ini.errorString();
+    return false;
+}
+
+} // namespace SettingsFile

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class Settings;
+
+// Config.ini: the CONFIGS section holds one key per stored setting; ComPort1 and ComPort2
+// hold the serial settings of the two terminals.
+namespace SettingsFile {
+
+inline constexpr auto kFileName = "Config.ini";
+
+// Applies every stored key as if the operator had set it, in the order of the catalogue,
+// so that the interlocks run between keys. A value that cannot be read as its kind, and an
+// index outside its list, take the key's "missing" value.
+void read(const QString &path, Settings &settings);
+
+// Writes every stored key and the two serial sections; keys already in the file keep their
+// place. Returns false when the file cannot be written.
+bool write(const QString &path, const Settings &settings, QString *error = nullptr);
+
+} // namespace SettingsFile

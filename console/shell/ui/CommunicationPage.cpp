@@ -1,0 +1,182 @@
+#include "shell/ui/CommunicationPage.h"
+
+#include "shell/Settings.h"
+#include "shell/ui/NamedButton.h"
+#include "shell/ui/SettingsBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *serialTerminal(SettingsBinder &binder, int terminal)
+{
+    const QString suffix = terminal == 1 ? QString() : QString::number(terminal);
+    auto *box = new QGroupBox;
+    auto *layout = new QFormLayout(box);
+    layout->addRow(binder.check(QStringLiteral("ckHabTer%1").arg(terminal)));
+    const QString equipment = QStringLiteral("edEquipamento") + suffix;
+    layout->addRow(binder.settings().spec(equipment).caption, binder.edit(equipment));
+    layout->addRow(namedButton(QStringLiteral("Configurar"), QStringLiteral("btConfigurar%1").arg(terminal)));
+    return box;
+}
+
+QWidget *serialPanel(SettingsBinder &binder)
+{
+    auto *panel = new QWidget;
+    binder.element(panel, QStringLiteral("pnSerial"));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(serialTerminal(binder, 1));
+    layout->addWidget(serialTerminal(binder, 2));
+    return panel;
+}
+
+QWidget *ethernetPanel(SettingsBinder &binder)
+{
+    auto *panel = new QWidget;
+    binder.element(panel, QStringLiteral("pnEthernet"));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *ports = new QFormLayout;
+    QLineEdit *local = binder.edit(QStringLiteral("edIPLocal"));
+    local->setReadOnly(true);
+    ports->addRow(QStringLiteral("IP do Computador"), local);
+    ports->addRow(binder.settings().spec(QStringLiteral("edPortaTCP")).caption,
+        binder.edit(QStringLiteral("edPortaTCP")));
+    ports->addRow(binder.settings().spec(QStringLiteral("edPortaTeminal")).caption,
+        binder.edit(QStringLiteral("edPortaTeminal")));
+    layout->addLayout(ports);
+    auto *connected = new QVBoxLayout;
+    connected->addWidget(new QLabel(QStringLiteral("Terminais Conectados")));
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("ListBoxTerminais"));
+    connected->addWidget(list);
+    layout->addLayout(connected);
+    return panel;
+}
+
+QWidget *addressingPanel(SettingsBinder &binder)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QFormLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addRow(binder.caption(QStringLiteral("lbTerminal")),
+        binder.combo(QStringLiteral("cbTerminal")));
+    layout->addRow(binder.caption(QStringLiteral("lbIP")), binder.edit(QStringLiteral("edIP")));
+    layout->addRow(binder.caption(QStringLiteral("lbNumeroTerminal")),
+        binder.edit(QStringLiteral("edNumeroTerminal")));
+    QPushButton *finder = namedButton(QStringLiteral("Verif. IP no Terminal"),
+        QStringLiteral("btnIPColetor"));
+    binder.element(finder, QStringLiteral("btnIPColetor"));
+    layout->addRow(finder);
+    return panel;
+}
+
+QWidget *statusFrames(SettingsBinder &binder)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The display counter takes the place of the last door status: a model shows one of
+    // the two.
+    QGroupBox *status = binder.frame(QStringLiteral("gbStatusPorta"));
+    auto *statusLayout = new QFormLayout(status);
+    statusLayout->addRow(QStringLiteral("Terminal:"), binder.output(QStringLiteral("lbNumTerminal")));
+    statusLayout->addRow(QStringLiteral("Porta:"), binder.output(QStringLiteral("lbPorta")));
+    QLabel *doorState = binder.output(QStringLiteral("lbStatusPorta"));
+    QFont bold = doorState->font();
+    bold.setBold(true);
+    doorState->setFont(bold);
+    statusLayout->addRow(QStringLiteral("Status:"), doorState);
+    layout->addWidget(status);
+
+    QGroupBox *counter = binder.frame(QStringLiteral("gbContadorDisplay"));
+    auto *counterLayout = new QVBoxLayout(counter);
+    counterLayout->addWidget(binder.output(QStringLiteral("lbLCD")));
+    layout->addWidget(counter);
+
+    QGroupBox *ticket = binder.frame(QStringLiteral("gbExpedirTicket"));
+    auto *ticketLayout = new QFormLayout(ticket);
+    QLineEdit *number = binder.edit(QStringLiteral("edNumTicket"));
+    number->setEnabled(false);
+    ticketLayout->addRow(QStringLiteral("Próximo Número:"), number);
+    layout->addWidget(ticket);
+
+    auto *message = new QGroupBox(QStringLiteral("Exibir Mensagem"));
+    auto *messageLayout = new QFormLayout(message);
+    messageLayout->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edMsg1")));
+    messageLayout->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edMsg2")));
+    messageLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edMsgTempo")));
+    layout->addWidget(message);
+    layout->addStretch();
+    return panel;
+}
+
+QWidget *commandInputs(SettingsBinder &binder)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *release = new QGroupBox(QStringLiteral("Liberação"));
+    auto *releaseLayout = new QFormLayout(release);
+    releaseLayout->addRow(QStringLiteral("Sentido:"), binder.combo(QStringLiteral("cbSentido")));
+    releaseLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edTempoGiro")));
+    layout->addWidget(release, 3);
+
+    auto *relay = new QGroupBox(QStringLiteral("Relé Auxiliar"));
+    auto *relayLayout = new QFormLayout(relay);
+    relayLayout->addRow(binder.settings().spec(QStringLiteral("edTempoRele")).caption,
+        binder.edit(QStringLiteral("edTempoRele")));
+    layout->addWidget(relay, 2);
+    return panel;
+}
+
+} // namespace
+
+QWidget *buildCommunicationPage(SettingsBinder &binder)
+{
+    auto *page = new QWidget;
+    auto *columns = new QHBoxLayout(page);
+
+    auto *left = new QVBoxLayout;
+    auto *choices = new QFormLayout;
+    choices->addRow(QStringLiteral("Interface:"), binder.combo(QStringLiteral("cbInterface")));
+    choices->addRow(binder.settings().spec(QStringLiteral("cbTipoTeminal")).caption,
+        binder.combo(QStringLiteral("cbTipoTeminal")));
+    left->addLayout(choices);
+    left->addWidget(serialPanel(binder));
+    left->addWidget(ethernetPanel(binder));
+    left->addWidget(addressingPanel(binder));
+
+    auto *run = new QHBoxLayout;
+    auto *start = new QPushButton(binder.settings().text(QStringLiteral("btIniciar")));
+    start->setObjectName(QStringLiteral("btIniciar"));
+    Settings *settings = &binder.settings();
+    QObject::connect(settings, &Settings::valueChanged, start,
+        [settings, start](const QString &name) {
+            if (name == QLatin1String("btIniciar"))
+                start->setText(settings->text(name));
+        });
+    run->addWidget(start);
+    run->addWidget(namedButton(QStringLiteral("Restaurar Comunicação"), QStringLiteral("Button8")));
+    run->addWidget(namedButton(QStringLiteral("Testar"), QStringLiteral("btnTestarComun")));
+    run->addWidget(binder.output(QStringLiteral("lbOnline")));
+    left->addLayout(run);
+    left->addWidget(commandInputs(binder));
+    left->addStretch();
+
+    columns->addLayout(left, 3);
+    columns->addWidget(statusFrames(binder), 2);
+    return page;
+}

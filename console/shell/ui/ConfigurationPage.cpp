@@ -1,0 +1,197 @@
+#include "shell/ui/ConfigurationPage.h"
+
+#include "shell/Settings.h"
+#include "shell/ui/NamedButton.h"
+#include "shell/ui/SettingsBinder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSpacing = 2;
+
+template<typename Layout>
+Layout *compact(Layout *layout)
+{
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(kSpacing);
+    return layout;
+}
+
+QGroupBox *readersFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Leitores"));
+    auto *grid = compact(new QGridLayout(box));
+    const std::pair<const char *, const char *> readers[] = {
+        { "ckTeclado", "cbTeclado" },
+        { "ckBarras", "cbBarras" },
+        { "ckBarras2", "cbBarras2" },
+        { "ckProx", "cbProx" },
+        { "ckProx2", "cbProx2" },
+        { "ckBio", "cbBio" },
+    };
+    int row = 0;
+    for (const auto &[check, list] : readers) {
+        grid->addWidget(binder.check(QLatin1String(check)), row, 0);
+        grid->addWidget(binder.combo(QLatin1String(list)), row, 1);
+        ++row;
+    }
+    grid->addWidget(binder.caption(QStringLiteral("lbIdentifica")), row, 0);
+    grid->addWidget(binder.combo(QStringLiteral("cbIdentifica")), row, 1);
+    return box;
+}
+
+QGroupBox *generalFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Geral"));
+    auto *form = compact(new QFormLayout(box));
+    form->addRow(binder.caption(QStringLiteral("lbSentidoEntrada")),
+        binder.combo(QStringLiteral("cbSentidoEntrada")));
+    form->addRow(binder.caption(QStringLiteral("lbPadrao")), binder.combo(QStringLiteral("cbPadrao")));
+    form->addRow(binder.caption(QStringLiteral("lbDigitos")), binder.edit(QStringLiteral("EdDigitos")));
+    form->addRow(binder.settings().spec(QStringLiteral("edSenha")).caption,
+        binder.edit(QStringLiteral("edSenha")));
+    form->addRow(binder.settings().spec(QStringLiteral("edTimeOut")).caption,
+        binder.edit(QStringLiteral("edTimeOut")));
+    return box;
+}
+
+QGroupBox *offlineFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Sem Conexão"));
+    auto *form = compact(new QFormLayout(box));
+    form->addRow(binder.settings().spec(QStringLiteral("cbEstado")).caption,
+        binder.combo(QStringLiteral("cbEstado")));
+    form->addRow(QStringLiteral("Tempo de Giro (seg.):"), binder.edit(QStringLiteral("edTempoAcesso")));
+    form->addRow(QStringLiteral("Memória Cheia:"), binder.combo(QStringLiteral("cbMemCheia")));
+    // Shows what the terminal reported; it is never sent, so the operator cannot change it.
+    QCheckBox *bio = binder.check(QStringLiteral("ckBioTerminal"));
+    bio->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bio->setFocusPolicy(Qt::NoFocus);
+    form->addRow(bio);
+    return box;
+}
+
+QGroupBox *safesFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Cofre"));
+    auto *column = compact(new QVBoxLayout(box));
+    for (const char *check : { "ckCofreColetor", "ckSensorCofre", "ckCofreBurro", "ckTotem" })
+        column->addWidget(binder.check(QLatin1String(check)));
+    return box;
+}
+
+QGroupBox *lockFrame(SettingsBinder &binder)
+{
+    QGroupBox *box = binder.frame(QStringLiteral("gbFechadura"));
+    auto *form = compact(new QFormLayout(box));
+    form->addRow(QStringLiteral("Tipo:"), binder.combo(QStringLiteral("cbTipoFecha")));
+    form->addRow(QStringLiteral("Aviso Porta Aberta (seg.):"),
+        binder.edit(QStringLiteral("edtTempoFecha")));
+    form->addRow(binder.check(QStringLiteral("ckSencPrinc")));
+    form->addRow(binder.check(QStringLiteral("ckSencSec")));
+    return box;
+}
+
+QGroupBox *choiceFrame(SettingsBinder &binder, const QString &frameName, const char *box,
+    std::initializer_list<const char *> choices)
+{
+    QGroupBox *frame = binder.frame(frameName);
+    auto *layout = compact(new QVBoxLayout(frame));
+    layout->addWidget(binder.check(QLatin1String(box)));
+    auto *grid = new QGridLayout;
+    int at = 0;
+    for (const char *choice : choices) {
+        grid->addWidget(binder.radio(QLatin1String(choice)), at / 2, at % 2);
+        ++at;
+    }
+    layout->addLayout(grid);
+    return frame;
+}
+
+QGroupBox *resetCountersFrame(SettingsBinder &binder)
+{
+    QGroupBox *frame = binder.frame(QStringLiteral("gbResetarContadores"));
+    auto *row = compact(new QHBoxLayout(frame));
+    row->addWidget(namedButton(QStringLiteral("Anti-Horario"), QStringLiteral("btResetAntiH")));
+    row->addWidget(namedButton(QStringLiteral("Horário"), QStringLiteral("btResetH")));
+    row->addWidget(namedButton(QStringLiteral("Ambos"), QStringLiteral("btResetAmbos")));
+    return frame;
+}
+
+QGroupBox *searchFrame(SettingsBinder &binder)
+{
+    QGroupBox *frame = binder.frame(QStringLiteral("gbRevista"));
+    auto *form = compact(new QFormLayout(frame));
+    auto *degree = new QHBoxLayout;
+    degree->addWidget(binder.spin(QStringLiteral("edRevGrau"), 0, 99));
+    degree->addWidget(binder.output(QStringLiteral("lbRevGrau")));
+    form->addRow(QStringLiteral("Grau:"), degree);
+    form->addRow(QStringLiteral("Tipo:"), binder.combo(QStringLiteral("cbRevTipo")));
+    form->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edTempoRevista")));
+    return frame;
+}
+
+QGroupBox *secondGenerationFrame(SettingsBinder &binder)
+{
+    QGroupBox *frame = binder.frame(QStringLiteral("gbZPT2"));
+    auto *form = compact(new QFormLayout(frame));
+    form->addRow(binder.check(QStringLiteral("ckBio2ZPT2")), binder.combo(QStringLiteral("cbBio2ZPT2")));
+    for (const char *list : { "cbOpZPT2", "cbPictoEsqZPT2", "cbPictoDirZPT2" })
+        form->addRow(binder.settings().spec(QLatin1String(list)).caption,
+            binder.combo(QLatin1String(list)));
+    for (const char *check : { "ckConsListaZPT2", "ckConsHorarioZPT2", "ckConsSinaleiroZPT2" })
+        form->addRow(binder.check(QLatin1String(check)));
+    return frame;
+}
+
+} // namespace
+
+QWidget *buildConfigurationPage(SettingsBinder &binder)
+{
+    auto *page = new QWidget;
+    auto *columns = compact(new QHBoxLayout(page));
+
+    auto *first = new QVBoxLayout;
+    first->addWidget(readersFrame(binder));
+    first->addWidget(generalFrame(binder));
+    first->addStretch();
+
+    auto *second = new QVBoxLayout;
+    second->addWidget(offlineFrame(binder));
+    // The counter sits where the lock frame is: a model shows one or the other.
+    second->addWidget(lockFrame(binder));
+    second->addWidget(choiceFrame(binder, QStringLiteral("gbContador"), "ckContador",
+        { "rbContAntiH", "rbContH", "rbContAmbos" }));
+    second->addWidget(resetCountersFrame(binder));
+    second->addWidget(safesFrame(binder));
+    second->addStretch();
+
+    auto *third = new QVBoxLayout;
+    third->addWidget(choiceFrame(binder, QStringLiteral("gbLiberacaoBraco"), "ckLiberaGiro",
+        { "rbAntiH", "rbHorario", "rbAmbos" }));
+    third->addWidget(searchFrame(binder));
+    third->addWidget(secondGenerationFrame(binder));
+    third->addStretch();
+    auto *actions = new QGridLayout;
+    actions->addWidget(namedButton(QStringLiteral("Enviar Parametros"), QStringLiteral("btEnviarParametros")), 0, 0);
+    actions->addWidget(namedButton(QStringLiteral("Receber Parametros"), QStringLiteral("btReceberParametros")), 0, 1);
+    actions->addWidget(namedButton(QStringLiteral("Data e Hora"), QStringLiteral("btDataHora")), 1, 0);
+    third->addLayout(actions);
+
+    columns->addLayout(first, 1);
+    columns->addLayout(second, 1);
+    columns->addLayout(third, 1);
+    return page;
+}

@@ -1,0 +1,121 @@
+#include "shell/ui/MaintenancePage.h"
+
+#include "shell/Settings.h"
+#include "shell/ui/NamedButton.h"
+#include "shell/ui/SettingsBinder.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const QString &chooser)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(binder.edit(setting));
+    auto *choose = new QToolButton;
+    choose->setObjectName(chooser);
+    choose->setText(QStringLiteral("..."));
+    layout->addWidget(choose);
+    return row;
+}
+
+QGroupBox *firmwareFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edArquivo")).caption));
+    layout->addWidget(pathWithChooser(binder, QStringLiteral("edArquivo"), QStringLiteral("SpeedButton1")));
+    return box;
+}
+
+QGroupBox *fingerprintFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Digitais Modo II (Diretamente com o equipamento)"));
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edLocalBackup")).caption));
+    layout->addWidget(pathWithChooser(binder, QStringLiteral("edLocalBackup"), QStringLiteral("btLocalBackup")));
+    return box;
+}
+
+QGroupBox *rotationFrame(SettingsBinder &binder)
+{
+    QGroupBox *box = binder.frame(QStringLiteral("gbRotate"));
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(namedButton(QStringLiteral("Ativar"), QStringLiteral("btnAtivarRot")));
+    layout->addWidget(namedButton(QStringLiteral("Desativar"), QStringLiteral("btnDesatRot")));
+    return box;
+}
+
+QGroupBox *collectionFrame(SettingsBinder &binder)
+{
+    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT"));
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(namedButton(QStringLiteral("Coletar"), QStringLiteral("btColetar")));
+    return box;
+}
+
+QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
+{
+    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT2"));
+    box->setTitle(box->title() + QStringLiteral("2"));
+    auto *layout = new QHBoxLayout(box);
+    layout->addWidget(namedButton(QStringLiteral("Total"), QStringLiteral("btnTotalZPT2")));
+    layout->addWidget(namedButton(QStringLiteral("Parcial"), QStringLiteral("btnParcialZPT2")));
+    layout->addWidget(namedButton(QStringLiteral("Formatar"), QStringLiteral("btnFormatarZPT2")));
+    return box;
+}
+
+QGroupBox *minuteMessageFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Mensagem de Virada do Minuto"));
+    auto *form = new QFormLayout(box);
+    form->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edLinha1")));
+    form->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edLinha2")));
+    form->addRow(binder.check(QStringLiteral("ckMsgPadrao")));
+    return box;
+}
+
+QGroupBox *versionsFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Versões"));
+    auto *form = new QFormLayout(box);
+    form->addRow(QStringLiteral("Versão Firmware:"), binder.output(QStringLiteral("lblVerFirmware")));
+    form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
+    form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
+    return box;
+}
+
+} // namespace
+
+QWidget *buildMaintenancePage(SettingsBinder &binder)
+{
+    auto *page = new QWidget;
+    auto *columns = new QHBoxLayout(page);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(firmwareFrame(binder));
+    left->addWidget(fingerprintFrame(binder));
+    left->addWidget(rotationFrame(binder));
+    left->addStretch();
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(collectionFrame(binder));
+    right->addWidget(secondGenerationCollectionFrame(binder));
+    right->addWidget(minuteMessageFrame(binder));
+    right->addWidget(versionsFrame(binder));
+    right->addStretch();
+
+    columns->addLayout(left);
+    columns->addLayout(right);
+    return page;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shell/Operator.h"
+
+class QWidget;
+
+// The operator's side of the console: message boxes and file dialogs over the main window.
+class QtOperator final : public Operator {
+public:
+    void setParentWindow(QWidget *window) { m_parent = window; }
+
+    void inform(const QString &title, const QString &text, MessageIcon icon) override;
+    bool ask(const QString &title, const QString &text, MessageIcon icon) override;
+    std::optional<QString> chooseFile(const QString &title, const QString &folder,
+        const QString &filter) override;
+    std::optional<QString> chooseFolder(const QString &title, const QString &folder) override;
+    bool open(const QUrl &url) override;
+
+private:
+    QWidget *m_parent = nullptr;
+};

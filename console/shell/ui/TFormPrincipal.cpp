@@ -1,0 +1,203 @@
+#include "shell/ui/TFormPrincipal.h"
+
+#include "shell/Console.h"
+#include "shell/ui/CommunicationPage.h"
+#include "shell/ui/ConfigurationPage.h"
+#include "shell/ui/DigitKeyFilter.h"
+#include "shell/ui/MaintenancePage.h"
+#include "shell/ui/SettingsBinder.h"
+#include "shell/ui/TablePages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+TFormPrincipal::TFormPrincipal(Console &console, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_console(console)
+    , m_binder(new SettingsBinder(console.settings(), this))
+    , m_pages(new QTabWidget)
+{
+    setObjectName(QStringLiteral("TFormPrincipal"));
+    setWindowTitle(Console::kCaption);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    setFixedSize(kWidth, kHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    buildPages();
+    buildMenu();
+    buildStatusBar();
+    connectControls();
+    // Seen before the focused control, like a form that previews its keys.
+    qApp->installEventFilter(this);
+}
+
+TFormPrincipal::~TFormPrincipal()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFormPrincipal::buildPages()
+{
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    m_pages->addTab(buildCommunicationPage(*m_binder), QStringLiteral("Comunicação"));
+    m_pages->addTab(buildConfigurationPage(*m_binder), QStringLiteral("Configurações"));
+    m_pages->addTab(buildMaintenancePage(*m_binder), QStringLiteral("Manutenção / Coleta"));
+    ConsoleTables &tables = m_console.tables();
+    m_pages->addTab(buildAccessListPage(tables.lista()), QStringLiteral("Lista de Acesso"));
+    m_pages->addTab(buildHistoryPage(tables.historico()), QStringLiteral("Historico de Acessos"));
+    struct RulePage {
+        QWidget *page;
+        const char *caption;
+        const char *element;
+    };
+    const RulePage rulePages[] = {
+        { buildOfflineListPage(tables.listaCad()), "Lista Offline", "tsListaOffline" },
+        { buildTimeTablesPage(tables.horarios()), "Horários", "tsHorarios" },
+        { buildBellSchedulesPage(tables.sinaleiros()), "Sinaleiros", "tsSinaleiros" },
+        { buildSatListPage(tables.listaSAT()), "SAT", "tsSAT" },
+    };
+    for (const RulePage &p : rulePages) {
+        m_pages->addTab(p.page, QString::fromUtf8(p.caption));
+        m_binder->page(m_pages, p.page, QLatin1String(p.element));
+    }
+    setCentralWidget(m_pages);
+}
+
+void TFormPrincipal::buildMenu()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
+    auto toPage = [this](int page) { return [this, page] { m_pages->setCurrentIndex(page); }; };
+    file->addAction(QStringLiteral("Comunicação"), this, toPage(0));
+    file->addAction(QStringLiteral("Configuração"), this, toPage(1));
+    file->addAction(QStringLiteral("Lista de Acesso"), this, toPage(3));
+    file->addAction(QStringLiteral("Historico de Acesso"), this, toPage(4));
+    file->addAction(QStringLiteral("Dados Recebido/Enviados"), this, [this] {
+        if (!m_logWindow)
+            return;
+        m_logWindow->show();
+        m_logWindow->raise();
+        m_logWindow->activateWindow();
+    });
+    file->addAction(QStringLiteral("Manutenção"), this, toPage(2));
+}
+
+void TFormPrincipal::buildStatusBar()
+{
+    const int widths[] = { 200, 50 };
+    for (int i = 0; i < 2; ++i) {
+        m_statusPanels[i] = new QLabel;
+        m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setFixedWidth(widths[i]);
+        statusBar()->addWidget(m_statusPanels[i]);
+    }
+}
+
+QLabel *TFormPrincipal::statusPanel(int index) const
+{
+    return m_statusPanels[index];
+}
+
+void TFormPrincipal::connectControls()
+{
+    auto *model = findChild<QComboBox *>(QStringLiteral("cbTipoTeminal"));
+    connect(model, &QComboBox::activated, this, [this] { m_console.modelRules().modelChanged(); });
+    auto *interfaceList = findChild<QComboBox *>(QStringLiteral("cbInterface"));
+    connect(interfaceList, &QComboBox::activated, this, [this] { m_console.interfaceChanged(); });
+
+    connect(findChild<QToolButton *>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this,
+        [this] { m_console.chooseFirmwareFile(); });
+    connect(findChild<QToolButton *>(QStringLiteral("btLocalBackup")), &QToolButton::clicked, this,
+        [this] { m_console.chooseFingerprintFolder(); });
+
+    using Keys = DigitKeyFilter::OtherKeys;
+    findChild<QLineEdit *>(QStringLiteral("edTempoRele"))
+        ->installEventFilter(new DigitKeyFilter(Keys::ActAsBackspace, this));
+    for (const char *name : { "edTempoGiro", "edTempoRevista" })
+        findChild<QLineEdit *>(QLatin1String(name))
+            ->installEventFilter(new DigitKeyFilter(Keys::Drop, this));
+}
+
+void TFormPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_pages->setCurrentIndex(0);
+    m_console.windowShown();
+}
+
+void TFormPrincipal::closeEvent(QCloseEvent *event)
+{
+    if (m_console.closeRequested())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFormPrincipal::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    auto *start = findChild<QPushButton *>(QStringLiteral("btIniciar"));
+    if (start && start->isEnabled() && start->isVisible())
+        start->setFocus();
+}
+
+bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_B && modifiers == (Qt::ControlModifier | Qt::AltModifier)
+            && !key->isAutoRepeat()) {
+            toggleRotationFrame();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut
+        && watched->objectName() == QLatin1String("edSenha")) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Leaving the field for another control, not switching windows.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, this, &TFormPrincipal::checkPasswordLength);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormPrincipal::toggleRotationFrame()
+{
+    Settings &settings = m_console.settings();
+    const QString frame = QStringLiteral("gbRotate");
+    settings.setVisible(frame, !settings.isVisible(frame));
+}
+
+void TFormPrincipal::checkPasswordLength()
+{
+    if (m_checkingPassword)
+        return;
+    m_checkingPassword = true;
+    if (!m_console.passwordLengthAccepted()) {
+        if (auto *password = findChild<QLineEdit *>(QStringLiteral("edSenha")))
+            password->setFocus(Qt::OtherFocusReason);
+    }
+    m_checkingPassword = false;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMainWindow>
+
+class Console;
+class QLabel;
+class QTabWidget;
+class SettingsBinder;
+
+// The console's one main window: nine pages, the "Arquivo" menu and a status bar.
+class TFormPrincipal : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 776;
+    static constexpr int kHeight = 455;
+
+    explicit TFormPrincipal(Console &console, QWidget *parent = nullptr);
+    ~TFormPrincipal() override;
+
+    QTabWidget *pages() const { return m_pages; }
+    QLabel *statusPanel(int index) const;
+    void setLogWindow(QWidget *log) { m_logWindow = log; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPages();
+    void buildMenu();
+    void buildStatusBar();
+    void connectControls();
+    void toggleRotationFrame();
+    void checkPasswordLength();
+
+    Console &m_console;
+    SettingsBinder *m_binder;
+    QTabWidget *m_pages;
+    QLabel *m_statusPanels[2] {};
+    QWidget *m_logWindow = nullptr;
+    bool m_shownOnce = false;
+    bool m_checkingPassword = false;
+};

@@ -1,0 +1,264 @@
+// The main window offscreen: controls and settings follow each other both ways, the rules
+// show in the widgets, the shortcut, the password check and the closing question.
+#include "Clock.h"
+#include "ScriptedOperator.h"
+#include "shell/Console.h"
+#include "shell/ui/TFormPrincipal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedOperator m_operator;
+    FixedClock m_clock { QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)) };
+    std::unique_ptr<Console> m_console;
+    std::unique_ptr<TFormPrincipal> m_window;
+
+    template<typename T>
+    T *control(const char *name)
+    {
+        T *widget = m_window->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+    Settings &settings() { return m_console->settings(); }
+
+    void chooseModel(int model)
+    {
+        auto *models = control<QComboBox>("cbTipoTeminal");
+        models->setCurrentIndex(model);
+        emit models->activated(model);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_operator = ScriptedOperator();
+        m_console = std::make_unique<Console>(m_dir->path(), m_operator, m_clock);
+        m_window = std::make_unique<TFormPrincipal>(*m_console);
+        QVERIFY(m_console->start());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_console.reset();
+    }
+
+    void windowFrame()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("ZPT I & II Configuração v2.1.11"));
+        QCOMPARE(m_window->size(), QSize(776, 455));
+        QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+        const QStringList captions { "Comunicação", "Configurações", "Manutenção / Coleta",
+            "Lista de Acesso", "Historico de Acessos", "Lista Offline", "Horários",
+            "Sinaleiros", "SAT" };
+        QTabWidget *pages = m_window->pages();
+        QCOMPARE(pages->count(), captions.size());
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(pages->tabText(i), captions[i]);
+        QCOMPARE(pages->currentIndex(), 0);
+        // No model yet: the SAT page and the second-generation pages are hidden.
+        QVERIFY(!pages->isTabVisible(8));
+        QVERIFY(!pages->isTabVisible(5));
+
+        const QList<QAction *> menus = m_window->menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Arquivo"));
+        QStringList items;
+        for (QAction *item : menus[0]->menu()->actions())
+            items << item->text();
+        QCOMPARE(items,
+            QStringList({ "Comunicação", "Configuração", "Lista de Acesso", "Historico de Acesso",
+                "Dados Recebido/Enviados", "Manutenção" }));
+        menus[0]->menu()->actions()[3]->trigger();
+        QCOMPARE(pages->currentIndex(), 4);
+        QCOMPARE(m_window->statusPanel(0)->width(), 200);
+        QCOMPARE(m_window->statusPanel(1)->width(), 50);
+    }
+
+    void controlAndSettingFollowEachOther()
+    {
+        m_window->pages()->setCurrentIndex(1);
+        auto *keyboard = control<QCheckBox>("ckTeclado");
+        QVERIFY(keyboard->isChecked());
+        QTest::mouseClick(keyboard, Qt::LeftButton, {}, QPoint(4, keyboard->height() / 2));
+        QVERIFY(!settings().flag("ckTeclado"));
+        QVERIFY(!control<QComboBox>("cbTeclado")->isEnabled());
+        settings().setFlag("ckTeclado", true);
+        QVERIFY(keyboard->isChecked());
+        QVERIFY(control<QComboBox>("cbTeclado")->isEnabled());
+
+        auto *password = control<QLineEdit>("edSenha");
+        password->selectAll();
+        QTest::keyClicks(password, "1234567");
+        QCOMPARE(settings().text("edSenha"), QStringLiteral("123456"));
+        settings().setText("edSenha", QStringLiteral("654321"));
+        QCOMPARE(password->text(), QStringLiteral("654321"));
+
+        auto *memory = control<QComboBox>("cbMemCheia");
+        memory->setCurrentIndex(1);
+        emit memory->activated(1);
+        QCOMPARE(settings().index("cbMemCheia"), 1);
+        settings().setIndex("cbMemCheia", 0);
+        QCOMPARE(memory->currentIndex(), 0);
+    }
+
+    void radioChoicesStayExclusive()
+    {
+        settings().setFlag("ckLiberaGiro", true);
+        auto *both = control<QRadioButton>("rbAmbos");
+        auto *clockwise = control<QRadioButton>("rbHorario");
+        QVERIFY(clockwise->isChecked());
+        both->click();
+        QVERIFY(settings().flag("rbAmbos"));
+        QVERIFY(!settings().flag("rbHorario"));
+        QVERIFY(!clockwise->isChecked());
+        both->click(); // a chosen button stays chosen
+        QVERIFY(both->isChecked());
+        QVERIFY(settings().flag("rbAmbos"));
+    }
+
+    void modelChoiceShowsItsFrames()
+    {
+        chooseModel(3); // Totem ZPT
+        QVERIFY(control<QGroupBox>("gbExpedirTicket")->isVisibleTo(m_window.get()));
+        QVERIFY(!control<QGroupBox>("gbLiberacaoBraco")->isVisibleTo(m_window.get()));
+        QCOMPARE(control<QComboBox>("cbTeclado")->itemText(0), QStringLiteral("P - Principal"));
+
+        m_window->pages()->setCurrentIndex(1);
+        control<QCheckBox>("ckProx2")->click();
+        QVERIFY(control<QCheckBox>("ckTotem")->isEnabled());
+        control<QCheckBox>("ckCofreColetor")->click();
+        QVERIFY(!control<QCheckBox>("ckProx2")->isChecked());
+        QVERIFY(!control<QCheckBox>("ckTotem")->isEnabled());
+        QVERIFY(!control<QLineEdit>("EdDigitos")->isEnabled());
+
+        chooseModel(2); // Catraca ZPT II shows the offline tables
+        QVERIFY(m_window->pages()->isTabVisible(5));
+        QVERIFY(!m_window->pages()->isTabVisible(8));
+    }
+
+    void interfaceChoiceSwapsPanels()
+    {
+        auto *serial = control<QWidget>("pnSerial");
+        auto *ethernet = control<QWidget>("pnEthernet");
+        QVERIFY(serial->isVisibleTo(m_window.get()));
+        QVERIFY(!ethernet->isVisibleTo(m_window.get()));
+        auto *choice = control<QComboBox>("cbInterface");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        QVERIFY(!serial->isVisibleTo(m_window.get()));
+        QVERIFY(ethernet->isVisibleTo(m_window.get()));
+        QVERIFY(control<QLineEdit>("edIP")->isVisibleTo(m_window.get()));
+        QVERIFY(!control<QComboBox>("cbTerminal")->isVisibleTo(m_window.get()));
+    }
+
+    void rotationFrameShortcut()
+    {
+        m_window->pages()->setCurrentIndex(2);
+        auto *frame = control<QGroupBox>("gbRotate");
+        QVERIFY(!frame->isVisibleTo(m_window.get()));
+        QWidget *target = control<QLineEdit>("edLinha1");
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QVERIFY(!frame->isVisibleTo(m_window.get()));
+        QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(frame->isVisibleTo(m_window.get()));
+        QCOMPARE(target->property("text").toString(), settings().text("edLinha1")); // no "b" typed
+        QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!frame->isVisibleTo(m_window.get()));
+    }
+
+    void digitFilters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("release time drops letters") << "edTempoGiro" << "1a2" << "12";
+        QTest::newRow("relay time erases on a letter") << "edTempoRele" << "12x3" << "13";
+        QTest::newRow("search time drops letters") << "edTempoRevista" << "0-7" << "07";
+    }
+
+    void digitFilters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        auto *line = m_window->findChild<QLineEdit *>(field);
+        QVERIFY(line);
+        line->clear();
+        QTest::keyClicks(line, typed);
+        QCOMPARE(line->text(), result);
+        QCOMPARE(settings().text(field), result);
+    }
+
+    void shortPasswordIsReportedWhenLeft()
+    {
+        m_window->pages()->setCurrentIndex(1);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *password = control<QLineEdit>("edSenha");
+        password->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(password->hasFocus(), 2000);
+        password->setText(QStringLiteral("12345"));
+        control<QLineEdit>("edTimeOut")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(m_operator.shown.size(), 1, 2000);
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("A senha deve conter 6 dígitos."));
+        QTRY_VERIFY_WITH_TIMEOUT(password->hasFocus(), 2000);
+
+        password->setText(QStringLiteral("123456"));
+        control<QLineEdit>("edTimeOut")->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        QCOMPARE(m_operator.shown.size(), 1);
+    }
+
+    void closingAsksAndNoKeepsTheWindow()
+    {
+        m_operator.answers.enqueue(false);
+        QVERIFY(!m_window->close());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!QFile::exists(m_dir->filePath("Config.ini")));
+        m_operator.answers.enqueue(true);
+        QVERIFY(m_window->close());
+        QVERIFY(QFile::exists(m_dir->filePath("Config.ini")));
+    }
+
+    // Writes a picture of every page for a person to look at (set ZPT_SCREENSHOTS=folder).
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ZPT_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the pages");
+        QDir().mkpath(folder);
+        for (int model : { 0, 3 }) {
+            chooseModel(model);
+            for (int page = 0; page < 3; ++page) {
+                m_window->pages()->setCurrentIndex(page);
+                QVERIFY(m_window->grab().save(
+                    QStringLiteral("%1/model%2-page%3.png").arg(folder).arg(model).arg(page + 1)));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,378 @@
+// Start-up and shut-down of the console: table files, Config.ini, the closing question,
+// damaged files, and the operator's choosers.
+#include "Clock.h"
+#include "IniFile.h"
+#include "ScriptedOperator.h"
+#include "shell/Console.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList kTableFiles { "Lista.xml", "Digital.xml", "ListaCad.xml", "Horarios.xml",
+    "Sinaleiro.xml", "ListaSAT.xml" };
+
+// Every file of a folder with a digest of its content, to prove nothing was touched.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(it.fileName(),
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray horariosFile(const QStringList &numbers)
+{
+    QByteArray xml = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                     "<METADATA><FIELDS><FIELD attrname=\"1PerEntIni\" fieldtype=\"time\"/>"
+                     "<FIELD attrname=\"NumTabela\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                     "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (const QString &number : numbers)
+        xml += "<ROW 1PerEntIni=\"06:00:00000\" NumTabela=\"" + number.toLatin1() + "\"/>";
+    return xml + "</ROWDATA></DATAPACKET>";
+}
+
+} // namespace
+
+class TestConsole : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedOperator m_operator;
+    FixedClock m_clock { QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)) };
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<Console> makeConsole()
+    {
+        return std::make_unique<Console>(m_dir->path(), m_operator, m_clock);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_operator = ScriptedOperator();
+    }
+
+    void firstRunWithoutAnyFile()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        console->windowShown();
+        Settings &s = console->settings();
+        QCOMPARE(s.index("cbTipoTeminal"), -1);
+        QCOMPARE(s.text("edTimeOut"), QStringLiteral("3"));
+        QCOMPARE(s.text("edTempoRevista"), QStringLiteral("05"));
+        QCOMPARE(s.text("lbNumTabela"), QStringLiteral(" 0 "));
+        QCOMPARE(console->terminalPrefix(), QStringLiteral("01"));
+        QCOMPARE(s.text("lbVersaoPC"), QStringLiteral("2.1.11"));
+
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Deseja realmente finalizar o programa?"));
+        QCOMPARE(m_operator.shown[0].icon, MessageIcon::Question);
+        for (const QString &file : kTableFiles)
+            QVERIFY2(QFile::exists(path(file)), qPrintable(file));
+
+        QFile config(path("Config.ini"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray text = config.readAll();
+        QVERIFY(text.startsWith("[CONFIGS]\r\nedLinha1=LINHA 1\r\n"));
+        IniFile ini;
+        QVERIFY(ini.load(path("Config.ini")));
+        QCOMPARE(ini.keys(u"CONFIGS").size(), 59);
+        QCOMPARE(ini.keys(u"ComPort1").size(), 6); // no custom speed
+        QVERIFY(text.contains("\r\ncbTipoTeminal=-1\r\n"));
+    }
+
+    void answeringNoTouchesNothing()
+    {
+        writeFile(path("Config.ini"), "[CONFIGS]\r\nedMsg1=OLA\r\ncbTipoTeminal=1\r\n");
+        {
+            auto first = makeConsole();
+            QVERIFY(first->start());
+            m_operator.answers.enqueue(true);
+            QVERIFY(first->closeRequested());
+        }
+        const auto before = snapshot(m_dir->path());
+        QCOMPARE(before.size(), 7);
+
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        console->windowShown();
+        console->settings().setText("edMsg1", QStringLiteral("MUDOU"));
+        console->tables().lista().append();
+        console->tables().lista().setValue("Cracha", QStringLiteral("0000000000000042"));
+        console->tables().lista().setValue("Nome", QStringLiteral("ANA"));
+        QVERIFY(console->tables().lista().post());
+        m_operator.answers.enqueue(false);
+        QVERIFY(!console->closeRequested());
+        QCOMPARE(snapshot(m_dir->path()), before);
+    }
+
+    void settingsAndTablesSurviveARun()
+    {
+        {
+            auto console = makeConsole();
+            QVERIFY(console->start());
+            console->windowShown();
+            console->settings().setIndex("cbTipoTeminal", 3);
+            console->settings().setText("edIP", QStringLiteral("10.0.0.7"));
+            Table &sat = console->tables().listaSAT();
+            sat.append();
+            sat.setValue("Cracha", QStringLiteral("0000000000000099"));
+            QVERIFY(sat.post());
+            m_operator.answers.enqueue(true);
+            QVERIFY(console->closeRequested());
+        }
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        QCOMPARE(console->settings().index("cbTipoTeminal"), 3);
+        QCOMPARE(console->settings().text("edIP"), QStringLiteral("10.0.0.7"));
+        QCOMPARE(console->tables().listaSAT().recordCount(), 1);
+        QCOMPARE(console->tables().historico().recordCount(), 0);
+    }
+
+    void damagedTableEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+
+        QTest::newRow("truncated list") << "Lista.xml" << QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>");
+        QTest::newRow("garbage SAT list") << "ListaSAT.xml" << QByteArray("\x01\x02garbage\xff");
+        QTest::newRow("empty fingerprints") << "Digital.xml" << QByteArray();
+    }
+
+    void damagedTableEndsTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        const QByteArray config = "[CONFIGS]\r\nedMsg1=GUARDADO\r\n";
+        writeFile(path("Config.ini"), config);
+        writeFile(path(file), content);
+
+        auto console = makeConsole();
+        QVERIFY(!console->start());
+        QVERIFY(m_operator.shown.isEmpty());
+        // The settings were not read, and the settings file is untouched.
+        QCOMPARE(console->settings().text("edMsg1"), QString());
+        QFile unchanged(path("Config.ini"));
+        QVERIFY(unchanged.open(QIODevice::ReadOnly));
+        QCOMPARE(unchanged.readAll(), config);
+        // The damaged file was moved aside with its content, so the next start works.
+        QVERIFY(!QFile::exists(path(file)));
+        const QString aside = path(file + ".damaged-20240315-140509");
+        QFile moved(aside);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), content);
+
+        auto next = makeConsole();
+        QVERIFY(next->start());
+        QCOMPARE(next->settings().text("edMsg1"), QStringLiteral("GUARDADO"));
+    }
+
+    void loadingStopsAtTheFirstDamagedTable()
+    {
+        // Lista.xml loads first: the damaged time tables after it are never read.
+        writeFile(path("Lista.xml"), "not a packet");
+        writeFile(path("Horarios.xml"), "not a packet either");
+        auto console = makeConsole();
+        QVERIFY(!console->start());
+        QVERIFY(QFile::exists(path("Horarios.xml")));
+    }
+
+    void closingWhileRunningStopsCommunicationFirst()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        console->settings().setText("btIniciar", Console::kRunning);
+        bool tablesSavedWhenStopped = true;
+        int stops = 0;
+        console->stopCommunication = [&] {
+            ++stops;
+            tablesSavedWhenStopped = QFile::exists(path("Lista.xml"));
+            console->settings().setText("btIniciar", QStringLiteral("Iniciar Comunicação"));
+        };
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(stops, 1);
+        QVERIFY(!tablesSavedWhenStopped);
+    }
+
+    void closingWhileStoppedDoesNotStop()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        int stops = 0;
+        console->stopCommunication = [&] { ++stops; };
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(stops, 0);
+    }
+
+    void unwritableSettingsFileIsReported()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        QVERIFY(QDir().mkpath(path("Config.ini"))); // a folder takes the file's place
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested()); // the tables are safe: the program ends
+        QCOMPARE(m_operator.shown.size(), 2);
+        QCOMPARE(m_operator.shown[1].title, QStringLiteral("Erro"));
+        QCOMPARE(m_operator.shown[1].text,
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path("Config.ini"))));
+        QVERIFY(QFile::exists(path("Lista.xml")));
+    }
+
+    void unwritableTableKeepsTheProgramOpen()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        QVERIFY(QDir().mkpath(path("ListaCad.xml")));
+        m_operator.answers.enqueue(true);
+        QVERIFY(!console->closeRequested());
+        QCOMPARE(m_operator.shown.last().text,
+            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path("ListaCad.xml"))));
+        QVERIFY(!QFile::exists(path("Config.ini")));
+        QVERIFY(console->tables().listaCad().isOpen());
+    }
+
+    void timeTablesPrepared_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("visible");
+
+        QStringList two;
+        for (int table : { 1, 2 })
+            for (int day = 1; day <= 7; ++day)
+                two << QStringLiteral("%1.%2").arg(table).arg(day);
+        QTest::newRow("two tables") << two << " 1 " << 7;
+        QStringList tenth = two.mid(0, 7);
+        for (int day = 1; day <= 7; ++day)
+            tenth << QStringLiteral("10.%1").arg(day);
+        QTest::newRow("table 10 is not table 1") << tenth << " 1 " << 7;
+        QTest::newRow("fewer than seven rows") << two.mid(0, 6) << " 0 " << 6;
+        QTest::newRow("no file rows") << QStringList() << " 0 " << 0;
+    }
+
+    void timeTablesPrepared()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, label);
+        QFETCH(int, visible);
+        writeFile(path("Horarios.xml"), horariosFile(numbers));
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        QCOMPARE(console->settings().text("lbNumTabela"), label);
+        QCOMPARE(console->tables().horarios().recordCount(), visible);
+    }
+
+    void choosers()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        m_operator.files.enqueue(path("novo.hex"));
+        console->chooseFirmwareFile();
+        QCOMPARE(console->settings().text("edArquivo"), QDir::toNativeSeparators(path("novo.hex")));
+        m_operator.files.enqueue(std::nullopt);
+        console->chooseFirmwareFile();
+        QCOMPARE(console->settings().text("edArquivo"), QDir::toNativeSeparators(path("novo.hex")));
+
+        m_operator.folders.enqueue(path("digitais"));
+        console->chooseFingerprintFolder();
+        QCOMPARE(console->settings().text("edLocalBackup"), QDir::toNativeSeparators(path("digitais")));
+        QCOMPARE(m_operator.chooserFolders, QList<QString>({ m_dir->path(), m_dir->path(), m_dir->path() }));
+    }
+
+    void passwordLength_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("five") << "12345" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("six digits") << "480917" << true;
+        QTest::newRow("six of anything") << "a b!c?" << true;
+    }
+
+    void passwordLength()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        auto console = makeConsole();
+        console->settings().setText("edSenha", password);
+        QCOMPARE(console->passwordLengthAccepted(), accepted);
+        QCOMPARE(m_operator.shown.size(), accepted ? 0 : 1);
+        if (!accepted) {
+            QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
+            QCOMPARE(m_operator.shown[0].text, QStringLiteral("A senha deve conter 6 dígitos."));
+            QCOMPARE(m_operator.shown[0].icon, MessageIcon::Information);
+        }
+    }
+
+    void localAddressPrefersTheNetwork_data()
+    {
+        QTest::addColumn<QStringList>("resolved");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("loopback first") << QStringList { "127.0.1.1", "192.168.0.5" } << "192.168.0.5";
+        QTest::newRow("IPv6 first") << QStringList { "fe80::1", "::1", "10.0.0.2" } << "10.0.0.2";
+        QTest::newRow("first of several") << QStringList { "172.16.1.1", "10.0.0.2" } << "172.16.1.1";
+    }
+
+    void localAddressPrefersTheNetwork()
+    {
+        QFETCH(QStringList, resolved);
+        QFETCH(QString, shown);
+        QList<QHostAddress> addresses;
+        for (const QString &text : resolved)
+            addresses.append(QHostAddress(text));
+        QCOMPARE(Console::localIPv4(addresses), shown);
+    }
+
+    void searchDegreeLabel_data()
+    {
+        QTest::addColumn<int>("degree");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("0") << 0 << "- Desativado";
+        QTest::newRow("1") << 1 << "- Baixo";
+        QTest::newRow("29") << 29 << "- Baixo";
+        QTest::newRow("30") << 30 << "- Médio";
+        QTest::newRow("69") << 69 << "- Médio";
+        QTest::newRow("70") << 70 << "- Alto";
+        QTest::newRow("99") << 99 << "- Alto";
+    }
+
+    void searchDegreeLabel()
+    {
+        QFETCH(int, degree);
+        QFETCH(QString, label);
+        auto console = makeConsole();
+        console->settings().setInteger("edRevGrau", 50);
+        console->settings().setInteger("edRevGrau", degree);
+        QCOMPARE(console->settings().text("lbRevGrau"), label);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConsole)
+#include "tst_console.moc"

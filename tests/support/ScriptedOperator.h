@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/Operator.h"
+
+#include <QList>
+#include <QQueue>
+#include <QUrl>
+
+// An operator that answers from a script and records everything shown to it, so tests can
+// assert the exact titles, icons and texts.
+class ScriptedOperator final : public Operator {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        MessageIcon icon;
+        bool question;
+    };
+
+    QList<Shown> shown;
+    // Answers to questions in order; a question without a scripted answer gets No.
+    QQueue<bool> answers;
+    QQueue<std::optional<QString>> files;
+    QQueue<std::optional<QString>> folders;
+    QList<QString> chooserFolders; // the folder each chooser started in
+    QList<QUrl> opened;
+    bool openSucceeds = true;
+
+    void inform(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        shown.append({ title, text, icon, false });
+    }
+
+    bool ask(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        shown.append({ title, text, icon, true });
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+
+    std::optional<QString> chooseFile(const QString &, const QString &folder,
+        const QString &) override
+    {
+        chooserFolders.append(folder);
+        return files.isEmpty() ? std::nullopt : files.dequeue();
+    }
+
+    std::optional<QString> chooseFolder(const QString &, const QString &folder) override
+    {
+        chooserFolders.append(folder);
+        return folders.isEmpty() ? std::nullopt : folders.dequeue();
+    }
+
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return openSucceeds;
+    }
+};
