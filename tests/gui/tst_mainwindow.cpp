@@ -95,6 +95,14 @@ private slots:
         QCOMPARE(m_window->statusPanel(1)->width(), 50);
     }
 
+    void activationFocusesTheStartButton()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("btIniciar")->hasFocus(), 2000);
+        QCOMPARE(control<QPushButton>("btIniciar")->text(), QStringLiteral("Iniciar Comunicação"));
+    }
+
     void controlAndSettingFollowEachOther()
     {
         m_window->pages()->setCurrentIndex(1);
