@@ -1,0 +1,148 @@
+#include "link/Packets.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+
+constexpr QChar kSeparator = u';';
+constexpr QChar kWakeUp = u'$';
+constexpr int kMaxImageCapacity = 0xFFFF;
+
+// Decimal integers as the console reads them from fields and settings: an optional sign and
+// digits, nothing else. QString::toInt alone would also take surrounding white space.
+std::optional<int> decimal(QStringView text)
+{
+    const QStringView digits
+        = !text.isEmpty() && (text.front() == u'+' || text.front() == u'-') ? text.mid(1) : text;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c.isDigit() && c.unicode() < 0x80;
+        }))
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString CompletaPacote(const QString &text)
+{
+    return text + u'\r';
+}
+
+QString Centraliza(const QString &text)
+{
+    if (text.size() > kDisplayWidth)
+        return text.left(kDisplayWidth);
+    const qsizetype front = (kDisplayWidth - text.size()) / 2;
+    return (QString(front, u' ') + text).leftJustified(kDisplayWidth, u' ');
+}
+
+QString CompletaCracha(const QString &badge)
+{
+    return badge.rightJustified(kBadgeWidth, u'0', false);
+}
+
+QString RPad(const QString &text, int width)
+{
+    if (width <= 0)
+        return {};
+    return text.leftJustified(width, u' ', true);
+}
+
+QString TrimAll(const QString &text)
+{
+    QString result = text;
+    result.remove(u' ');
+    return result;
+}
+
+QString TiraDP(const QString &hhmm)
+{
+    return hhmm.mid(0, 2) + hhmm.mid(3, 2);
+}
+
+quint16 HexParaBytes(QStringView hex, QByteArray &image, int capacity)
+{
+    capacity = std::clamp(capacity, 0, kMaxImageCapacity);
+    image.fill(char(0xFF), capacity);
+    const qsizetype pairs = std::min<qsizetype>(hex.size() / 2, capacity);
+    qsizetype count = 0;
+    for (; count < pairs; ++count) {
+        const int high = hexDigit(hex[2 * count]);
+        const int low = hexDigit(hex[2 * count + 1]);
+        if (high < 0 || low < 0)
+            break;
+        image[count] = char(high << 4 | low);
+    }
+    return quint16(count);
+}
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString dateTimeFields(const QDateTime &now)
+{
+    if (!now.isValid())
+        return {};
+    // Qt counts Monday 1 to Sunday 7; the terminals count Sunday 1 to Saturday 7.
+    const int weekDay = now.date().dayOfWeek() % 7 + 1;
+    return QLocale::c().toString(now, QStringLiteral("dd;MM;yy;hh;mm;ss;")) + twoDigits(weekDay)
+        + kSeparator;
+}
+
+TerminalMessage readMessage(const QString &text)
+{
+    QString rest = text;
+    rest.remove(kWakeUp);
+    if (!rest.endsWith(kSeparator))
+        rest += kSeparator;
+
+    TerminalMessage message;
+    qsizetype end = rest.indexOf(kSeparator);
+    message.terminal = rest.left(end);
+    rest.remove(0, end + 1);
+
+    end = rest.indexOf(kSeparator);
+    if (end < 0)
+        return message; // nothing after the terminal number: no code, no fields
+    const int code = decimal(QStringView(rest).left(end)).value_or(0);
+    // Only the low eight bits choose the handler, whatever the sign.
+    message.code = code & 0xFF;
+    rest.remove(0, end + 1);
+
+    if (!rest.isEmpty()) {
+        message.fields = rest.split(kSeparator);
+        message.fields.removeLast(); // the empty text after the last field's ";"
+    }
+    return message;
+}
+
+QString serialPrefix(const QString &equipmentNumber)
+{
+    const std::optional<int> number = decimal(equipmentNumber);
+    return number ? twoDigits(*number) : QStringLiteral("01");
+}
+
+QString ethernetPrefix(const QString &terminalNumber)
+{
+    return twoDigits(decimal(terminalNumber).value_or(0));
+}
