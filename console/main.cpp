@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Folder of Config.ini and the table files (default: the program's folder)."),
         QStringLiteral("DIR"));
     parser.addOption(dataDir);
+    // For demonstrations and site checks: communication starts as if the button was pressed.
+    const QCommandLineOption startCommunication(QStringLiteral("start-communication"),
+        QStringLiteral("Start communication as soon as the window is shown."));
+    parser.addOption(startCommunication);
     parser.process(app);
     const QString dataFolder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath()
@@ -42,11 +47,13 @@ int main(int argc, char *argv[])
 
     TformProgress progress(&window);
     TFormBackup backup(&window);
-    TformLog log;
+    TformLog log(&console.trafficLog());
     TFormCadDigital enrolment(&window);
     TFormTexto ticketText(&window);
     window.setLogWindow(&log);
 
     window.show();
+    if (parser.isSet(startCommunication))
+        QTimer::singleShot(0, &console.link(), &TerminalLink::btIniciarClick);
     return app.exec();
 }

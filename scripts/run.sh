@@ -26,8 +26,18 @@ case "$what" in
         exit 2
         ;;
     demo)
-        echo "run: the demo with simulated terminals is not there yet (it comes with the terminal simulator)." >&2
-        exit 2
+        # The console on Ethernet with three simulated terminals (numbers 01 to 03) that
+        # connect as soon as it listens; its data lives in build/demo.
+        demo=build/demo
+        mkdir -p "$demo"
+        if [[ ! -f $demo/Config.ini ]]; then
+            printf '[CONFIGS]\r\ncbInterface=1\r\ncbTipoTeminal=1\r\n' >"$demo/Config.ini"
+        fi
+        # The console listens on port 2050 ("Porta do Computador").
+        build/tools/terminal-sim/zpt-terminal --tcp 127.0.0.1:2050 --count 3 --quiet &
+        terminals=$!
+        trap 'kill $terminals 2>/dev/null || true' EXIT
+        build/console/zpt2config --data-dir "$demo" --start-communication "$@"
         ;;
     *)
         echo "usage: scripts/run.sh [console|quorvel|demo] [-- arguments]" >&2

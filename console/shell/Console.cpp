@@ -28,12 +28,14 @@ const QString kTimeTablesFilter = QStringLiteral("NumTabela like '1.%'");
 
 } // namespace
 
-Console::Console(QString dataFolder, Operator &op, const Clock &clock, QObject *parent)
+Console::Console(QString dataFolder, Operator &op, const Clock &clock,
+    TerminalLink::PortFactory makePort, QObject *parent)
     : QObject(parent)
     , m_dataFolder(std::move(dataFolder))
     , m_operator(op)
     , m_clock(clock)
     , m_rules(declared(m_settings))
+    , m_link(m_settings, op, m_log, clock, m_unhandled, std::move(makePort))
 {
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
@@ -50,11 +52,6 @@ QString Console::dataPath(const QString &fileName) const
 QString Console::versionText()
 {
     return kCaption.right(6);
-}
-
-bool Console::communicationRunning() const
-{
-    return m_settings.text(QStringLiteral("btIniciar")) == kRunning;
 }
 
 bool Console::start()
@@ -169,7 +166,7 @@ void Console::windowShown()
     interfaceChanged();
     m_rules.modelChanged();
     m_settings.setText(QStringLiteral("lbStatusPorta"), QString());
-    m_terminalPrefix = QStringLiteral("01");
+    m_link.setTerminalPrefix(QStringLiteral("01"));
 }
 
 void Console::interfaceChanged()
@@ -200,6 +197,12 @@ void Console::chooseFingerprintFolder()
         m_settings.setText(QStringLiteral("edLocalBackup"), QDir::toNativeSeparators(*folder));
 }
 
+void Console::configureSerialPort(int terminal)
+{
+    if (const auto edited = m_operator.editSerialPort(m_settings.serialPort(terminal)))
+        m_settings.serialPort(terminal) = *edited;
+}
+
 bool Console::passwordLengthAccepted()
 {
     if (m_settings.text(QStringLiteral("edSenha")).size() >= 6)
@@ -213,8 +216,8 @@ bool Console::closeRequested()
     if (!m_operator.ask(QStringLiteral("Atenção"),
             QStringLiteral("Deseja realmente finalizar o programa?")))
         return false;
-    if (communicationRunning() && stopCommunication)
-        stopCommunication();
+    if (m_link.isRunning())
+        m_link.btIniciarClick();
     if (!saveTables())
         return false;
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),

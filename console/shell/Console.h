@@ -1,6 +1,9 @@
 #pragma once
 
 #include "config/ModelRules.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "link/UnhandledTraffic.h"
 #include "shell/ConsoleTables.h"
 #include "shell/Settings.h"
 
@@ -8,7 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 class Clock;
 class Operator;
@@ -21,13 +23,16 @@ class Console : public QObject {
 public:
     static inline const QString kCaption = QStringLiteral("ZPT I & II Configuração v2.1.11");
     static inline const QString kApplicationTitle = QStringLiteral("ZPT2 Configuração");
-    static inline const QString kRunning = QStringLiteral("Parar Comunicação");
 
-    Console(QString dataFolder, Operator &op, const Clock &clock, QObject *parent = nullptr);
+    // Serial ports come from the factory (real ports when none is given).
+    Console(QString dataFolder, Operator &op, const Clock &clock,
+        TerminalLink::PortFactory makePort = {}, QObject *parent = nullptr);
 
     Settings &settings() { return m_settings; }
     ModelRules &modelRules() { return m_rules; }
     ConsoleTables &tables() { return m_tables; }
+    TrafficLog &trafficLog() { return m_log; }
+    TerminalLink &link() { return m_link; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -45,20 +50,14 @@ public:
     // The main window is asked to close: true when the program may end.
     bool closeRequested();
 
-    bool communicationRunning() const;
-    // Stops communication as the start/stop button does; set by the terminal link.
-    std::function<void()> stopCommunication;
-
-    // The text that opens every packet the console sends on its own initiative.
-    QString terminalPrefix() const { return m_terminalPrefix; }
-    void setTerminalPrefix(const QString &prefix) { m_terminalPrefix = prefix; }
-
     // Shows the serial or the Ethernet controls for the chosen interface.
     void interfaceChanged();
 
     // The small buttons beside the firmware file and the fingerprint folder.
     void chooseFirmwareFile();
     void chooseFingerprintFolder();
+    // "Configurar" of terminal 1 or 2: the serial settings dialog of its port.
+    void configureSerialPort(int terminal);
     // The operator left the password field: it must hold six characters.
     bool passwordLengthAccepted();
 
@@ -83,5 +82,7 @@ private:
     Settings m_settings;
     ModelRules m_rules;
     ConsoleTables m_tables;
-    QString m_terminalPrefix = QStringLiteral("01");
+    TrafficLog m_log;
+    UnhandledTraffic m_unhandled;
+    TerminalLink m_link;
 };

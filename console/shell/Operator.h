@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/SerialSettings.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -25,4 +27,6 @@ public:
         = 0;
     virtual std::optional<QString> chooseFolder(const QString &title, const QString &folder) = 0;
     virtual bool open(const QUrl &url) = 0;
+    // The serial settings dialog of one port; nothing when the operator cancels.
+    virtual std::optional<SerialSettings> editSerialPort(const SerialSettings &current) = 0;
 };

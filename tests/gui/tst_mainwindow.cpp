@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTcpSocket>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,6 +180,44 @@ private slots:
         QVERIFY(ethernet->isVisibleTo(m_window.get()));
         QVERIFY(control<QLineEdit>("edIP")->isVisibleTo(m_window.get()));
         QVERIFY(!control<QComboBox>("cbTerminal")->isVisibleTo(m_window.get()));
+    }
+
+    void communicationControls()
+    {
+        auto *choice = control<QComboBox>("cbInterface");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        settings().setText("edPortaTCP", QStringLiteral("0"));
+        auto *start = control<QPushButton>("btIniciar");
+        start->click();
+        QCOMPARE(start->text(), QStringLiteral("Parar Comunicação"));
+        QVERIFY(!choice->isEnabled());
+
+        QTcpSocket terminal;
+        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listener().serverPort());
+        auto *list = control<QListWidget>("ListBoxTerminais");
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1"));
+        emit list->itemDoubleClicked(list->item(0));
+        QCOMPARE(control<QLineEdit>("edIP")->text(), QStringLiteral("127.0.0.1"));
+
+        start->click();
+        QCOMPARE(start->text(), QStringLiteral("Iniciar Comunicação"));
+        QVERIFY(choice->isEnabled());
+        QCOMPARE(list->count(), 0);
+    }
+
+    void serialPortSetup()
+    {
+        SerialSettings edited = settings().serialPort(2);
+        edited.port = QStringLiteral("/dev/pts/3");
+        m_operator.serialEdits.enqueue(edited);
+        control<QPushButton>("btConfigurar2")->click();
+        QCOMPARE(settings().serialPort(2).port, QStringLiteral("/dev/pts/3"));
+        QCOMPARE(settings().serialPort(1).port, QStringLiteral("COM1"));
+        m_operator.serialEdits.enqueue(std::nullopt); // cancelled
+        control<QPushButton>("btConfigurar2")->click();
+        QCOMPARE(settings().serialPort(2).port, QStringLiteral("/dev/pts/3"));
     }
 
     void rotationFrameShortcut()

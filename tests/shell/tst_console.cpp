@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(s.text("edTimeOut"), QStringLiteral("3"));
         QCOMPARE(s.text("edTempoRevista"), QStringLiteral("05"));
         QCOMPARE(s.text("lbNumTabela"), QStringLiteral(" 0 "));
-        QCOMPARE(console->terminalPrefix(), QStringLiteral("01"));
+        QCOMPARE(console->link().terminalPrefix(), QStringLiteral("01"));
         QCOMPARE(s.text("lbVersaoPC"), QStringLiteral("2.1.11"));
 
         m_operator.answers.enqueue(true);
@@ -206,29 +206,35 @@ private slots:
     {
         auto console = makeConsole();
         QVERIFY(console->start());
-        console->settings().setText("btIniciar", Console::kRunning);
+        Settings &s = console->settings();
+        s.setIndex("cbInterface", 1);
+        s.setText("edPortaTCP", QStringLiteral("0")); // any free port
+        console->link().btIniciarClick();
+        QVERIFY(console->link().isRunning());
+        QVERIFY(console->link().listener().isListening());
+        QVERIFY(!s.isEnabled("cbInterface"));
+
         bool tablesSavedWhenStopped = true;
-        int stops = 0;
-        console->stopCommunication = [&] {
-            ++stops;
-            tablesSavedWhenStopped = QFile::exists(path("Lista.xml"));
-            console->settings().setText("btIniciar", QStringLiteral("Iniciar Comunicação"));
-        };
+        connect(&console->trafficLog(), &TrafficLog::sent, this, [&](const QString &line) {
+            if (line == QStringLiteral("Fechando conexões..."))
+                tablesSavedWhenStopped = QFile::exists(path("Lista.xml"));
+        });
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
-        QCOMPARE(stops, 1);
+        QVERIFY(!console->link().listener().isListening());
+        QCOMPARE(s.text("btIniciar"), QStringLiteral("Iniciar Comunicação"));
         QVERIFY(!tablesSavedWhenStopped);
+        QVERIFY(QFile::exists(path("Lista.xml")));
     }
 
-    void closingWhileStoppedDoesNotStop()
+    void closingWhileStoppedOpensNothing()
     {
         auto console = makeConsole();
         QVERIFY(console->start());
-        int stops = 0;
-        console->stopCommunication = [&] { ++stops; };
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
-        QCOMPARE(stops, 0);
+        QVERIFY(!console->link().comPort(1).isOpen());
+        QCOMPARE(m_operator.shown.size(), 1); // only the question
     }
 
     void unwritableSettingsFileIsReported()

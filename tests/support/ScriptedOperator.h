@@ -24,6 +24,7 @@ public:
     QQueue<std::optional<QString>> folders;
     QList<QString> chooserFolders; // the folder each chooser started in
     QList<QUrl> opened;
+    QQueue<std::optional<SerialSettings>> serialEdits;
     bool openSucceeds = true;
 
     void inform(const QString &title, const QString &text, MessageIcon icon) override
@@ -48,6 +49,11 @@ public:
     {
         chooserFolders.append(folder);
         return folders.isEmpty() ? std::nullopt : folders.dequeue();
+    }
+
+    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override
+    {
+        return serialEdits.isEmpty() ? std::nullopt : serialEdits.dequeue();
     }
 
     bool open(const QUrl &url) override

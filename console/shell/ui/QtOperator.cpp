@@ -1,5 +1,7 @@
 #include "shell/ui/QtOperator.h"
 
+#include "link/ui/SerialSetupDialog.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,4 +58,12 @@ std::optional<QString> QtOperator::chooseFolder(const QString &title, const QStr
 bool QtOperator::open(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+std::optional<SerialSettings> QtOperator::editSerialPort(const SerialSettings &current)
+{
+    SerialSetupDialog dialog(current, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.settings();
 }

@@ -15,6 +15,7 @@ public:
         const QString &filter) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &folder) override;
     bool open(const QUrl &url) override;
+    std::optional<SerialSettings> editSerialPort(const SerialSettings &current) override;
 
 private:
     QWidget *m_parent = nullptr;

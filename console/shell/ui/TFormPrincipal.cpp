@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -117,6 +118,28 @@ void TFormPrincipal::connectControls()
     connect(model, &QComboBox::activated, this, [this] { m_console.modelRules().modelChanged(); });
     auto *interfaceList = findChild<QComboBox *>(QStringLiteral("cbInterface"));
     connect(interfaceList, &QComboBox::activated, this, [this] { m_console.interfaceChanged(); });
+
+    TerminalLink &link = m_console.link();
+    auto clicked = [this](const char *name, auto handler) {
+        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+    };
+    clicked("btIniciar", [&link] { link.btIniciarClick(); });
+    clicked("Button8", [&link] { link.restaurarComunicacao(); });
+    clicked("btnTestarComun", [&link] { link.testarComunicacao(); });
+    clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
+    clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
+    connect(findChild<QComboBox *>(QStringLiteral("cbTerminal")), &QComboBox::activated, this,
+        [&link] { link.terminalChoiceChanged(); });
+    connect(findChild<QLineEdit *>(QStringLiteral("edNumeroTerminal")), &QLineEdit::editingFinished,
+        this, [&link] { link.terminalNumberLeft(); });
+    auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
+    connect(&link, &TerminalLink::terminalsChanged, terminals, [terminals, &link] {
+        terminals->clear();
+        terminals->addItems(link.connectedTerminals());
+    });
+    connect(terminals, &QListWidget::itemDoubleClicked, this, [terminals, &link](QListWidgetItem *item) {
+        link.chooseListedTerminal(terminals->row(item));
+    });
 
     connect(findChild<QToolButton *>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this,
         [this] { m_console.chooseFirmwareFile(); });

@@ -1,0 +1,82 @@
+#include "link/QtSerialPort.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::handleError);
+}
+
+void QtSerialPort::setBaudRate(qint32 rate)
+{
+    m_baudRate = rate;
+    if (m_port.isOpen())
+        m_port.setBaudRate(rate);
+}
+
+bool QtSerialPort::open()
+{
+    m_error.clear();
+    m_port.setBaudRate(m_baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error = m_port.errorString();
+        return false;
+    }
+    // A pseudo-terminal refuses the modem lines ("Inappropriate ioctl"); the data still
+    // flows, so a refusal here is not an error.
+    if (!m_port.setDataTerminalReady(false) || !m_port.setRequestToSend(false)) {
+        qCDebug(lcLink) << "modem lines not set on" << m_port.portName() << m_port.errorString();
+        m_port.clearError();
+    }
+    return true;
+}
+
+void QtSerialPort::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialPort::write(const QByteArray &bytes)
+{
+    if (!m_port.isOpen()) {
+        m_error = QStringLiteral("port not open");
+        return false;
+    }
+    if (m_port.write(bytes) != bytes.size()) {
+        m_error = m_port.errorString();
+        return false;
+    }
+    return true;
+}
+
+void QtSerialPort::handleError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::PermissionError:
+        break;
+    default:
+        return;
+    }
+    if (!m_port.isOpen())
+        return;
+    // Once the other side is gone the port reports this error on every poll: close it
+    // (queued, never from inside the port's own notification) so nothing spins.
+    m_error = m_port.errorString();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_port.isOpen())
+            return;
+        m_port.close();
+        emit lost(m_error);
+    });
+}

@@ -1,0 +1,250 @@
+#include "link/Reassembler.h"
+
+#include "Clock.h"
+#include "Win1252.h"
+#include "link/LinkReceiver.h"
+#include "link/Packets.h"
+#include "link/TrafficLog.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLink, "zpt.link", QtWarningMsg)
+
+namespace {
+
+enum class Mode { Collection, List, Bells, TimeTables, Sat };
+
+// When a bulk record is complete. Serial lines deliver what has arrived so far, so some
+// records are taken as soon as the buffer is long enough; TCP takes exact lengths.
+struct UnitRule {
+    Mode mode;
+    int length;
+    bool serialAtLeast; // serial: the buffer may be longer than the record
+    bool serialLogged; // serial records also go to the received pane
+};
+
+constexpr UnitRule kRules[] = {
+    { Mode::Collection, 32, false, true },
+    { Mode::List, 38, true, false },
+    { Mode::Bells, 8, false, false },
+    { Mode::TimeTables, 336, true, true },
+    { Mode::Sat, 16, true, false },
+};
+
+bool &modeFlag(ReceiveState &state, Mode mode)
+{
+    switch (mode) {
+    case Mode::Collection:
+        return state.collectionReception;
+    case Mode::List:
+        return state.listReception;
+    case Mode::Bells:
+        return state.bellReception;
+    case Mode::TimeTables:
+        return state.timeTableReception;
+    case Mode::Sat:
+        break;
+    }
+    return state.satReception;
+}
+
+bool anyMode(const ReceiveState &state)
+{
+    return state.rawCollection || state.awaitingAck || state.collectionReception
+        || state.listReception || state.bellReception || state.timeTableReception
+        || state.satReception;
+}
+
+constexpr char kAck = 0x06;
+constexpr char kEndMark = static_cast<char>(0xAA);
+
+} // namespace
+
+Reassembler::Reassembler(LinkReceiver &receiver, TrafficLog &log, const Clock &clock,
+    QObject *parent)
+    : QObject(parent), m_receiver(&receiver), m_log(log), m_clock(clock)
+{
+    m_tmrTimerCom.setSingleShot(true);
+    m_tmrTimerCom.setInterval(kWatchdogMs);
+    connect(&m_tmrTimerCom, &QTimer::timeout, this, &Reassembler::watchdogFired);
+}
+
+void Reassembler::setIndications(bool acknowledged, bool failed)
+{
+    if (m_acknowledged == acknowledged && m_failed == failed)
+        return;
+    m_acknowledged = acknowledged;
+    m_failed = failed;
+    emit indicationsChanged();
+}
+
+void Reassembler::LimpaRecord()
+{
+    for (ReceiveState &state : m_tcp)
+        state.reset();
+    for (ReceiveState &state : m_serial)
+        state.reset();
+}
+
+void Reassembler::logReceived(const QByteArray &bytes)
+{
+    m_log.appendReceived(Win1252::decode(bytes));
+}
+
+void Reassembler::serialReceived(int channel, const QByteArray &bytes)
+{
+    ReceiveState &state = serialState(channel);
+    setIndications(m_acknowledged, false);
+    if (!state.rawCollection) {
+        textChunk(Transport::Serial, channel, state, bytes);
+        return;
+    }
+    state.buffer.append(bytes.toHex().toUpper());
+    if (state.buffer.size() > 2 * kFingerprintBytes - 1)
+        fingerprintComplete(channel, channel, state, QString::fromLatin1(state.buffer));
+}
+
+void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
+{
+    if (channel < 0 || channel >= kTcpChannels)
+        return;
+    m_tmrTimerCom.stop();
+    setIndications(m_acknowledged, false);
+    ReceiveState &state = tcpState(channel);
+    if (state.rawCollection) {
+        state.buffer.append(chunk);
+        if (state.buffer.size() >= kFingerprintBytes) {
+            logReceived(state.buffer);
+            fingerprintComplete(state.announcedTerminal, channel, state,
+                QString::fromLatin1(state.buffer.toHex().toUpper()));
+        }
+    } else {
+        textChunk(Transport::Tcp, channel, state, chunk);
+    }
+    m_tmrTimerCom.start();
+}
+
+void Reassembler::fingerprintComplete(int terminal, int channel, ReceiveState &state,
+    const QString &hex)
+{
+    state.rawCollection = false;
+    state.byteCount = HexParaBytes(hex, state.image);
+    state.buffer.clear();
+    const bool enrolment = digitalTerminalPendente;
+    digitalTerminalPendente = false;
+    if (enrolment)
+        m_receiver->GravaDigitalTerminal(hex);
+    else
+        m_receiver->VerificaDigital(terminal, channel, state.image, state.byteCount);
+}
+
+void Reassembler::textChunk(Transport transport, int channel, ReceiveState &state,
+    const QByteArray &chunk)
+{
+    if (state.awaitingAck) {
+        const bool ack = chunk.size() == 1 && chunk.at(0) == kAck;
+        setIndications(ack, !ack);
+        return;
+    }
+    if (bulkUnit(transport, channel, state, chunk))
+        return;
+    normalMessages(transport, channel, state, chunk);
+}
+
+bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state,
+    const QByteArray &chunk)
+{
+    for (const UnitRule &rule : kRules) {
+        bool &on = modeFlag(state, rule.mode);
+        if (!on)
+            continue;
+        if (!chunk.isEmpty() && chunk.at(0) == kEndMark) {
+            if (m_sendTerminator)
+                m_sendTerminator(channel);
+            on = false;
+            state.buffer.clear();
+            if (transport == Transport::Tcp)
+                LimpaRecord();
+            if (rule.mode == Mode::Collection)
+                m_receiver->collectionEnded();
+            return true;
+        }
+        state.buffer.append(chunk);
+        const qsizetype size = state.buffer.size();
+        const bool complete = transport == Transport::Serial && rule.serialAtLeast
+            ? size >= rule.length
+            : size == rule.length;
+        if (!complete) {
+            if (size > kMaxBufferedBytes) {
+                qCWarning(lcLink) << "dropping" << size << "bytes that make no record on channel" << channel;
+                state.buffer.clear();
+            }
+            return true;
+        }
+        const QByteArray unit = state.buffer;
+        state.buffer.clear();
+        if (transport == Transport::Tcp || rule.serialLogged)
+            logReceived(unit);
+        switch (rule.mode) {
+        case Mode::Collection:
+            m_receiver->RecebeColeta(channel, unit);
+            break;
+        case Mode::List:
+            m_receiver->RecebeLista(channel, unit);
+            break;
+        case Mode::Bells:
+            m_receiver->RecebeSinaleiros(channel, unit);
+            break;
+        case Mode::TimeTables:
+            m_receiver->RecebeHorarios(channel, unit);
+            break;
+        case Mode::Sat:
+            m_receiver->RecebeListaSAT(channel, unit);
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void Reassembler::normalMessages(Transport transport, int channel, ReceiveState &state,
+    const QByteArray &chunk)
+{
+    if (chunk.isEmpty() || chunk == "$")
+        return;
+    state.buffer.append(chunk);
+    // Every complete message is handled now: one left waiting for the next chunk would
+    // go unanswered, and the watchdog would drop it.
+    qsizetype start = 0;
+    qsizetype end;
+    while ((end = state.buffer.indexOf('\r', start)) >= 0) {
+        const QString text = Win1252::decode(QByteArrayView(state.buffer).sliced(start, end - start));
+        start = end + 1;
+        m_log.appendReceived(TrafficLog::receivedStamp(m_clock.now()) + text);
+        m_receiver->ProcessaMensagem(text, channel);
+        if (anyMode(state)) {
+            // The message opened a transfer or announced fingerprint data: what followed it
+            // in the same chunk belongs to that.
+            const QByteArray rest = std::exchange(state.buffer, {}).sliced(start);
+            if (rest.isEmpty())
+                return;
+            if (transport == Transport::Tcp)
+                tcpReceived(channel, rest);
+            else
+                serialReceived(channel, rest);
+            return;
+        }
+    }
+    state.buffer.remove(0, start);
+    if (state.buffer.size() > kMaxBufferedBytes) {
+        qCWarning(lcLink) << "dropping" << state.buffer.size() << "bytes without a message end on channel" << channel;
+        state.buffer.clear();
+    }
+}
+
+void Reassembler::watchdogFired()
+{
+    m_tmrTimerCom.stop();
+    setIndications(true, true);
+    LimpaRecord();
+}

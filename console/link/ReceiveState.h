@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+// What one channel has received and not yet taken, and how its next bytes are to be read.
+struct ReceiveState {
+    QByteArray buffer;
+    // The next bytes are a terminal's fingerprint data, not text.
+    bool rawCollection = false;
+    QByteArray image; // the fingerprint data as bytes after conversion
+    quint16 byteCount = 0;
+    int announcedTerminal = 0; // terminal number of the channel's last fingerprint notice
+    // The console is streaming rows to this channel's terminal and waits for each 0x06.
+    bool awaitingAck = false;
+    // Bulk records of the terminal's tables are arriving.
+    bool listReception = false;
+    bool satReception = false;
+    bool timeTableReception = false;
+    bool collectionReception = false;
+    bool bellReception = false;
+
+    // Drops what is half received and every mode; the last fingerprint data and the
+    // announced terminal stay.
+    void reset()
+    {
+        buffer.clear();
+        rawCollection = false;
+        awaitingAck = false;
+        listReception = false;
+        satReception = false;
+        timeTableReception = false;
+        collectionReception = false;
+        bellReception = false;
+    }
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The console's listening endpoint: terminals connect in, and each connection is a
+// channel numbered by its position in order of acceptance; when one goes away, the ones
+// after it move down a place. Moves bytes only: what they mean is decided above.
+class TcpListener : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxConnections = 256;
+    // Enough pending connections that a whole site connecting at once is taken at once.
+    static constexpr int kListenBacklog = 512;
+
+    explicit TcpListener(QObject *parent = nullptr);
+    ~TcpListener() override;
+
+    bool listen(quint16 port);
+    QString errorString() const;
+    void stopListening();
+    bool isListening() const;
+    quint16 serverPort() const;
+
+    int count() const { return static_cast<int>(m_connections.size()); }
+    QString peerAddress(int channel) const;
+    int channelOf(const QTcpSocket *connection) const;
+    QTcpSocket *connection(int channel) const;
+    // False when there is no such channel or the connection refuses the bytes.
+    bool send(int channel, const QByteArray &bytes);
+    // Closes every connection, from the last channel down to the first.
+    void closeAll();
+
+    // Dotted IPv4 text of an address, also when it arrives IPv4-mapped on a dual-stack socket.
+    static QString addressText(const QTcpSocket *connection);
+
+signals:
+    void accepted(int channel, const QString &address);
+    void closed(const QString &address);
+    void dataReceived(int channel, const QByteArray &bytes);
+    // Status of the TCP layer in words, for the traffic log.
+    void notice(const QString &text);
+
+private:
+    void acceptPending();
+    void forget(QTcpSocket *connection);
+
+    QTcpServer *m_server;
+    QList<QTcpSocket *> m_connections;
+};

@@ -1,0 +1,52 @@
+#include "link/UnhandledTraffic.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+void UnhandledTraffic::ProcessaMensagem(const QString &message, int channel)
+{
+    qCInfo(lcLink) << "message on channel" << channel << "not handled:" << message;
+}
+
+void UnhandledTraffic::RecebeColeta(int channel, const QByteArray &unit)
+{
+    qCInfo(lcLink) << "collection record on channel" << channel << "not handled:" << unit;
+}
+
+void UnhandledTraffic::RecebeLista(int channel, const QByteArray &unit)
+{
+    qCInfo(lcLink) << "offline list record on channel" << channel << "not handled:" << unit;
+}
+
+void UnhandledTraffic::RecebeSinaleiros(int channel, const QByteArray &unit)
+{
+    qCInfo(lcLink) << "bell schedule record on channel" << channel << "not handled:" << unit;
+}
+
+void UnhandledTraffic::RecebeHorarios(int channel, const QByteArray &unit)
+{
+    qCInfo(lcLink) << "time table record on channel" << channel << "not handled:" << unit;
+}
+
+void UnhandledTraffic::RecebeListaSAT(int channel, const QByteArray &unit)
+{
+    qCInfo(lcLink) << "SAT list record on channel" << channel << "not handled:" << unit;
+}
+
+void UnhandledTraffic::VerificaDigital(int terminal, int channel, const QByteArray &,
+    quint16 byteCount)
+{
+    qCInfo(lcLink) << "fingerprint data of terminal" << terminal << "on channel" << channel
+                   << "not handled:" << byteCount << "bytes";
+}
+
+void UnhandledTraffic::GravaDigitalTerminal(const QString &hex)
+{
+    qCInfo(lcLink) << "fingerprint enrolment not handled:" << hex.size() / 2 << "bytes";
+}
+
+void UnhandledTraffic::collectionEnded()
+{
+    qCInfo(lcLink) << "end of a record collection";
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "link/LinkReceiver.h"
+
+// Takes the units nobody handles yet: they are noted for developers (category zpt.link)
+// and otherwise ignored. The traffic log already shows every message to the operator.
+class UnhandledTraffic final : public LinkReceiver {
+public:
+    void ProcessaMensagem(const QString &message, int channel) override;
+    void RecebeColeta(int channel, const QByteArray &unit) override;
+    void RecebeLista(int channel, const QByteArray &unit) override;
+    void RecebeSinaleiros(int channel, const QByteArray &unit) override;
+    void RecebeHorarios(int channel, const QByteArray &unit) override;
+    void RecebeListaSAT(int channel, const QByteArray &unit) override;
+    void VerificaDigital(int terminal, int channel, const QByteArray &image,
+        quint16 byteCount) override;
+    void GravaDigitalTerminal(const QString &hex) override;
+    void collectionEnded() override;
+};

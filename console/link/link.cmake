@@ -1,0 +1,11 @@
+# The terminal link: serial ports and the TCP listener, reassembly, the send operation.
+target_sources(zpt2config_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/SerialPort.h
+    ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.h ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TcpListener.h ${CMAKE_CURRENT_LIST_DIR}/TcpListener.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReceiveState.h
+    ${CMAKE_CURRENT_LIST_DIR}/LinkReceiver.h
+    ${CMAKE_CURRENT_LIST_DIR}/UnhandledTraffic.h ${CMAKE_CURRENT_LIST_DIR}/UnhandledTraffic.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Reassembler.h ${CMAKE_CURRENT_LIST_DIR}/Reassembler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.h ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.cpp
+)

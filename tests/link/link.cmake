@@ -1,0 +1,8 @@
+zpt_add_test(tst_reassembly LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reassembly.cpp LIBS zpt2config_core)
+target_include_directories(tst_reassembly PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
+zpt_add_test(tst_link_tcp LABEL e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_link_tcp.cpp LIBS zpt2config_core)
+target_include_directories(tst_link_tcp PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
+zpt_add_test(tst_link_serial LABEL e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_link_serial.cpp LIBS zpt2config_core)
+target_include_directories(tst_link_serial PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
+zpt_add_test(tst_link_sim LABEL e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_link_sim.cpp LIBS zpt2config_core zpt_terminal_sim)
+target_include_directories(tst_link_sim PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)

@@ -1,0 +1,281 @@
+// The link over serial lines: a pseudo-terminal pair for the real port, and an in-memory
+// port for what a pseudo-terminal cannot show.
+#include "Clock.h"
+#include "MemorySerialPort.h"
+#include "PseudoTerminal.h"
+#include "RecordingReceiver.h"
+#include "ScriptedOperator.h"
+#include "link/QtSerialPort.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "shell/Settings.h"
+#include "shell/SettingsCatalog.h"
+
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+const QByteArray kFields = "15;03;24;14;05;09;06;\r"; // Friday 15 March 2024, 14:05:09
+
+struct Fixture {
+    Settings settings;
+    ScriptedOperator op;
+    TrafficLog log;
+    FixedClock clock { QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)) };
+    RecordingReceiver receiver;
+    QList<MemorySerialPort *> memoryPorts;
+    std::unique_ptr<TerminalLink> link;
+    QStringList sent;
+
+    explicit Fixture(bool memory)
+    {
+        SettingsCatalog::declareAll(settings);
+        TerminalLink::PortFactory factory;
+        if (memory) {
+            factory = [this] {
+                auto port = std::make_unique<MemorySerialPort>();
+                memoryPorts.append(port.get());
+                return port;
+            };
+        }
+        link = std::make_unique<TerminalLink>(settings, op, log, clock, receiver, factory);
+        QObject::connect(&log, &TrafficLog::sent, &log, [this](const QString &line) { sent.append(line); });
+    }
+};
+
+QByteArray readFrom(PseudoTerminal &pty, const QByteArray &until)
+{
+    QByteArray all;
+    QDeadlineTimer deadline(kWaitMs);
+    while (!all.contains(until) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        all.append(pty.readAvailable());
+    }
+    return all;
+}
+
+} // namespace
+
+class TestLinkSerial : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startOnAPseudoTerminal()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Fixture f(false);
+        f.settings.serialPort(1).port = pty.slavePath();
+        f.settings.serialPort(1).baudRate = QStringLiteral("115200");
+        f.settings.setText("edEquipamento", QStringLiteral("7"));
+        f.link->btIniciarClick();
+        QVERIFY2(f.op.shown.isEmpty(), f.op.shown.isEmpty() ? "" : qPrintable(f.op.shown[0].text));
+        QVERIFY(f.link->comPort(1).isOpen());
+        QCOMPARE(f.link->comPort(1).baudRate(), 9600);
+        QVERIFY(f.link->isRunning());
+        QVERIFY(!f.settings.isEnabled("cbInterface"));
+        pty.releaseSlave();
+
+        QCOMPARE(readFrom(pty, "\r"), "07;01;" + kFields);
+        QCOMPARE(f.sent, QStringList({ "Terminal 1: 07;01;" + QString::fromLatin1(kFields) }));
+
+        // A message from the terminal reaches the dispatcher with the port's channel.
+        pty.write("07;19;\r");
+        QTRY_COMPARE_WITH_TIMEOUT(f.receiver.calls, QStringList({ "message:1:07;19;" }), kWaitMs);
+
+        f.link->btIniciarClick();
+        QVERIFY(!f.link->comPort(1).isOpen());
+        QVERIFY(!f.link->isRunning());
+    }
+
+    void peerGoingAwayClosesThePort()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Fixture f(false);
+        f.settings.serialPort(1).port = pty.slavePath();
+        f.link->btIniciarClick();
+        QVERIFY(f.link->comPort(1).isOpen());
+        pty.releaseSlave();
+        readFrom(pty, "\r");
+        pty.closeMaster();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.link->comPort(1).isOpen(), kWaitMs);
+        // Closed, and quiet: the event loop does not spin on the dead port, so waiting
+        // costs next to no processor time.
+        const std::clock_t before = std::clock();
+        QTest::qWait(300);
+        const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpuMs)));
+    }
+
+    void onlySecondTerminalEnabled()
+    {
+        Fixture f(true);
+        f.settings.setFlag("ckHabTer1", false);
+        f.settings.setFlag("ckHabTer2", true);
+        f.settings.setIndex("cbTerminal", 1);
+        f.settings.serialPort(2).port = QStringLiteral("/dev/ttyS9");
+        f.link->btIniciarClick();
+        MemorySerialPort *one = f.memoryPorts[0];
+        MemorySerialPort *two = f.memoryPorts[1];
+        QCOMPARE(one->opens, 0);
+        QCOMPARE(two->opens, 1);
+        QCOMPARE(two->portName(), QStringLiteral("/dev/ttyS9"));
+        QCOMPARE(two->baudRate(), 9600);
+        QCOMPARE(two->written, "02;01;" + kFields);
+    }
+
+    void packetsGoToTheChosenTerminal()
+    {
+        Fixture f(true);
+        f.settings.setFlag("ckHabTer2", true);
+        f.link->btIniciarClick();
+        MemorySerialPort *one = f.memoryPorts[0];
+        MemorySerialPort *two = f.memoryPorts[1];
+        // Both clocks leave through terminal 1's port, the chosen one.
+        QCOMPARE(one->written, "01;01;" + kFields + "02;01;" + kFields);
+        QVERIFY(two->written.isEmpty());
+        // So does the answer to terminal 2's message.
+        f.link->EscrevePorta(QByteArray("02;03;05;x;y;\r"), 2);
+        QVERIFY(one->written.endsWith("02;03;05;x;y;\r"));
+    }
+
+    void equipmentNumbers_data()
+    {
+        QTest::addColumn<QString>("equipment");
+        QTest::addColumn<QByteArray>("terminal");
+        QTest::newRow("one digit") << "1" << QByteArray("01");
+        QTest::newRow("three digits") << "123" << QByteArray("123");
+        QTest::newRow("not a number") << "abc" << QByteArray("00");
+    }
+
+    void equipmentNumbers()
+    {
+        QFETCH(QString, equipment);
+        QFETCH(QByteArray, terminal);
+        Fixture f(true);
+        f.settings.setText("edEquipamento", equipment);
+        f.link->btIniciarClick();
+        QCOMPARE(f.memoryPorts[0]->written, terminal + ";01;" + kFields);
+    }
+
+    void portThatCannotOpen()
+    {
+        Fixture f(true);
+        f.memoryPorts[0]->failOpen = true;
+        f.settings.serialPort(1).port = QStringLiteral("COM1");
+        f.link->btIniciarClick();
+        QVERIFY(!f.link->isRunning());
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].text, QStringLiteral("Access denied: COM1"));
+        QVERIFY(f.memoryPorts[0]->written.isEmpty());
+    }
+
+    void writeFailureIsReported()
+    {
+        Fixture f(true);
+        f.link->EscrevePorta(QByteArray("01;19;\r"), 0); // no port open
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].text,
+            QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\nou se já está sendo utilizada."));
+        QCOMPARE(f.sent, QStringList({ "Terminal 1: 01;19;\r" }));
+    }
+
+    void restoreWithNoPortOpenDoesNothing()
+    {
+        Fixture f(true);
+        f.link->restaurarComunicacao();
+        QVERIFY(f.op.shown.isEmpty());
+        QVERIFY(f.sent.isEmpty());
+        for (MemorySerialPort *port : f.memoryPorts)
+            QVERIFY(port->written.isEmpty());
+    }
+
+    void restoreWritesTheWakeUpToEachOpenPort()
+    {
+        Fixture f(true);
+        f.settings.setFlag("ckHabTer2", true);
+        f.link->btIniciarClick();
+        f.memoryPorts[0]->written.clear();
+        f.link->restaurarComunicacao();
+        QCOMPARE(f.memoryPorts[0]->written, QByteArray("$"));
+        QCOMPARE(f.memoryPorts[1]->written, QByteArray("$"));
+        QVERIFY(f.memoryPorts[2]->written.isEmpty()); // the firmware port is closed
+    }
+
+    void prefixFollowsTheTerminalChoice_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("equipment1");
+        QTest::addColumn<QString>("equipment2");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("terminal 1") << 0 << "7" << "2" << "07";
+        QTest::newRow("terminal 2") << 1 << "7" << "12" << "12";
+        QTest::newRow("terminal 2 not a number") << 1 << "7" << "abc" << "01";
+    }
+
+    void prefixFollowsTheTerminalChoice()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, equipment1);
+        QFETCH(QString, equipment2);
+        QFETCH(QString, prefix);
+        Fixture f(true);
+        f.settings.setText("edEquipamento", equipment1);
+        f.settings.setText("edEquipamento2", equipment2);
+        f.settings.setIndex("cbTerminal", choice);
+        f.link->terminalChoiceChanged();
+        QCOMPARE(f.link->terminalPrefix(), prefix);
+    }
+
+    void terminalNumberFieldOnEthernet()
+    {
+        Fixture f(true);
+        f.settings.setText("edNumeroTerminal", QStringLiteral("5"));
+        f.link->terminalNumberLeft();
+        QCOMPARE(f.link->terminalPrefix(), QStringLiteral("05"));
+        QCOMPARE(f.settings.text("edNumeroTerminal"), QStringLiteral("05"));
+    }
+
+    void lostLineIsLogged()
+    {
+        Fixture f(true);
+        f.link->btIniciarClick();
+        f.memoryPorts[0]->dropLine();
+        QVERIFY(!f.link->comPort(1).isOpen());
+        QVERIFY(f.sent.last().startsWith(QStringLiteral("Terminal 1:")));
+    }
+
+    void loaderAnswerOnTheFirmwarePort_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("eight") << QByteArray("ok8") << true;
+        QTest::newRow("dollar") << QByteArray("$") << true;
+        QTest::newRow("something else") << QByteArray("xyz") << false;
+    }
+
+    void loaderAnswerOnTheFirmwarePort()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, answered);
+        Fixture f(true);
+        QSignalSpy ended(f.link.get(), &TerminalLink::loaderWaitEnded);
+        f.link->IniciaTimerComunicacao(100);
+        QVERIFY(f.link->loaderWait());
+        f.memoryPorts[2]->feed(answer);
+        QCOMPARE(f.link->loaderWait(), !answered);
+        if (!answered)
+            QVERIFY(ended.wait(kWaitMs));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended[0][0].toBool(), answered);
+        QCOMPARE(f.link->reassembly().failed(), !answered);
+        QVERIFY(!f.link->loaderWait());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkSerial)
+#include "tst_link_serial.moc"
