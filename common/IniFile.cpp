@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "HexDigit.h"
 #include "Win1252.h"
 
 #include <QDir>
@@ -34,18 +35,6 @@ QStringView trimBlanks(QStringView text)
 bool sameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");

@@ -1,5 +1,7 @@
 #include "link/Packets.h"
 
+#include "HexDigit.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -25,18 +27,6 @@ std::optional<int> decimal(QStringView text)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
 }
 
 } // namespace
