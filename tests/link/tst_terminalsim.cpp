@@ -1,11 +1,14 @@
 // The terminal simulator against a plain TCP server standing in for the console (and a
 // pseudo-terminal for the serial line): what it answers, byte for byte, in each failure mode,
-// how it streams units, how it plays scripts, and its command-line program.
+// how it streams units, the messages of its access flows and the fingerprint exchange, how it
+// reads the console's packets, how it plays scripts, and its command-line program.
+#include "Clock.h"
 #include "FailureMode.h"
 #include "SimulatedTerminal.h"
 #include "TerminalScript.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,9 +22,15 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
+// One call of the terminal's API, for tables that compare it with its script line.
+using TerminalAction = std::function<bool(SimulatedTerminal &)>;
+
 Q_DECLARE_METATYPE(FailureMode)
+Q_DECLARE_METATYPE(TerminalAction)
+Q_DECLARE_METATYPE(SimulatedTerminal::FingerprintChecksum)
 
 namespace
 {
@@ -109,6 +118,30 @@ QByteArray row(int length, int i)
 {
     return QByteArray::number(i).rightJustified(length, '0');
 }
+
+// The console's test of a fingerprint block, done here on its own: the template bytes summed
+// as unsigned values against the four little-endian bytes that follow them.
+quint32 templateSum(const QByteArray &block)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < SimulatedTerminal::kTemplateSize; ++i)
+        sum += quint8(block.at(i));
+    return sum;
+}
+
+quint32 storedChecksum(const QByteArray &block)
+{
+    return qFromLittleEndian<quint32>(block.constData() + SimulatedTerminal::kTemplateSize);
+}
+
+// Saturday 14 December 2024, 10:31:05: the moment of the access request in the protocol's
+// own example.
+QDateTime exampleMoment()
+{
+    return QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5));
+}
+
+using Checksum = SimulatedTerminal::FingerprintChecksum;
 
 } // namespace
 
@@ -688,6 +721,515 @@ private slots:
         QCOMPARE(parsed->toString(), text);
     }
 
+    void accessMessagesFromTheApiAndTheScript_data()
+    {
+        QTest::addColumn<TerminalAction>("action");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("bytes");
+
+        using T = SimulatedTerminal;
+        QTest::newRow("badge, date and time from the clock")
+            << TerminalAction([](T &t) { return t.presentBadge(1, "12345", "E"); })
+            << "badge 1 12345 E"
+            << QByteArray("05;09;1;0000000000012345;E;14;12;24;10;31;05\r");
+        QTest::newRow("badge, date and time given")
+            << TerminalAction([](T &t) {
+                   return t.presentBadge(
+                       2, "7", "S", QDateTime(QDate(2025, 2, 1), QTime(23, 59, 58)));
+               })
+            << "badge 2 7 S 01/02/25 23:59:58"
+            << QByteArray("05;09;2;0000000000000007;S;01;02;25;23;59;58\r");
+        QTest::newRow("badge just after midnight, 24-hour clock")
+            << TerminalAction([](T &t) {
+                   return t.presentBadge(
+                       6, "0000000000000042", "E", QDateTime(QDate(2024, 3, 9), QTime(0, 5, 9)));
+               })
+            << "badge 6 0000000000000042 E 09/03/24 00:05:09"
+            << QByteArray("05;09;6;0000000000000042;E;09;03;24;00;05;09\r");
+        QTest::newRow("badge in the afternoon")
+            << TerminalAction([](T &t) {
+                   return t.presentBadge(
+                       4, "99", "S", QDateTime(QDate(2024, 12, 31), QTime(15, 0, 0)));
+               })
+            << "badge 4 99 S 31/12/24 15:00:00"
+            << QByteArray("05;09;4;0000000000000099;S;31;12;24;15;00;00\r");
+        QTest::newRow("badge longer than 16 digits stays whole")
+            << TerminalAction(
+                   [](T &t) { return t.presentBadge(1, "12345678901234567890", "E"); })
+            << "badge 1 12345678901234567890 E"
+            << QByteArray("05;09;1;12345678901234567890;E;14;12;24;10;31;05\r");
+        QTest::newRow("passage, entry")
+            << TerminalAction([](T &t) { return t.completePassage("E"); }) << "passage E"
+            << QByteArray("05;10;X;E\r");
+        QTest::newRow("passage, exit")
+            << TerminalAction([](T &t) { return t.completePassage("S"); }) << "passage S"
+            << QByteArray("05;10;X;S\r");
+        QTest::newRow("exit request")
+            << TerminalAction([](T &t) { return t.requestExit(); }) << "exit-request"
+            << QByteArray("05;18;\r");
+        QTest::newRow("exit button")
+            << TerminalAction([](T &t) { return t.pressExitButton(); }) << "exit-button"
+            << QByteArray("05;21;\r");
+        QTest::newRow("main door open")
+            << TerminalAction([](T &t) { return t.reportDoor(T::Door::Main, T::DoorState::Open); })
+            << "door P A" << QByteArray("05;12;P;A\r");
+        QTest::newRow("secondary door closed")
+            << TerminalAction(
+                   [](T &t) { return t.reportDoor(T::Door::Secondary, T::DoorState::Closed); })
+            << "door S F" << QByteArray("05;12;S;F\r");
+        QTest::newRow("both doors open, typed in lower case")
+            << TerminalAction([](T &t) { return t.reportDoor(T::Door::Both, T::DoorState::Open); })
+            << "door d a" << QByteArray("05;12;D;A\r");
+        QTest::newRow("counters")
+            << TerminalAction([](T &t) { return t.reportCounters("000125", "000090"); })
+            << "counters 000125 000090" << QByteArray("05;24;000125;000090\r");
+        QTest::newRow("version")
+            << TerminalAction([](T &t) { return t.reportVersion("2.2.15"); }) << "version 2.2.15"
+            << QByteArray("05;29;2.2.15\r");
+        QTest::newRow("version with spaces")
+            << TerminalAction([](T &t) { return t.reportVersion("ZPT II 3.1"); })
+            << "version   ZPT II 3.1  " << QByteArray("05;29;ZPT II 3.1\r");
+        QTest::newRow("ticket request")
+            << TerminalAction([](T &t) { return t.requestTicket(); }) << "ticket"
+            << QByteArray("05;26;\r");
+        QTest::newRow("printer ready")
+            << TerminalAction([](T &t) { return t.reportPrinter(T::PrinterStatus::Ready); })
+            << "printer 00" << QByteArray("05;27;00\r");
+        QTest::newRow("printer without paper, one digit typed")
+            << TerminalAction([](T &t) { return t.reportPrinter(T::PrinterStatus::NoPaper); })
+            << "printer 3" << QByteArray("05;27;03\r");
+        QTest::newRow("printer ok")
+            << TerminalAction([](T &t) { return t.reportPrinter(T::PrinterStatus::Ok); })
+            << "printer 04" << QByteArray("05;27;04\r");
+    }
+    void accessMessagesFromTheApiAndTheScript()
+    {
+        QFETCH(TerminalAction, action);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, bytes);
+
+        FixedClock clock(exampleMoment());
+        Link link;
+        link.terminal.setClock(clock);
+        QVERIFY(link.open());
+        QVERIFY(action(link.terminal));
+        QVERIFY(link.console.waitForIn(bytes));
+        QCOMPARE(link.terminal.sentBytes(), bytes);
+
+        // The script line sends exactly what the call sent.
+        TerminalScript script(link.terminal);
+        QSignalSpy failed(&script, &TerminalScript::stepFailed);
+        QString error;
+        QVERIFY2(script.addLine(line, &error), qPrintable(error));
+        QVERIFY(script.isIdle());
+        QVERIFY(link.console.waitForIn(bytes + bytes));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void wrongAccessLinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("badge with a letter") << "badge 1 12a45 E";
+        QTest::newRow("badge reader not a number") << "badge x 12345 E";
+        QTest::newRow("badge without direction") << "badge 1 12345";
+        QTest::newRow("badge direction with a separator") << "badge 1 12345 E;S";
+        QTest::newRow("badge with a date and no time") << "badge 1 12345 E 14/12/24";
+        QTest::newRow("badge on the 32nd") << "badge 1 12345 E 32/12/24 10:31:05";
+        QTest::newRow("badge at 24 o'clock") << "badge 1 12345 E 14/12/24 24:00:00";
+        QTest::newRow("badge with a four-digit year") << "badge 1 12345 E 14/12/2024 10:31:05";
+        QTest::newRow("passage without direction") << "passage";
+        QTest::newRow("passage with two") << "passage E S";
+        QTest::newRow("exit request with more") << "exit-request now";
+        QTest::newRow("exit button with more") << "exit-button 1";
+        QTest::newRow("ticket with more") << "ticket 2";
+        QTest::newRow("door letter") << "door X A";
+        QTest::newRow("door state") << "door P O";
+        QTest::newRow("door without state") << "door P";
+        QTest::newRow("counters, one value") << "counters 000125";
+        QTest::newRow("counters not digits") << "counters 000125 abc";
+        QTest::newRow("version without text") << "version  ";
+        QTest::newRow("version with a separator") << "version 2;2";
+        QTest::newRow("printer status 05") << "printer 05";
+        QTest::newRow("printer status 004") << "printer 004";
+        QTest::newRow("printer without status") << "printer";
+        QTest::newRow("fingerprint without check") << "fingerprint E";
+        QTest::newRow("fingerprint with another check") << "fingerprint E maybe";
+        QTest::newRow("fingerprint check first") << "fingerprint good E";
+    }
+    void wrongAccessLinesAreRefused()
+    {
+        QFETCH(QString, line);
+        const TerminalScript::Parsed parsed = TerminalScript::parseLine(line);
+        QVERIFY(!parsed.error.isEmpty());
+        QVERIFY(!parsed.step.has_value());
+        // Nor is a wrong line queued and sent as a message.
+        SimulatedTerminal terminal;
+        TerminalScript script(terminal);
+        QString error;
+        QVERIFY(!script.addLine(line, &error));
+        QCOMPARE(error, parsed.error);
+        QVERIFY(script.isIdle());
+    }
+
+    void fieldsThatWouldShiftAreNotSent_data()
+    {
+        QTest::addColumn<TerminalAction>("action");
+        using T = SimulatedTerminal;
+        QTest::newRow("direction with a separator")
+            << TerminalAction([](T &t) { return t.presentBadge(1, "12345", "E;S"); });
+        QTest::newRow("badge with a separator")
+            << TerminalAction([](T &t) { return t.presentBadge(1, "12;45", "E"); });
+        QTest::newRow("passage direction with a line end")
+            << TerminalAction([](T &t) { return t.completePassage("E\r"); });
+        QTest::newRow("counter with a separator")
+            << TerminalAction([](T &t) { return t.reportCounters("1;2", "3"); });
+        QTest::newRow("version with a separator")
+            << TerminalAction([](T &t) { return t.reportVersion("2;2"); });
+        QTest::newRow("fingerprint direction with a separator")
+            << TerminalAction([](T &t) { return t.sendFingerprint("E;"); });
+        QTest::newRow("badge without a date")
+            << TerminalAction([](T &t) { return t.presentBadge(1, "12345", "E", QDateTime()); });
+    }
+    void fieldsThatWouldShiftAreNotSent()
+    {
+        QFETCH(TerminalAction, action);
+        Link link;
+        QVERIFY(link.open());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("05")));
+        QVERIFY(!action(link.terminal));
+        QVERIFY(!link.terminal.isAwaitingGoAhead());
+        // The next message is the first thing the console sees.
+        QVERIFY(link.terminal.requestExit());
+        QVERIFY(link.console.waitForIn("05;18;\r"));
+    }
+
+    void nothingIsSentWhileUnconnected()
+    {
+        SimulatedTerminal terminal;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not connected")));
+        QVERIFY(!terminal.requestTicket());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not connected")));
+        QVERIFY(!terminal.sendFingerprint(QStringLiteral("E")));
+        QVERIFY(!terminal.isAwaitingGoAhead());
+        QCOMPARE(terminal.sentBytes(), QByteArray());
+    }
+
+    void fingerprintWaitsForTheGoAhead_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<Checksum>("checksum");
+        QTest::addColumn<QByteArrayList>("before"); // console packets ahead of the go-ahead
+        QTest::addColumn<QByteArray>("answers"); // what the terminal answers to those
+        QTest::addColumn<QByteArray>("goAhead");
+
+        QTest::newRow("good checksum, go-ahead at once")
+            << "E" << Checksum::Good << QByteArrayList {} << QByteArray() << QByteArray("05;15;");
+        QTest::newRow("damaged checksum, go-ahead at once")
+            << "S" << Checksum::Bad << QByteArrayList {} << QByteArray() << QByteArray("05;15;");
+        QTest::newRow("other packets are not the go-ahead")
+            << "E" << Checksum::Good
+            << QByteArrayList { "01;19;", "05;16;", "05;03;05;     Acesso     ;", "05;150;" }
+            << QByteArray("05;19;\r") << QByteArray("$05;15");
+        QTest::newRow("direction text, go-ahead with the console's number")
+            << "Entrada" << Checksum::Bad << QByteArrayList { "05;14;00012345;" } << QByteArray()
+            << QByteArray("01;15;");
+    }
+    void fingerprintWaitsForTheGoAhead()
+    {
+        QFETCH(QString, direction);
+        QFETCH(Checksum, checksum);
+        QFETCH(QByteArrayList, before);
+        QFETCH(QByteArray, answers);
+        QFETCH(QByteArray, goAhead);
+
+        Link link;
+        QVERIFY(link.open());
+        // Far beyond this test's own waits: here the go-ahead always comes.
+        link.terminal.setGoAheadTimeoutMs(10 * kWaitMs);
+        QSignalSpy sent(&link.terminal, &SimulatedTerminal::fingerprintSent);
+        QSignalSpy failed(&link.terminal, &SimulatedTerminal::fingerprintFailed);
+        QVERIFY(link.terminal.sendFingerprint(direction, checksum));
+        QVERIFY(link.terminal.isAwaitingGoAhead());
+        QByteArray expected = "05;15;" + direction.toLatin1() + '\r';
+        QVERIFY(link.console.waitForIn(expected));
+        // Only one finger at a time.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("already waiting")));
+        QVERIFY(!link.terminal.sendFingerprint(QStringLiteral("S")));
+
+        for (const QByteArray &packet : before)
+            QVERIFY(link.sendLine(packet));
+        expected += answers;
+        QCOMPARE(link.terminal.sentBytes(), expected);
+        QVERIFY(link.terminal.isAwaitingGoAhead());
+        QCOMPARE(sent.count(), 0);
+
+        QVERIFY(link.sendLine(goAhead));
+        QCOMPARE(sent.count(), 1);
+        QVERIFY(!link.terminal.isAwaitingGoAhead());
+        const QByteArray block = sent.at(0).at(0).toByteArray();
+        QCOMPARE(block.size(), 389);
+        QCOMPARE(block.left(SimulatedTerminal::kTemplateSize), link.terminal.fingerprintTemplate());
+        QCOMPARE(block.back(), SimulatedTerminal::kFingerprintTrailer);
+        if (checksum == Checksum::Good)
+            QCOMPARE(storedChecksum(block), templateSum(block));
+        else
+            QVERIFY(storedChecksum(block) != templateSum(block));
+        expected += block;
+        QVERIFY(link.console.waitForIn(expected));
+        QCOMPARE(link.terminal.sentBytes(), expected);
+
+        // A second go-ahead sends nothing more.
+        QVERIFY(link.sendLine(goAhead));
+        QCOMPARE(link.terminal.sentBytes(), expected);
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void fingerprintGivesUpWithoutAGoAhead_data()
+    {
+        QTest::addColumn<bool>("consoleCloses");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no go-ahead in time") << false << 300 << "no go-ahead within 300 ms";
+        QTest::newRow("the console closes the connection")
+            << true << 10 * kWaitMs << "connection closed";
+    }
+    void fingerprintGivesUpWithoutAGoAhead()
+    {
+        QFETCH(bool, consoleCloses);
+        QFETCH(int, limitMs);
+        QFETCH(QString, reason);
+
+        Link link;
+        QVERIFY(link.open());
+        link.terminal.setGoAheadTimeoutMs(limitMs);
+        QSignalSpy sent(&link.terminal, &SimulatedTerminal::fingerprintSent);
+        QSignalSpy failed(&link.terminal, &SimulatedTerminal::fingerprintFailed);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(link.terminal.sendFingerprint(QStringLiteral("E")));
+        const QByteArray announcement = "05;15;E\r";
+        QVERIFY(link.console.waitForIn(announcement));
+        if (consoleCloses)
+            link.console.drop(0);
+
+        QVERIFY(failed.wait(kWaitMs));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
+        if (!consoleCloses)
+            QVERIFY2(clock.elapsed() >= limitMs * 9 / 10,
+                qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!link.terminal.isAwaitingGoAhead());
+        QCOMPARE(link.terminal.sentBytes(), announcement);
+        if (consoleCloses)
+            return;
+
+        // A late go-ahead finds nothing to send.
+        QVERIFY(link.sendLine("05;15;"));
+        QCOMPARE(link.terminal.sentBytes(), announcement);
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(link.terminal.requestExit());
+        QVERIFY(link.console.waitForIn(announcement + "05;18;\r"));
+    }
+
+    void fingerprintBlockLayout_data()
+    {
+        QTest::addColumn<QByteArray>("templateBytes");
+        QTest::addColumn<Checksum>("checksum");
+        QTest::addColumn<quint32>("stored");
+
+        using T = SimulatedTerminal;
+        const QByteArray seeded = T::makeFingerprintTemplate(T::kDefaultFingerprintSeed);
+        QTest::newRow("default template, good") << seeded << Checksum::Good << quint32(49596);
+        QTest::newRow("default template, bad") << seeded << Checksum::Bad << quint32(49597);
+        // 384 times 255 needs three bytes: the order of all four is seen.
+        const QByteArray full(SimulatedTerminal::kTemplateSize, char(0xFF));
+        QTest::newRow("all 0xFF, good") << full << Checksum::Good << quint32(384 * 255);
+        QTest::newRow("all 0xFF, bad") << full << Checksum::Bad << quint32(384 * 255 + 1);
+        const QByteArray zero(SimulatedTerminal::kTemplateSize, '\0');
+        QTest::newRow("all zero, good") << zero << Checksum::Good << quint32(0);
+        QTest::newRow("all zero, bad") << zero << Checksum::Bad << quint32(1);
+        QByteArray oneHigh = zero;
+        oneHigh[383] = char(0x80);
+        QTest::newRow("last template byte counts") << oneHigh << Checksum::Good << quint32(0x80);
+    }
+    void fingerprintBlockLayout()
+    {
+        QFETCH(QByteArray, templateBytes);
+        QFETCH(Checksum, checksum);
+        QFETCH(quint32, stored);
+
+        const QByteArray block = SimulatedTerminal::makeFingerprintBlock(templateBytes, checksum);
+        QCOMPARE(block.size(), SimulatedTerminal::kFingerprintBlockSize);
+        QCOMPARE(block.left(384), templateBytes);
+        QCOMPARE(storedChecksum(block), stored);
+        QCOMPARE(storedChecksum(block) == templateSum(block), checksum == Checksum::Good);
+        QCOMPARE(block.at(388), SimulatedTerminal::kFingerprintTrailer);
+
+        // The two kinds differ in the checksum bytes only.
+        const Checksum other = checksum == Checksum::Good ? Checksum::Bad : Checksum::Good;
+        const QByteArray twin = SimulatedTerminal::makeFingerprintBlock(templateBytes, other);
+        QCOMPARE(twin.left(384), block.left(384));
+        QCOMPARE(twin.back(), block.back());
+        QVERIFY(twin.mid(384, 4) != block.mid(384, 4));
+    }
+
+    void fingerprintTemplates()
+    {
+        using T = SimulatedTerminal;
+        const QByteArray first = T::makeFingerprintTemplate(T::kDefaultFingerprintSeed);
+        QCOMPARE(first.size(), T::kTemplateSize);
+        // The generator as documented, from its first steps.
+        QCOMPARE(first.left(8), QByteArray::fromHex("C4997CDA884A27CB"));
+        QCOMPARE(T::makeFingerprintTemplate(T::kDefaultFingerprintSeed), first);
+        QVERIFY(T::makeFingerprintTemplate(T::kDefaultFingerprintSeed + 1) != first);
+        QSet<char> values(first.begin(), first.end());
+        QVERIFY(values.size() > 128); // not a constant or a short cycle
+
+        SimulatedTerminal terminal;
+        QCOMPARE(terminal.fingerprintTemplate(), first);
+        const QByteArray own = T::makeFingerprintTemplate(7);
+        QVERIFY(terminal.setFingerprintTemplate(own));
+        QCOMPARE(terminal.fingerprintTemplate(), own);
+        QVERIFY(!terminal.setFingerprintTemplate(own.left(383)));
+        QVERIFY(!terminal.setFingerprintTemplate(own + 'x'));
+        QCOMPARE(terminal.fingerprintTemplate(), own);
+        // A short template is filled to its size before the checksum.
+        const QByteArray block = T::makeFingerprintBlock(QByteArray(10, char(1)));
+        QCOMPARE(block.size(), T::kFingerprintBlockSize);
+        QCOMPARE(storedChecksum(block), quint32(10));
+    }
+
+    void consolePacketsAreReadAsReplies_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("fields");
+
+        QTest::newRow("grant") << QByteArray("01;02;E;05;     Acesso     ;    Liberado    ;")
+                               << "01" << 2
+                               << QStringList { "E", "05", "     Acesso     ", "    Liberado    " };
+        QTest::newRow("not listed")
+            << QByteArray("05;04;05;0000000000012345; Nao Cadastrado  ;") << "05" << 4
+            << QStringList { "05", "0000000000012345", " Nao Cadastrado  " };
+        QTest::newRow("relay without a final separator")
+            << QByteArray("01;06;01") << "01" << 6 << QStringList { "01" };
+        QTest::newRow("go-ahead") << QByteArray("05;15;") << "05" << 15 << QStringList {};
+        QTest::newRow("finger at the terminal")
+            << QByteArray("05;14;00012345;") << "05" << 14 << QStringList { "00012345" };
+        QTest::newRow("empty field kept")
+            << QByteArray("05;03;;x;") << "05" << 3 << QStringList { "", "x" };
+        QTest::newRow("three-digit prefix")
+            << QByteArray("123;19;") << "123" << 19 << QStringList {};
+    }
+    void consolePacketsAreReadAsReplies()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(QString, terminal);
+        QFETCH(int, code);
+        QFETCH(QStringList, fields);
+
+        Link link;
+        QVERIFY(link.open());
+        QSignalSpy replies(&link.terminal, &SimulatedTerminal::replyReceived);
+        QVERIFY(link.sendLine(packet));
+        QCOMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toInt(), code);
+        QCOMPARE(replies.at(0).at(1).toStringList(), fields);
+        QCOMPARE(replies.at(0).at(2).toByteArray(), packet);
+        const auto last = link.terminal.lastReply();
+        QVERIFY(last.has_value());
+        QCOMPARE(last->terminal, terminal);
+        QCOMPARE(last->code, code);
+        QCOMPARE(last->fields, fields);
+        QCOMPARE(last->raw, packet);
+        QCOMPARE(link.terminal.receivedLines(), QByteArrayList { packet });
+    }
+
+    void repliesAreKeptPerKind()
+    {
+        Link link;
+        QVERIFY(link.open());
+        QSignalSpy replies(&link.terminal, &SimulatedTerminal::replyReceived);
+        QVERIFY(!link.terminal.lastReply().has_value());
+        QVERIFY(!link.terminal.lastReply(2).has_value());
+
+        const QByteArray first = "01;02;E;05;     Acesso     ;    Liberado    ;";
+        const QByteArray second = "01;02;S;07;     Saida      ;    Liberada    ;";
+        QVERIFY(link.sendLine(first));
+        QVERIFY(link.sendLine("01;03;05;    Por favor   ; Identifique-se ;"));
+        link.console.send("$");
+        QVERIFY(QTest::qWaitFor([&] { return link.terminal.wakeUps() == 1; }, kWaitMs));
+        QVERIFY(link.sendLine(second));
+        QVERIFY(link.sendLine("01;06;01;"));
+        // Rows of a bulk transfer are not replies.
+        QVERIFY(link.sendLine("01;48;00001;"));
+        QVERIFY(link.sendLine("12345678"));
+
+        QCOMPARE(replies.count(), 5);
+        const QList<SimulatedTerminal::Reply> all = link.terminal.replies();
+        QCOMPARE(all.size(), 5);
+        QList<int> codes;
+        for (const SimulatedTerminal::Reply &reply : all)
+            codes.append(reply.code);
+        QCOMPARE(codes, QList<int>({ 2, 3, 2, 6, 48 }));
+        QCOMPARE(link.terminal.lastReply()->code, 48);
+        QCOMPARE(link.terminal.lastReply(2)->raw, second);
+        QCOMPARE(link.terminal.lastReply(2)->fields.at(0), QStringLiteral("S"));
+        QCOMPARE(link.terminal.lastReply(3)->fields.at(2), QStringLiteral(" Identifique-se "));
+        QCOMPARE(link.terminal.lastReply(6)->fields, QStringList { "01" });
+        QVERIFY(!link.terminal.lastReply(4).has_value());
+        QCOMPARE(link.terminal.rows(), QByteArrayList { "12345678" });
+        QCOMPARE(link.terminal.receivedLines().size(), 7);
+    }
+
+    void scriptWaitsForTheFingerprintBlock_data()
+    {
+        QTest::addColumn<bool>("goAheadComes");
+        QTest::newRow("go-ahead") << true;
+        QTest::newRow("no go-ahead") << false;
+    }
+    void scriptWaitsForTheFingerprintBlock()
+    {
+        QFETCH(bool, goAheadComes);
+
+        Link link;
+        QVERIFY(link.open());
+        link.terminal.setGoAheadTimeoutMs(goAheadComes ? 10 * kWaitMs : 300);
+        // What had left when the terminal gave up, seen before the script moves on.
+        QByteArray sentAtFailure;
+        connect(&link.terminal, &SimulatedTerminal::fingerprintFailed, this,
+            [&] { sentAtFailure = link.terminal.sentBytes(); });
+        TerminalScript script(link.terminal);
+        QSignalSpy idle(&script, &TerminalScript::idle);
+        QSignalSpy failed(&script, &TerminalScript::stepFailed);
+        QVERIFY(script.addLine(QStringLiteral("fingerprint S bad")));
+        QVERIFY(script.addLine(QStringLiteral("exit-button")));
+        QByteArray expected = "05;15;S\r";
+        QVERIFY(link.console.waitForIn(expected));
+
+        if (goAheadComes) {
+            QVERIFY(!script.isIdle());
+            // The next line waits for the block: a packet that is not the go-ahead moves
+            // nothing.
+            QVERIFY(link.sendLine("05;19;"));
+            expected += "05;19;\r";
+            QCOMPARE(link.terminal.sentBytes(), expected);
+            QVERIFY(link.sendLine("05;15;"));
+            expected += SimulatedTerminal::makeFingerprintBlock(
+                link.terminal.fingerprintTemplate(), Checksum::Bad);
+        } else {
+            QVERIFY(failed.wait(kWaitMs));
+            QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("no go-ahead within 300 ms"));
+            QCOMPARE(sentAtFailure, expected);
+        }
+        expected += "05;21;\r";
+        QVERIFY(link.console.waitForIn(expected));
+        QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, kWaitMs);
+        QCOMPARE(failed.count(), goAheadComes ? 0 : 1);
+    }
+
     void serialLineOverAPseudoTerminal()
     {
         int master = -1;
@@ -803,6 +1345,39 @@ private slots:
         QCOMPARE(program.readAllStandardOutput(), QByteArray());
     }
 
+    void programPlaysAccessFlows()
+    {
+        FakeConsole console;
+        QVERIFY(console.listen());
+        QProcess program;
+        program.start(QStringLiteral(ZPT_TERMINAL_PROGRAM),
+            { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(console.port()),
+                QStringLiteral("--number"), QStringLiteral("7"), QStringLiteral("--stdin"),
+                QStringLiteral("--exit-on-eof"), QStringLiteral("--fingerprint-seed"),
+                QStringLiteral("99"), QStringLiteral("--go-ahead"), QString::number(kWaitMs),
+                QStringLiteral("--give-up"), QString::number(kWaitMs) });
+        QVERIFY(program.waitForStarted(kWaitMs));
+        QVERIFY(console.accept());
+        program.write("badge 1 12345 E 14/12/24 10:31:05\n"
+                      "door P A\n"
+                      "fingerprint S good\n"
+                      "ticket\n");
+        program.closeWriteChannel();
+        QByteArray expected = "07;09;1;0000000000012345;E;14;12;24;10;31;05\r07;12;P;A\r07;15;S\r";
+        QVERIFY(console.waitForIn(expected));
+        // The ticket request waits behind the block, and the block behind the go-ahead.
+        console.send("07;15;\r");
+        const QByteArray block = SimulatedTerminal::makeFingerprintBlock(
+            SimulatedTerminal::makeFingerprintTemplate(99), Checksum::Good);
+        expected += block + "07;26;\r";
+        QVERIFY(console.waitForIn(expected));
+        QTRY_COMPARE_WITH_TIMEOUT(program.state(), QProcess::NotRunning, kWaitMs);
+        QCOMPARE(program.exitCode(), 0);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("[07] -- fingerprint block of 389 bytes sent")),
+            qPrintable(out));
+    }
+
     void programRefusesWrongOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -820,6 +1395,10 @@ private slots:
             << QStringList { "--tcp", "127.0.0.1:2050", "--script", "/nonexistent/zpt.txt" } << 1;
         QTest::newRow("no such serial port")
             << QStringList { "--serial", "/dev/zpt-no-such-port" } << 1;
+        QTest::newRow("go-ahead time negative")
+            << QStringList { "--tcp", "127.0.0.1:2050", "--go-ahead", "-1" } << 1;
+        QTest::newRow("fingerprint seed not a number")
+            << QStringList { "--tcp", "127.0.0.1:2050", "--fingerprint-seed", "x" } << 1;
     }
     void programRefusesWrongOptions()
     {

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTerminalSim, "zpt.terminalsim", QtWarningMsg)
 
@@ -22,6 +23,27 @@ constexpr int kBellSchedules = 48;
 constexpr int kSatList = 60;
 constexpr int kDateTime = 1;
 constexpr int kCommunicationTest = 19;
+constexpr int kFingerprintGoAhead = 15;
+
+// Messages the terminal sends in its access flows.
+constexpr int kAccessRequest = 9;
+constexpr int kPassageCompleted = 10;
+constexpr int kDoorStatus = 12;
+constexpr int kFingerprintFollows = 15;
+constexpr int kExitRequest = 18;
+constexpr int kExitButton = 21;
+constexpr int kCounters = 24;
+constexpr int kTicketRequest = 26;
+constexpr int kPrinterStatus = 27;
+constexpr int kVersion = 29;
+
+// The console ignores message 10's first field; a terminal has to put something there.
+const QString kPassageFiller = QStringLiteral("X");
+// The access request's date and time, as the console reads them back.
+const QString kRequestTimeFormat = QStringLiteral("dd;MM;yy;HH;mm;ss");
+
+constexpr quint32 kLcgMultiplier = 1664525;
+constexpr quint32 kLcgIncrement = 1013904223;
 
 bool isRowAnnouncement(int code)
 {
@@ -73,6 +95,13 @@ SimulatedTerminal::SimulatedTerminal(const QString &number, QObject *parent)
         emit gaveUp();
     });
 
+    m_goAheadTimer.setSingleShot(true);
+    m_goAheadTimer.setInterval(kGoAheadMs);
+    connect(&m_goAheadTimer, &QTimer::timeout, this, [this] {
+        failFingerprint(
+            QStringLiteral("no go-ahead within %1 ms").arg(m_goAheadTimer.interval()));
+    });
+
     m_streamWatchdog.setSingleShot(true);
     m_streamWatchdog.setInterval(kStreamWatchdogMs);
     connect(&m_streamWatchdog, &QTimer::timeout, this, [this] {
@@ -104,6 +133,11 @@ void SimulatedTerminal::setGarbageSeed(quint32 seed)
 void SimulatedTerminal::setStreamWatchdogMs(int ms)
 {
     m_streamWatchdog.setInterval(ms);
+}
+
+void SimulatedTerminal::setGoAheadTimeoutMs(int ms)
+{
+    m_goAheadTimer.setInterval(ms);
 }
 
 void SimulatedTerminal::connectTcp(const QString &host, quint16 port, int giveUpMs)
@@ -163,6 +197,8 @@ void SimulatedTerminal::onTcpDisconnected()
     leaveRows();
     if (m_stream != StreamState::Idle)
         failStream(QStringLiteral("connection closed"));
+    if (m_awaitingGoAhead)
+        failFingerprint(QStringLiteral("connection closed"));
     qCInfo(lcTerminalSim) << m_number << "disconnected";
     emit disconnected();
     if (m_giveUpMs >= 0)
@@ -208,6 +244,8 @@ bool SimulatedTerminal::openSerial(const QString &path)
                 leaveRows();
                 if (m_stream != StreamState::Idle)
                     failStream(QStringLiteral("serial port closed"));
+                if (m_awaitingGoAhead)
+                    failFingerprint(QStringLiteral("serial port closed"));
                 emit transportError(m_error);
                 emit disconnected();
             },
@@ -228,6 +266,9 @@ void SimulatedTerminal::close()
     m_giveUpTimer.stop();
     m_streamWatchdog.stop();
     m_stream = StreamState::Idle;
+    m_goAheadTimer.stop();
+    m_awaitingGoAhead = false;
+    m_pendingBlock.clear();
     m_wasConnected = false;
     if (m_socket) {
         m_socket->disconnect(this);
@@ -280,9 +321,164 @@ bool SimulatedTerminal::sendRaw(const QByteArray &bytes)
         emit transportError(m_error);
         return false;
     }
+    // Out at once, as a terminal writes each message when it has it: bytes left in Qt's
+    // buffer would be lost when the program ends right after its last line, and would reach
+    // the console merged with the next message.
+    if (m_socket && out == m_socket)
+        m_socket->flush();
+    else if (m_serial && out == m_serial)
+        m_serial->flush();
     m_sent += bytes;
     emit sent(bytes);
     return true;
+}
+
+bool SimulatedTerminal::sendMessage(int code, const QStringList &fields)
+{
+    for (const QString &field : fields) {
+        if (field.contains(u';') || field.contains(QChar(kLineEnd))) {
+            qCWarning(lcTerminalSim) << m_number << "a field cannot hold \";\" or a line end:"
+                                     << field;
+            return false;
+        }
+    }
+    QString text = m_number + u';' + twoDigits(code);
+    if (fields.isEmpty())
+        text += u';';
+    for (const QString &field : fields)
+        text += u';' + field;
+    return sendLine(text);
+}
+
+bool SimulatedTerminal::presentBadge(int reader, const QString &badge, const QString &direction)
+{
+    return presentBadge(reader, badge, direction, m_clock->now());
+}
+
+bool SimulatedTerminal::presentBadge(
+    int reader, const QString &badge, const QString &direction, const QDateTime &at)
+{
+    if (!at.isValid()) {
+        qCWarning(lcTerminalSim) << m_number << "no valid date and time for the badge";
+        return false;
+    }
+    QStringList fields { QString::number(reader), CompletaCracha(badge), direction };
+    fields += at.toString(kRequestTimeFormat).split(u';');
+    return sendMessage(kAccessRequest, fields);
+}
+
+bool SimulatedTerminal::completePassage(const QString &direction)
+{
+    return sendMessage(kPassageCompleted, { kPassageFiller, direction });
+}
+
+bool SimulatedTerminal::requestExit()
+{
+    return sendMessage(kExitRequest);
+}
+
+bool SimulatedTerminal::pressExitButton()
+{
+    return sendMessage(kExitButton);
+}
+
+bool SimulatedTerminal::reportDoor(Door door, DoorState state)
+{
+    return sendMessage(kDoorStatus,
+        { QString(QChar::fromLatin1(char(door))), QString(QChar::fromLatin1(char(state))) });
+}
+
+bool SimulatedTerminal::reportCounters(const QString &first, const QString &second)
+{
+    return sendMessage(kCounters, { first, second });
+}
+
+bool SimulatedTerminal::reportVersion(const QString &version)
+{
+    return sendMessage(kVersion, { version });
+}
+
+bool SimulatedTerminal::requestTicket()
+{
+    return sendMessage(kTicketRequest);
+}
+
+bool SimulatedTerminal::reportPrinter(PrinterStatus status)
+{
+    return sendMessage(kPrinterStatus, { twoDigits(int(status)) });
+}
+
+bool SimulatedTerminal::sendFingerprint(const QString &direction, FingerprintChecksum checksum)
+{
+    if (m_awaitingGoAhead) {
+        qCWarning(lcTerminalSim) << m_number << "a fingerprint is already waiting";
+        return false;
+    }
+    if (!sendMessage(kFingerprintFollows, { direction }))
+        return false;
+    m_pendingBlock = makeFingerprintBlock(m_template, checksum);
+    m_awaitingGoAhead = true;
+    m_goAheadTimer.start();
+    return true;
+}
+
+bool SimulatedTerminal::setFingerprintTemplate(const QByteArray &bytes)
+{
+    if (bytes.size() != kTemplateSize)
+        return false;
+    m_template = bytes;
+    return true;
+}
+
+QByteArray SimulatedTerminal::makeFingerprintTemplate(quint32 seed)
+{
+    QByteArray bytes(kTemplateSize, '\0');
+    quint32 state = seed;
+    for (char &b : bytes) {
+        state = state * kLcgMultiplier + kLcgIncrement;
+        b = char(state >> 24);
+    }
+    return bytes;
+}
+
+QByteArray SimulatedTerminal::makeFingerprintBlock(
+    const QByteArray &templateBytes, FingerprintChecksum checksum)
+{
+    QByteArray block = templateBytes.left(kTemplateSize);
+    block.append(kTemplateSize - block.size(), '\0');
+    quint32 sum = 0;
+    for (const char b : std::as_const(block))
+        sum += quint8(b);
+    if (checksum == FingerprintChecksum::Bad)
+        ++sum;
+    for (int i = 0; i < kChecksumSize; ++i)
+        block += char((sum >> (8 * i)) & 0xFF);
+    block += kFingerprintTrailer;
+    return block;
+}
+
+void SimulatedTerminal::failFingerprint(const QString &reason)
+{
+    m_goAheadTimer.stop();
+    m_awaitingGoAhead = false;
+    m_pendingBlock.clear();
+    qCInfo(lcTerminalSim) << m_number << "fingerprint not sent:" << reason;
+    emit fingerprintFailed(reason);
+}
+
+std::optional<SimulatedTerminal::Reply> SimulatedTerminal::lastReply() const
+{
+    if (m_replies.isEmpty())
+        return std::nullopt;
+    return m_replies.back();
+}
+
+std::optional<SimulatedTerminal::Reply> SimulatedTerminal::lastReply(int code) const
+{
+    const auto found = m_lastReplyOfCode.constFind(code);
+    if (found == m_lastReplyOfCode.cend())
+        return std::nullopt;
+    return m_replies.at(*found);
 }
 
 void SimulatedTerminal::streamUnits(const QList<QByteArray> &units)
@@ -387,14 +583,28 @@ QByteArray SimulatedTerminal::reply(int code) const
 void SimulatedTerminal::handleCommand(const QByteArray &line)
 {
     const TerminalMessage command = readMessage(Win1252::decode(line));
+    m_lastReplyOfCode.insert(command.code, m_replies.size());
+    m_replies.append({ command.terminal, command.code, command.fields, line });
+    emit replyReceived(command.code, command.fields, line);
+
     if (command.code == kDateTime) {
         m_dateTimeFields = command.fields;
-        m_dateTimeAt = QDateTime::currentDateTime();
+        m_dateTimeAt = m_clock->now();
         emit dateTimeSet(m_dateTimeFields);
     } else if (command.code == kCommunicationTest) {
         if (answering())
             sendRaw(reply(kCommunicationTest));
         emit communicationTested();
+    } else if (command.code == kFingerprintGoAhead) {
+        if (!m_awaitingGoAhead)
+            return;
+        m_goAheadTimer.stop();
+        m_awaitingGoAhead = false;
+        const QByteArray block = std::exchange(m_pendingBlock, {});
+        if (sendRaw(block))
+            emit fingerprintSent(block);
+        else
+            emit fingerprintFailed(QStringLiteral("block not sent: %1").arg(m_error));
     } else if (isRowAnnouncement(command.code)) {
         const std::optional<int> count = rowCount(command.fields);
         if (answering())

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "SimulatedTerminal.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QQueue>
@@ -9,8 +12,6 @@
 
 #include <optional>
 
-class SimulatedTerminal;
-
 // Plays lines of a script (or typed on standard input) through one simulated terminal, one
 // after another. A line is one of:
 //   # anything           a comment; blank lines are skipped too
@@ -18,6 +19,17 @@ class SimulatedTerminal;
 //   raw <hex bytes>      send bytes as they are, e.g. "raw 24" or "raw 06 AA"
 //   units <len> <count>  stream <count> units of <len> digits (unit i is i, zero-filled) and
 //                        go on once the console has answered the terminator
+//   badge <reader> <digits> <direction> [dd/mm/yy hh:mm:ss]
+//                        an access request; without a date and time, the terminal's clock
+//   passage <direction>  passage completed
+//   exit-request, exit-button, ticket
+//   door <D|P|S> <A|F>   door status
+//   counters <a> <b>     the two display counter values, digits as they are to be sent
+//   version <text>       the firmware version (the rest of the line)
+//   printer <0..4>       the ticket printer status, sent as two digits
+//   fingerprint <direction> good|bad
+//                        announce a finger, send its block after the console's go-ahead and
+//                        go on once it is sent or has given up
 //   anything else        a message line, sent with a carriage return; "{N}" in it becomes the
 //                        terminal's own number
 // Nothing is sent while the terminal is not connected: the script holds until it is.
@@ -27,13 +39,38 @@ class TerminalScript : public QObject
 
 public:
     struct Step {
-        enum class Kind { Message, Wait, Raw, Units };
+        enum class Kind {
+            Message,
+            Wait,
+            Raw,
+            Units,
+            Badge,
+            Passage,
+            ExitRequest,
+            ExitButton,
+            Door,
+            Counters,
+            Version,
+            Ticket,
+            Printer,
+            Fingerprint,
+        };
         Kind kind = Kind::Message;
-        QString text; // Message
+        QString line; // as written, for the messages about it
+        QString text; // Message; Version: the version; Badge, Passage, Fingerprint: direction
         QByteArray bytes; // Raw
         int ms = 0; // Wait
         int length = 0; // Units
         int count = 0; // Units
+        int reader = 0; // Badge
+        QString badge; // Badge
+        QDateTime at; // Badge: as given; invalid for the terminal's clock
+        SimulatedTerminal::Door door = SimulatedTerminal::Door::Main;
+        SimulatedTerminal::DoorState doorState = SimulatedTerminal::DoorState::Closed;
+        QStringList values; // Counters
+        SimulatedTerminal::PrinterStatus printer = SimulatedTerminal::PrinterStatus::Ok;
+        SimulatedTerminal::FingerprintChecksum checksum
+            = SimulatedTerminal::FingerprintChecksum::Good;
     };
 
     struct Parsed {
@@ -63,11 +100,12 @@ signals:
 
 private:
     void runNext();
+    bool run(const Step &step);
     void stepDone();
 
     SimulatedTerminal &m_terminal;
     QQueue<Step> m_queue;
-    bool m_busy = false; // a wait or a stream is in progress
+    bool m_busy = false; // a wait, a stream or a fingerprint is in progress
     Step::Kind m_busyWith = Step::Kind::Message;
     bool m_pendingIdle = false; // lines were queued since the last idle()
     bool m_running = false; // guards runNext against re-entry

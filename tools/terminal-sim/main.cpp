@@ -81,6 +81,11 @@ void watch(Station &station, bool quiet)
         [n] { print(n, QStringLiteral("-- units sent and terminator answered")); });
     QObject::connect(t, &SimulatedTerminal::streamFailed, t,
         [n](const QString &why) { print(n, QStringLiteral("-- units stopped: ") + why); });
+    QObject::connect(t, &SimulatedTerminal::fingerprintSent, t, [n](const QByteArray &block) {
+        print(n, QStringLiteral("-- fingerprint block of %1 bytes sent").arg(block.size()));
+    });
+    QObject::connect(t, &SimulatedTerminal::fingerprintFailed, t,
+        [n](const QString &why) { print(n, QStringLiteral("-- fingerprint not sent: ") + why); });
 }
 
 } // namespace
@@ -113,6 +118,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedOption(QStringLiteral("seed"),
         QStringLiteral("Seed of the garbage replies."), QStringLiteral("N"),
         QString::number(SimulatedTerminal::kDefaultGarbageSeed));
+    const QCommandLineOption fingerprintSeedOption(QStringLiteral("fingerprint-seed"),
+        QStringLiteral("Seed of the fingerprint template the terminals send."),
+        QStringLiteral("N"), QString::number(SimulatedTerminal::kDefaultFingerprintSeed));
+    const QCommandLineOption goAheadOption(QStringLiteral("go-ahead"),
+        QStringLiteral("Wait MS milliseconds for the console's go-ahead after a fingerprint "
+                       "announcement."),
+        QStringLiteral("MS"), QString::number(SimulatedTerminal::kGoAheadMs));
     const QCommandLineOption giveUpOption(QStringLiteral("give-up"),
         QStringLiteral("Stop trying to connect after MS milliseconds (exit code 2)."),
         QStringLiteral("MS"));
@@ -123,7 +135,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption quietOption(
         QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
-        failureOption, seedOption, giveUpOption, stdinOption, eofOption, quietOption });
+        failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
+        stdinOption, eofOption, quietOption });
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -166,6 +179,16 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("--seed needs a number"));
         return kExitUsage;
     }
+    const quint32 fingerprintSeed = parser.value(fingerprintSeedOption).toUInt(&ok);
+    if (!ok) {
+        fail(QStringLiteral("--fingerprint-seed needs a number"));
+        return kExitUsage;
+    }
+    const int goAheadMs = parser.value(goAheadOption).toInt(&ok);
+    if (!ok || goAheadMs < 0) {
+        fail(QStringLiteral("--go-ahead needs milliseconds"));
+        return kExitUsage;
+    }
     int giveUpMs = -1;
     if (parser.isSet(giveUpOption)) {
         giveUpMs = parser.value(giveUpOption).toInt(&ok);
@@ -185,6 +208,9 @@ int main(int argc, char *argv[])
             QStringLiteral("%1").arg(first + i, 2, 10, QLatin1Char('0')));
         station.terminal->setGarbageSeed(seed);
         station.terminal->setFailureMode(*failure);
+        station.terminal->setFingerprintTemplate(
+            SimulatedTerminal::makeFingerprintTemplate(fingerprintSeed));
+        station.terminal->setGoAheadTimeoutMs(goAheadMs);
         station.script = std::make_unique<TerminalScript>(*station.terminal);
         watch(station, quiet);
         QObject::connect(station.terminal.get(), &SimulatedTerminal::gaveUp, &app,
