@@ -1,7 +1,9 @@
-// Appends 1,000,000 rows to the access history (ordered by DataHora, newest first) one by one,
-// as the dispatcher does, and prints the time of every 100,000: the cost per row must stay
-// flat as the table grows.
+// Appends 1,000,000 rows to the access history (ordered by DataHora, newest first) one by one
+// through GravaHistorico, as the dispatcher does, and prints the time of every 100,000: the
+// cost per row must stay flat as the table grows.
 
+#include "SilentOperator.h"
+#include "access/AccessList.h"
 #include "shell/ConsoleTables.h"
 #include "shell/TableModel.h"
 
@@ -24,6 +26,9 @@ int main(int argc, char **argv)
     ConsoleTables tables;
     Table &historico = tables.historico();
     historico.createEmpty();
+    tables.lista().createEmpty();
+    SilentOperator op;
+    AccessList list(tables.lista(), historico, op);
     // A grid is attached, as on the history page.
     TableModel model(&historico,
         { { QStringLiteral("DataHora"), QStringLiteral("Data Hora") },
@@ -38,16 +43,9 @@ int main(int argc, char **argv)
     QElapsedTimer chunk;
     chunk.start();
     for (int i = 0; i < kRows; ++i) {
-        historico.append();
         // A few accesses share a second, as they do at a busy turnstile.
-        historico.setValue(QStringLiteral("DataHora"), start.addSecs(i / 3));
-        historico.setValue(
-            QStringLiteral("Cracha"), QString::number(i % 5000).rightJustified(16, u'0'));
-        historico.setValue(QStringLiteral("Estado"), liberado);
-        historico.setValue(QStringLiteral("Terminal"), i % 256);
-        historico.setValue(QStringLiteral("Sentido"), sentido);
-        historico.setValue(QStringLiteral("TipoTerminal"), tipo);
-        historico.post();
+        list.GravaHistorico(QString::number(i % 5000).rightJustified(16, u'0'), liberado,
+            start.addSecs(i / 3), i % 256, sentido, tipo);
         if ((i + 1) % kChunk == 0) {
             std::printf("  rows %7d-%7d: %7.1f ms\n", i + 1 - kChunk + 1, i + 1,
                 chunk.nsecsElapsed() / 1e6);

@@ -1,11 +1,11 @@
 // Timing harness for the terminal link (not a test): 256 terminals connecting at once,
 // reassembly throughput, and event-loop stalls under message traffic from 256 terminals.
 #include "Clock.h"
+#include "SilentOperator.h"
 #include "link/LinkReceiver.h"
 #include "link/Reassembler.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "shell/Operator.h"
 #include "shell/Settings.h"
 #include "shell/SettingsCatalog.h"
 
@@ -35,19 +35,6 @@ public:
     void VerificaDigital(int, int, const QByteArray &, quint16) override {}
     void GravaDigitalTerminal(const QString &) override {}
     void collectionEnded() override {}
-};
-
-class SilentOperator final : public Operator {
-public:
-    void inform(const QString &, const QString &text, MessageIcon) override
-    {
-        std::printf("  message: %s\n", qPrintable(text));
-    }
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
-    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
-    bool open(const QUrl &) override { return false; }
-    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
 };
 
 struct Console {
@@ -116,7 +103,7 @@ void reassemblyThroughput()
     for (qsizetype at = 0; at < stream.size(); at += kChunk)
         reassembler.tcpReceived(0, stream.mid(at, kChunk));
     const double seconds = timer.nsecsElapsed() / 1e9;
-    reassembler.watchdog().stop();
+    reassembler.stopWatchdog();
     std::printf("reassembly in process: %.1f MB/s, %.0f messages/s (%lld messages)\n",
         stream.size() / seconds / 1e6, receiver.messages / seconds,
         static_cast<long long>(receiver.messages));

@@ -49,8 +49,9 @@ int main(int argc, char *argv[])
     TFormBackup backup(&window);
     TformLog log(&console.trafficLog());
     TFormCadDigital enrolment(&window);
-    TFormTexto ticketText(&window);
+    TFormTexto ticketText(&window, console.ticketText());
     window.setLogWindow(&log);
+    window.setTicketTextWindow(&ticketText);
 
     window.show();
     if (parser.isSet(startCommunication))

@@ -65,7 +65,7 @@ Reassembler::Reassembler(LinkReceiver &receiver, TrafficLog &log, const Clock &c
     : QObject(parent), m_receiver(&receiver), m_log(log), m_clock(clock)
 {
     m_tmrTimerCom.setSingleShot(true);
-    m_tmrTimerCom.setInterval(kWatchdogMs);
+    m_tmrTimerCom.setTimerType(Qt::PreciseTimer);
     connect(&m_tmrTimerCom, &QTimer::timeout, this, &Reassembler::watchdogFired);
 }
 
@@ -108,7 +108,6 @@ void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
 {
     if (channel < 0 || channel >= kTcpChannels)
         return;
-    m_tmrTimerCom.stop();
     setIndications(m_acknowledged, false);
     ReceiveState &state = tcpState(channel);
     if (state.rawCollection) {
@@ -121,7 +120,14 @@ void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
     } else {
         textChunk(Transport::Tcp, channel, state, chunk);
     }
-    m_tmrTimerCom.start();
+    restartWatchdog();
+}
+
+void Reassembler::restartWatchdog()
+{
+    m_sinceTcpData.start();
+    if (!m_tmrTimerCom.isActive())
+        m_tmrTimerCom.start(m_watchdogMs);
 }
 
 void Reassembler::fingerprintComplete(int terminal, int channel, ReceiveState &state,
@@ -244,7 +250,12 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
 
 void Reassembler::watchdogFired()
 {
-    m_tmrTimerCom.stop();
+    const qint64 remaining = m_watchdogMs - m_sinceTcpData.elapsed();
+    if (remaining > 0) {
+        // Data came since the timer was started: wait out the rest of the silence.
+        m_tmrTimerCom.start(static_cast<int>(remaining));
+        return;
+    }
     setIndications(true, true);
     LimpaRecord();
 }

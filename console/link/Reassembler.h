@@ -3,6 +3,7 @@
 #include "link/ReceiveState.h"
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <array>
@@ -49,7 +50,10 @@ public:
     // While on, fingerprint data is an enrolment, not an access.
     bool digitalTerminalPendente = false;
 
-    QTimer &watchdog() { return m_tmrTimerCom; }
+    // TCP silence after which every channel is reset and a waiting send loop fails.
+    void setWatchdogInterval(int ms) { m_watchdogMs = ms; }
+    bool watchdogRunning() const { return m_tmrTimerCom.isActive(); }
+    void stopWatchdog() { m_tmrTimerCom.stop(); }
 
 signals:
     void indicationsChanged();
@@ -72,5 +76,11 @@ private:
     std::array<ReceiveState, kTcpChannels> m_tcp;
     bool m_acknowledged = false;
     bool m_failed = false;
+    void restartWatchdog();
+
     QTimer m_tmrTimerCom;
+    int m_watchdogMs = kWatchdogMs;
+    // The watchdog counts from the end of the last TCP receive event. Rather than restart
+    // its timer on every chunk, it notes the moment and looks again when the timer fires.
+    QElapsedTimer m_sinceTcpData;
 };

@@ -86,7 +86,12 @@ void TcpListener::acceptPending()
             continue;
         }
         connection->setParent(this);
+        // Replies are a few dozen bytes that a terminal waits for: never hold them back to
+        // gather more.
+        connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.append(connection);
+        // Every logged send names its peer: worked out once, not per packet.
+        m_addresses.append(addressText(connection));
         connect(connection, &QTcpSocket::readyRead, this, [this, connection] {
             const int channel = channelOf(connection);
             if (channel >= 0)
@@ -100,7 +105,7 @@ void TcpListener::acceptPending()
                                     .arg(error)
                                     .arg(addressText(connection), connection->errorString()));
             });
-        emit accepted(static_cast<int>(m_connections.size()) - 1, addressText(connection));
+        emit accepted(static_cast<int>(m_connections.size()) - 1, m_addresses.last());
     }
 }
 
@@ -109,7 +114,7 @@ void TcpListener::forget(QTcpSocket *connection)
     const int channel = channelOf(connection);
     if (channel < 0)
         return;
-    const QString address = addressText(connection);
+    const QString address = m_addresses.takeAt(channel);
     m_connections.removeAt(channel);
     connection->disconnect(this);
     connection->deleteLater();
@@ -118,8 +123,7 @@ void TcpListener::forget(QTcpSocket *connection)
 
 QString TcpListener::peerAddress(int channel) const
 {
-    const QTcpSocket *c = connection(channel);
-    return c ? addressText(c) : QString();
+    return channel >= 0 && channel < m_addresses.size() ? m_addresses.at(channel) : QString();
 }
 
 int TcpListener::channelOf(const QTcpSocket *connection) const
@@ -137,7 +141,12 @@ bool TcpListener::send(int channel, const QByteArray &bytes)
     QTcpSocket *c = connection(channel);
     if (!c || c->state() != QAbstractSocket::ConnectedState)
         return false;
-    return c->write(bytes) == bytes.size();
+    if (c->write(bytes) != bytes.size())
+        return false;
+    // A terminal waits at its turnstile for this answer: hand it to the network now rather
+    // than on the event loop's next round.
+    c->flush();
+    return true;
 }
 
 void TcpListener::closeAll()

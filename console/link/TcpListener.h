@@ -53,4 +53,5 @@ private:
 
     QTcpServer *m_server;
     QList<QTcpSocket *> m_connections;
+    QStringList m_addresses; // each connection's peer, as text, kept beside it
 };

@@ -75,6 +75,8 @@ public:
     void IniciaTimerComunicacao(int intervalMs);
     bool loaderWait() const { return m_loaderWait; }
 
+    // Where messages and units go from now on.
+    void setReceiver(LinkReceiver &receiver) { m_reassembler.setReceiver(receiver); }
     Reassembler &reassembly() { return m_reassembler; }
     TcpListener &listener() { return m_listener; }
     SerialPort &comPort(int terminal) { return terminal == 2 ? *m_comPort2 : *m_comPort1; }

@@ -50,3 +50,24 @@ void UnhandledTraffic::collectionEnded()
 {
     qCInfo(lcLink) << "end of a record collection";
 }
+
+void UnhandledTraffic::collectRecords(const QString &terminal, const QStringList &fields, int channel)
+{
+    qCInfo(lcLink) << "record collection of terminal" << terminal << "on channel" << channel
+                   << "not handled:" << fields.size() << "fields";
+}
+
+void UnhandledTraffic::RecebeParametros(const QStringList &fields)
+{
+    qCInfo(lcLink) << "parameter block not handled:" << fields;
+}
+
+void UnhandledTraffic::readyForRows(int code, int channel)
+{
+    qCInfo(lcLink) << "terminal on channel" << channel << "ready for rows of" << code << "(no send loop yet)";
+}
+
+void UnhandledTraffic::collectionStarted(const QString &fileName)
+{
+    qCInfo(lcLink) << "collection into" << fileName << "not handled";
+}

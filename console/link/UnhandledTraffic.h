@@ -1,10 +1,11 @@
 #pragma once
 
+#include "access/DispatchRoutes.h"
 #include "link/LinkReceiver.h"
 
-// Takes the units nobody handles yet: they are noted for developers (category zpt.link)
+// Takes the units and routed messages nobody handles yet: they are noted for developers (category zpt.link)
 // and otherwise ignored. The traffic log already shows every message to the operator.
-class UnhandledTraffic final : public LinkReceiver {
+class UnhandledTraffic final : public LinkReceiver, public DispatchRoutes {
 public:
     void ProcessaMensagem(const QString &message, int channel) override;
     void RecebeColeta(int channel, const QByteArray &unit) override;
@@ -16,4 +17,9 @@ public:
         quint16 byteCount) override;
     void GravaDigitalTerminal(const QString &hex) override;
     void collectionEnded() override;
+
+    void collectRecords(const QString &terminal, const QStringList &fields, int channel) override;
+    void RecebeParametros(const QStringList &fields) override;
+    void readyForRows(int code, int channel) override;
+    void collectionStarted(const QString &fileName) override;
 };

@@ -36,7 +36,12 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_clock(clock)
     , m_rules(declared(m_settings))
     , m_link(m_settings, op, m_log, clock, m_unhandled, std::move(makePort))
+    , m_accessList(m_tables.lista(), m_tables.historico(), op)
+    , m_directCommands(m_settings, m_link, m_rules, clock)
+    , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
+          m_directCommands, op, m_log, clock, m_unhandled, m_unhandled })
 {
+    m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
         m_settings.setText(QStringLiteral("lbRevGrau"),

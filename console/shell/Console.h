@@ -1,6 +1,10 @@
 #pragma once
 
+#include "access/AccessList.h"
+#include "access/Dispatcher.h"
+#include "config/DirectCommands.h"
 #include "config/ModelRules.h"
+#include "config/TicketText.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "link/UnhandledTraffic.h"
@@ -33,6 +37,10 @@ public:
     ConsoleTables &tables() { return m_tables; }
     TrafficLog &trafficLog() { return m_log; }
     TerminalLink &link() { return m_link; }
+    AccessList &accessList() { return m_accessList; }
+    TicketText &ticketText() { return m_ticketText; }
+    DirectCommands &directCommands() { return m_directCommands; }
+    Dispatcher &dispatcher() { return m_dispatcher; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -85,4 +93,8 @@ private:
     TrafficLog m_log;
     UnhandledTraffic m_unhandled;
     TerminalLink m_link;
+    AccessList m_accessList;
+    TicketText m_ticketText;
+    DirectCommands m_directCommands;
+    Dispatcher m_dispatcher;
 };

@@ -150,8 +150,10 @@ bool Table::storageLess(const Row &a, const Row &b) const
     const int c = compareKeys(a.values.at(m_orderField), b.values.at(m_orderField));
     if (c != 0)
         return c < 0;
-    // Stored backwards for a descending order, so that equal keys still read oldest first.
-    return reversed() ? a.serial > b.serial : a.serial < b.serial;
+    // Equal keys are stored in creation order. A descending table reads its storage
+    // backwards, so there the newest of equal keys comes first: the history's latest row is
+    // on top even within one second, and appending it stays a plain push at the end.
+    return a.serial < b.serial;
 }
 
 int Table::sortedPosition(const Row &row) const
@@ -305,13 +307,9 @@ bool Table::saveToFile(const QString &path, QString *error) const
 {
     DataPacketWriter writer(m_fields);
     writer.reserveRows(qsizetype(m_rows.size()));
-    if (reversed()) {
-        for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
-            writer.addRow(it->values);
-    } else {
-        for (const Row &row : m_rows)
-            writer.addRow(row.values);
-    }
+    // Rows go out in creation order for equal keys, so a file loads back into the same order.
+    for (const Row &row : m_rows)
+        writer.addRow(row.values);
     QString message;
     if (writer.writeFile(path, &message))
         return true;

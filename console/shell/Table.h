@@ -19,8 +19,8 @@
 // Rows. Rows live in one vector. For a table "as stored" the vector is the table's order and
 // an ordinary insert puts the new row before the current one. For an ordered table the vector
 // is kept sorted by (key, creation number), so equal keys keep the order in which their rows
-// were created; a descending table is the same vector read backwards (the ties are stored in
-// reverse so that they still read oldest first). Posting a row whose key goes at the far end
+// were created; a descending table is the same vector read backwards, so there the newest of
+// equal keys reads first. Posting a row whose key goes at the far end
 // (the history, newest first) appends to the vector, so a long run of such posts costs the
 // same per row however big the table grows. Text keys compare ordinally ("10.1" < "2.1"),
 // empty fields sort first.

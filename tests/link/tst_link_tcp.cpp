@@ -213,8 +213,8 @@ private slots:
         a->abort();
         QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 0, kWaitMs);
         // The half message stays with the channel until the watchdog drops it.
-        f.link.reassembly().watchdog().setInterval(50);
-        f.link.reassembly().watchdog().start();
+        f.link.reassembly().setWatchdogInterval(50);
+        f.link.reassembly().tcpReceived(5, QByteArray()); // any TCP data starts the watchdog
         QTRY_VERIFY_WITH_TIMEOUT(f.link.reassembly().tcpState(0).buffer.isEmpty(), kWaitMs);
         QTcpSocket *b = f.connectTerminal();
         QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);

@@ -5,6 +5,7 @@
 #include "link/Reassembler.h"
 #include "link/TrafficLog.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
@@ -270,7 +271,7 @@ private slots:
     void watchdogClearsEveryChannel()
     {
         Fixture f;
-        f.reassembler.watchdog().setInterval(50);
+        f.reassembler.setWatchdogInterval(50);
         f.reassembler.tcpState(200).listReception = true;
         f.reassembler.serialState(1).buffer = "01;0";
         f.feed(Transport::Tcp, 3, "01;09;1;00000000");
@@ -284,15 +285,32 @@ private slots:
         // The next TCP data clears the failure again, and starts the watchdog again.
         f.feed(Transport::Tcp, 3, "01;19;\r");
         QVERIFY(!f.reassembler.failed());
-        QVERIFY(f.reassembler.watchdog().isActive());
+        QVERIFY(f.reassembler.watchdogRunning());
         QCOMPARE(f.receiver.messages, QStringList({ "01;19;" }));
+    }
+
+    void watchdogCountsFromTheLastData()
+    {
+        Fixture f;
+        f.reassembler.setWatchdogInterval(1000);
+        QElapsedTimer clock;
+        clock.start();
+        f.feed(Transport::Tcp, 3, "01;09;");
+        QTest::qWait(500);
+        f.feed(Transport::Tcp, 3, "1;0000");
+        const qint64 secondChunk = clock.elapsed();
+        QTest::qWait(800);
+        if (clock.elapsed() - secondChunk < 1000)
+            QCOMPARE(f.reassembler.tcpState(3).buffer, QByteArray("01;09;1;0000"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.reassembler.tcpState(3).buffer.isEmpty(), 5000);
+        QVERIFY(clock.elapsed() - secondChunk >= 1000);
     }
 
     void serialDataDoesNotFeedTheWatchdog()
     {
         Fixture f;
         f.feed(Transport::Serial, 1, "01;1");
-        QVERIFY(!f.reassembler.watchdog().isActive());
+        QVERIFY(!f.reassembler.watchdogRunning());
     }
 
     void messageOpeningATransferHandsOnWhatFollows()

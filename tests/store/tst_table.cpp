@@ -229,7 +229,8 @@ void TestTable::tiesKeepCreationOrder_data()
     QTest::addColumn<int>("order");
     QTest::addColumn<QList<int>>("expected");
     QTest::newRow("ascending") << int(Order::Ascending) << QList<int> { 2, 4, 1, 3, 5 };
-    QTest::newRow("descending") << int(Order::Descending) << QList<int> { 1, 3, 5, 2, 4 };
+    // Read backwards, the newest of equal keys comes first (the history's latest row on top).
+    QTest::newRow("descending") << int(Order::Descending) << QList<int> { 5, 3, 1, 4, 2 };
 }
 
 void TestTable::tiesKeepCreationOrder()
@@ -498,15 +499,16 @@ void TestTable::postResortsAndKeepsCurrent_data()
         << int(Order::Descending) << u"A"_s << QList<int> { 4, 3, 1, 2 } << 3 << true;
     QTest::newRow("descending, to the start")
         << int(Order::Descending) << u"Z"_s << QList<int> { 2, 4, 3, 1 } << 0 << true;
-    // Among equal keys the row created first comes first, edited or not.
-    QTest::newRow("descending, equal key, older row first")
-        << int(Order::Descending) << u"F"_s << QList<int> { 4, 2, 3, 1 } << 1 << true;
+    // Among equal keys creation order decides, edited or not: first in an ascending table,
+    // last in a descending one.
+    QTest::newRow("descending, equal key, younger row first")
+        << int(Order::Descending) << u"F"_s << QList<int> { 4, 3, 2, 1 } << 2 << false;
     QTest::newRow("ascending, equal key, older row first")
         << int(Order::Ascending) << u"F"_s << QList<int> { 1, 2, 3, 4 } << 1 << false;
     QTest::newRow("ascending, equal to a younger row further on")
         << int(Order::Ascending) << u"H"_s << QList<int> { 1, 3, 2, 4 } << 2 << true;
     QTest::newRow("descending, equal to a younger row further on")
-        << int(Order::Descending) << u"H"_s << QList<int> { 2, 4, 3, 1 } << 0 << true;
+        << int(Order::Descending) << u"H"_s << QList<int> { 4, 2, 3, 1 } << 1 << true;
 }
 
 void TestTable::postResortsAndKeepsCurrent()
@@ -1004,12 +1006,13 @@ void TestTable::randomOperationsMatchReference()
                 rows.append(r);
         }
         if (Order(order) != Order::AsStored) {
-            const bool down = Order(order) == Order::Descending;
+            // Empty keys sort first; ties stay in creation order, and a descending table is
+            // the ascending one read backwards.
             std::stable_sort(rows.begin(), rows.end(), [&](const Rec &a, const Rec &b) {
-                // Empty keys sort first; ties stay in creation order either way.
-                const int c = QString::compare(a.key, b.key);
-                return down ? c > 0 : c < 0;
+                return QString::compare(a.key, b.key) < 0;
             });
+            if (Order(order) == Order::Descending)
+                std::reverse(rows.begin(), rows.end());
         }
         return rows;
     };

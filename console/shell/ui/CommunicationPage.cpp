@@ -1,5 +1,6 @@
 #include "shell/ui/CommunicationPage.h"
 
+#include "config/ui/LcdLabel.h"
 #include "shell/Settings.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
@@ -81,6 +82,21 @@ QWidget *addressingPanel(SettingsBinder &binder)
     return panel;
 }
 
+// The display counter as the terminal shows it: a dot-matrix line that follows its setting.
+QWidget *displayCounter(SettingsBinder &binder)
+{
+    auto *display = new LcdLabel;
+    binder.element(display, QStringLiteral("lbLCD"));
+    Settings *settings = &binder.settings();
+    display->setText(settings->text(QStringLiteral("lbLCD")));
+    QObject::connect(settings, &Settings::valueChanged, display,
+        [settings, display](const QString &name) {
+            if (name == QLatin1String("lbLCD"))
+                display->setText(settings->text(name));
+        });
+    return display;
+}
+
 QWidget *statusFrames(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
@@ -102,14 +118,20 @@ QWidget *statusFrames(SettingsBinder &binder)
 
     QGroupBox *counter = binder.frame(QStringLiteral("gbContadorDisplay"));
     auto *counterLayout = new QVBoxLayout(counter);
-    counterLayout->addWidget(binder.output(QStringLiteral("lbLCD")));
+    counterLayout->addWidget(displayCounter(binder));
+    counterLayout->addWidget(
+        namedButton(QStringLiteral("Receber Valor"), QStringLiteral("btReceberValor")));
     layout->addWidget(counter);
 
+    // The number is enabled only while the operator edits it ("Alterar").
     QGroupBox *ticket = binder.frame(QStringLiteral("gbExpedirTicket"));
     auto *ticketLayout = new QFormLayout(ticket);
-    QLineEdit *number = binder.edit(QStringLiteral("edNumTicket"));
-    number->setEnabled(false);
-    ticketLayout->addRow(QStringLiteral("Próximo Número:"), number);
+    ticketLayout->addRow(
+        QStringLiteral("Próximo Número:"), binder.edit(QStringLiteral("edNumTicket")));
+    auto *ticketButtons = new QHBoxLayout;
+    ticketButtons->addWidget(namedButton(QStringLiteral("Alterar"), QStringLiteral("btAlterar")));
+    ticketButtons->addWidget(namedButton(QStringLiteral("Texto"), QStringLiteral("btTexto")));
+    ticketLayout->addRow(ticketButtons);
     layout->addWidget(ticket);
 
     auto *message = new QGroupBox(QStringLiteral("Exibir Mensagem"));
@@ -117,6 +139,8 @@ QWidget *statusFrames(SettingsBinder &binder)
     messageLayout->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edMsg1")));
     messageLayout->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edMsg2")));
     messageLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edMsgTempo")));
+    messageLayout->addRow(
+        namedButton(QStringLiteral("Enviar"), QStringLiteral("btEnviarMensagem")));
     layout->addWidget(message);
     layout->addStretch();
     return panel;
@@ -132,12 +156,23 @@ QWidget *commandInputs(SettingsBinder &binder)
     auto *releaseLayout = new QFormLayout(release);
     releaseLayout->addRow(QStringLiteral("Sentido:"), binder.combo(QStringLiteral("cbSentido")));
     releaseLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edTempoGiro")));
+    auto *releaseButtons = new QHBoxLayout;
+    const std::pair<const char *, const char *> releaseCommands[] = {
+        { "Liberar Terminal", "btLiberar" },
+        { "Bloquear", "btBloquear" },
+        { "Não Cadastrado", "btNaoCadastrado" },
+    };
+    for (const auto &[caption, name] : releaseCommands)
+        releaseButtons->addWidget(namedButton(QString::fromUtf8(caption), QLatin1String(name)));
+    releaseLayout->addRow(releaseButtons);
     layout->addWidget(release, 3);
 
     auto *relay = new QGroupBox(QStringLiteral("Relé Auxiliar"));
     auto *relayLayout = new QFormLayout(relay);
     relayLayout->addRow(binder.settings().spec(QStringLiteral("edTempoRele")).caption,
         binder.edit(QStringLiteral("edTempoRele")));
+    relayLayout->addRow(
+        namedButton(QStringLiteral("Relé Auxiliar"), QStringLiteral("btReleAuxiliar")));
     layout->addWidget(relay, 2);
     return panel;
 }

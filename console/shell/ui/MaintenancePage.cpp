@@ -82,6 +82,17 @@ QGroupBox *minuteMessageFrame(SettingsBinder &binder)
     form->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edLinha1")));
     form->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edLinha2")));
     form->addRow(binder.check(QStringLiteral("ckMsgPadrao")));
+    form->addRow(
+        namedButton(QStringLiteral("Gravar Mensagem"), QStringLiteral("btGravarMensagem")));
+    return box;
+}
+
+QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Versão Firmware"));
+    auto *row = new QHBoxLayout(box);
+    row->addWidget(binder.output(QStringLiteral("lblVerFirmware")), 1);
+    row->addWidget(namedButton(QStringLiteral("Verificar"), QStringLiteral("btVerificarFirmware")));
     return box;
 }
 
@@ -89,7 +100,6 @@ QGroupBox *versionsFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Versões"));
     auto *form = new QFormLayout(box);
-    form->addRow(QStringLiteral("Versão Firmware:"), binder.output(QStringLiteral("lblVerFirmware")));
     form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
     form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
     return box;
@@ -112,6 +122,7 @@ QWidget *buildMaintenancePage(SettingsBinder &binder)
     right->addWidget(collectionFrame(binder));
     right->addWidget(secondGenerationCollectionFrame(binder));
     right->addWidget(minuteMessageFrame(binder));
+    right->addWidget(firmwareVersionFrame(binder));
     right->addWidget(versionsFrame(binder));
     right->addStretch();
 

@@ -1,5 +1,7 @@
 #include "shell/ui/TFormPrincipal.h"
 
+#include "config/TicketNumber.h"
+#include "config/ui/TFormTexto.h"
 #include "shell/Console.h"
 #include "shell/ui/CommunicationPage.h"
 #include "shell/ui/ConfigurationPage.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +24,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 TFormPrincipal::TFormPrincipal(Console &console, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -49,6 +54,8 @@ TFormPrincipal::TFormPrincipal(Console &console, QWidget *parent)
 TFormPrincipal::~TFormPrincipal()
 {
     qApp->removeEventFilter(this);
+    // The pages are deleted after this body, and their focus moves on the way.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void TFormPrincipal::buildPages()
@@ -58,8 +65,10 @@ void TFormPrincipal::buildPages()
     m_pages->addTab(buildConfigurationPage(*m_binder), QStringLiteral("Configurações"));
     m_pages->addTab(buildMaintenancePage(*m_binder), QStringLiteral("Manutenção / Coleta"));
     ConsoleTables &tables = m_console.tables();
-    m_pages->addTab(buildAccessListPage(tables.lista()), QStringLiteral("Lista de Acesso"));
-    m_pages->addTab(buildHistoryPage(tables.historico()), QStringLiteral("Historico de Acessos"));
+    m_pages->addTab(buildAccessListPage(m_console.accessList(), m_console.operatorUi()),
+        QStringLiteral("Lista de Acesso"));
+    m_pages->addTab(buildHistoryPage(m_console.accessList(), m_console.operatorUi()),
+        QStringLiteral("Historico de Acessos"));
     struct RulePage {
         QWidget *page;
         const char *caption;
@@ -152,6 +161,65 @@ void TFormPrincipal::connectControls()
     for (const char *name : { "edTempoGiro", "edTempoRevista" })
         findChild<QLineEdit *>(QLatin1String(name))
             ->installEventFilter(new DigitKeyFilter(Keys::Drop, this));
+
+    connectDirectCommands();
+    connectTicketFrame();
+}
+
+void TFormPrincipal::connectDirectCommands()
+{
+    DirectCommands &commands = m_console.directCommands();
+    const std::pair<const char *, std::function<void()>> buttons[] = {
+        { "btDataHora", [&commands] { commands.dataEHora(); } },
+        { "btLiberar", [&commands] { commands.liberarTerminal(); } },
+        { "btBloquear", [&commands] { commands.bloquear(); } },
+        { "btNaoCadastrado", [&commands] { commands.naoCadastrado(); } },
+        { "btGravarMensagem", [&commands] { commands.gravarMensagem(); } },
+        { "btReleAuxiliar", [&commands] { commands.releAuxiliar(); } },
+        { "btEnviarMensagem", [&commands] { commands.enviarMensagem(); } },
+        { "btResetAntiH", [&commands] { commands.resetarContadores(1); } },
+        { "btResetH", [&commands] { commands.resetarContadores(2); } },
+        { "btResetAmbos", [&commands] { commands.resetarContadores(3); } },
+        { "btReceberValor", [&commands] { commands.receberValor(); } },
+        { "btVerificarFirmware", [&commands] { commands.verificarVersao(); } },
+    };
+    for (const auto &[name, handler] : buttons)
+        connect(
+            findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+}
+
+void TFormPrincipal::connectTicketFrame()
+{
+    m_ticketNumber = new TicketNumber(m_console.settings(), m_console.operatorUi(), this);
+    auto *alterar = findChild<QPushButton *>(QStringLiteral("btAlterar"));
+    auto *number = findChild<QLineEdit *>(TicketNumber::kField);
+    connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar, &QPushButton::setText);
+    connect(alterar, &QPushButton::clicked, this, [this, number] {
+        if (m_ticketNumber->alterarClicked())
+            number->setFocus(Qt::OtherFocusReason);
+    });
+    number->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::Drop, this));
+    connect(qApp, &QApplication::focusChanged, this, &TFormPrincipal::ticketFocusChanged);
+    connect(findChild<QPushButton *>(QStringLiteral("btTexto")), &QPushButton::clicked, this,
+        &TFormPrincipal::editTicketText);
+}
+
+void TFormPrincipal::ticketFocusChanged(QWidget *old, QWidget *now)
+{
+    // Only a move to another control of this window leaves the frame; switching windows
+    // (a message box included) does not.
+    auto *frame = findChild<QGroupBox *>(QStringLiteral("gbExpedirTicket"));
+    if (!old || !now || now->window() != this || !frame->isAncestorOf(old)
+        || frame->isAncestorOf(now))
+        return;
+    m_ticketNumber->frameLeft();
+}
+
+void TFormPrincipal::editTicketText()
+{
+    if (!m_ticketWindow)
+        m_ticketWindow = new TFormTexto(this, m_console.ticketText());
+    m_ticketWindow->editTicket();
 }
 
 void TFormPrincipal::showEvent(QShowEvent *event)
@@ -202,6 +270,14 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
         // Leaving the field for another control, not switching windows.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, this, &TFormPrincipal::checkPasswordLength);
+    } else if (event->type() == QEvent::FocusOut && watched->objectName() == TicketNumber::kField) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // After the focus has settled: the number may raise a message box.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, m_ticketNumber, &TicketNumber::fieldLeft);
+    } else if (event->type() == QEvent::MouseButtonRelease
+        && watched->objectName() == TicketNumber::kField) {
+        m_ticketNumber->fieldClicked();
     }
     return QMainWindow::eventFilter(watched, event);
 }

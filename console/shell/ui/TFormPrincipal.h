@@ -6,6 +6,8 @@ class Console;
 class QLabel;
 class QTabWidget;
 class SettingsBinder;
+class TFormTexto;
+class TicketNumber;
 
 // The console's one main window: nine pages, the "Arquivo" menu and a status bar.
 class TFormPrincipal : public QMainWindow {
@@ -21,6 +23,8 @@ public:
     QTabWidget *pages() const { return m_pages; }
     QLabel *statusPanel(int index) const;
     void setLogWindow(QWidget *log) { m_logWindow = log; }
+    // The ticket text window that "Texto" shows.
+    void setTicketTextWindow(TFormTexto *window) { m_ticketWindow = window; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,6 +37,10 @@ private:
     void buildMenu();
     void buildStatusBar();
     void connectControls();
+    void connectDirectCommands();
+    void connectTicketFrame();
+    void ticketFocusChanged(QWidget *old, QWidget *now);
+    void editTicketText();
     void toggleRotationFrame();
     void checkPasswordLength();
 
@@ -41,6 +49,8 @@ private:
     QTabWidget *m_pages;
     QLabel *m_statusPanels[2] {};
     QWidget *m_logWindow = nullptr;
+    TFormTexto *m_ticketWindow = nullptr;
+    TicketNumber *m_ticketNumber = nullptr;
     bool m_shownOnce = false;
     bool m_checkingPassword = false;
 };

@@ -1,14 +1,25 @@
 #include "shell/ui/TablePages.h"
 
+#include "access/AccessList.h"
 #include "shell/Table.h"
 #include "shell/TableModel.h"
+#include "shell/ui/ChoiceDelegate.h"
+#include "shell/ui/NamedButton.h"
+#include "shell/ui/TableNavigator.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+QTableView *findGrid(QWidget *page, const QString &name)
+{
+    return page->findChild<QTableView *>(name);
+}
 
 QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Column> &columns,
     const QString &gridName)
@@ -37,22 +48,49 @@ QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Co
 
 } // namespace
 
-QWidget *buildAccessListPage(Table &lista)
+QWidget *buildAccessListPage(AccessList &list, Operator &op)
 {
-    return gridPage(QStringLiteral("Lista de Acessos"), lista,
+    QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(),
         { { "Cracha", "Cracha" }, { "Nome", "Nome" }, { "Estado", "Estado" },
             { "Linha1", "Linha1" }, { "Linha2", "Linha2" },
             { "ExigeDigital", "Cracha e Digital" }, { "Retem", "Retem" } },
         QStringLiteral("DBGrid1"));
+    QTableView *grid = findGrid(page, QStringLiteral("DBGrid1"));
+    static_cast<TableModel *>(grid->model())->setEditable(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed);
+    grid->setItemDelegateForColumn(2, new ChoiceDelegate({ QStringLiteral("Liberado"), QStringLiteral("Bloqueado") }, grid));
+    grid->setItemDelegateForColumn(5, new ChoiceDelegate({ QStringLiteral("Sim"), QStringLiteral("Nao") }, grid));
+    grid->setItemDelegateForColumn(6, new ChoiceDelegate({ QStringLiteral("NAO"), QStringLiteral("SIM") }, grid));
+    using Nav = TableNavigator;
+    auto *navigator = new TableNavigator(list.lista(), *grid, op,
+        Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Insert | Nav::Delete | Nav::Edit
+            | Nav::Post | Nav::Cancel);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    page->layout()->addWidget(navigator);
+    return page;
 }
 
-QWidget *buildHistoryPage(Table &historico)
+QWidget *buildHistoryPage(AccessList &list, Operator &op)
 {
-    return gridPage(QStringLiteral("Historico de Acessos"), historico,
+    QWidget *page = gridPage(QStringLiteral("Historico de Acessos"), list.historico(),
         { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá") },
             { "Sentido", "Sentido" }, { "Estado", "Estado" }, { "Terminal", "Terminal" },
             { "funcionario", QStringLiteral("Funcionário") }, { "TipoTerminal", "TipoTerminal" } },
         QStringLiteral("DBGrid2"));
+    QTableView *grid = findGrid(page, QStringLiteral("DBGrid2"));
+    using Nav = TableNavigator;
+    auto *navigator = new TableNavigator(list.historico(), *grid, op,
+        Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Delete);
+    navigator->setObjectName(QStringLiteral("DBNavigator2"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(navigator);
+    QPushButton *clear = namedButton(QStringLiteral("Limpar Histórico"), QStringLiteral("btLimparHistorico"));
+    QObject::connect(clear, &QPushButton::clicked, page, [&list] { list.limparHistorico(); });
+    row->addWidget(clear);
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
+    return page;
 }
 
 QWidget *buildOfflineListPage(Table &listaCad)

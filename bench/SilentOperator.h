@@ -1,0 +1,19 @@
+#pragma once
+
+#include "shell/Operator.h"
+
+#include <cstdio>
+
+// The benchmarks' operator: says what would be shown, answers No, chooses nothing.
+class SilentOperator final : public Operator {
+public:
+    void inform(const QString &, const QString &text, MessageIcon) override
+    {
+        std::printf("  message: %s\n", qPrintable(text));
+    }
+    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
+    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
+    bool open(const QUrl &) override { return false; }
+    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
+};

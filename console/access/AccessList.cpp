@@ -1,0 +1,113 @@
+#include "access/AccessList.h"
+
+#include "link/Packets.h"
+#include "shell/Operator.h"
+#include "shell/Table.h"
+
+namespace {
+
+const QString kCracha = QStringLiteral("Cracha");
+const QString kNome = QStringLiteral("Nome");
+
+QString cut(const QString &text, const Table &table, const QString &field)
+{
+    const int width = table.fields().at(table.fieldIndex(field)).width;
+    return width > 0 ? text.left(width) : text;
+}
+
+} // namespace
+
+AccessList::AccessList(Table &lista, Table &historico, Operator &op)
+    : m_lista(lista), m_historico(historico), m_operator(op)
+{
+    installListRules();
+    installHistoryRules();
+}
+
+void AccessList::installListRules()
+{
+    m_lista.setBeforeInsert([this] {
+        if (m_lista.recordCount() < kMaxRows)
+            return true;
+        m_operator.inform(QStringLiteral("Erro"), QStringLiteral("Número máximo de cadastro atigido!"),
+            MessageIcon::Error);
+        return false;
+    });
+    m_lista.setAfterInsert([this] {
+        m_lista.setValue(QStringLiteral("Estado"), QStringLiteral("Liberado"));
+        m_lista.setValue(QStringLiteral("Linha1"), QStringLiteral("Acesso"));
+        m_lista.setValue(QStringLiteral("Linha2"), QStringLiteral("Liberado"));
+        m_lista.setValue(QStringLiteral("ExigeDigital"), QStringLiteral("NAO"));
+        m_lista.setValue(QStringLiteral("Retem"), QStringLiteral("NAO"));
+    });
+    m_lista.setBeforePost([this] {
+        if (m_lista.isNull(kCracha) || m_lista.value(kCracha).toString().isEmpty()) {
+            m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("Informe o Crachá!!!"));
+            return false;
+        }
+        if (m_lista.isNull(kNome) || m_lista.value(kNome).toString().isEmpty()) {
+            m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("Informe o Nome!"));
+            return false;
+        }
+        m_lista.setValue(kCracha, CompletaCracha(m_lista.value(kCracha).toString()));
+        return true;
+    });
+}
+
+void AccessList::installHistoryRules()
+{
+    const int crachaField = m_historico.fieldIndex(kCracha);
+    m_historico.setGetTextHook(QStringLiteral("funcionario"),
+        [this, crachaField](int row, const QVariant &) {
+            return nameOf(m_historico.valueAt(row, crachaField).toString());
+        });
+}
+
+bool AccessList::locate(const QString &badge)
+{
+    return m_lista.locate(kCracha, badge);
+}
+
+QString AccessList::nameOf(const QString &badge) const
+{
+    if (badge.isEmpty())
+        return {};
+    const int cracha = m_lista.fieldIndex(kCracha);
+    const int nome = m_lista.fieldIndex(kNome);
+    const int rows = m_lista.visibleRowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (m_lista.valueAt(row, cracha).toString() == badge)
+            return m_lista.valueAt(row, nome).toString();
+    }
+    return {};
+}
+
+bool AccessList::postPending()
+{
+    const auto state = m_lista.state();
+    if (state != Table::State::Insert && state != Table::State::Edit)
+        return true;
+    return m_lista.post();
+}
+
+void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
+    const QDateTime &at, int terminal, const QString &direction, const QString &terminalKind)
+{
+    Table &h = m_historico;
+    if (!h.append())
+        return;
+    h.setValue(QStringLiteral("DataHora"), at);
+    h.setValue(kCracha, cut(badge, h, kCracha));
+    h.setValue(QStringLiteral("Estado"), cut(outcome, h, QStringLiteral("Estado")));
+    // Terminal numbers travel as text; the history keeps them as a byte.
+    h.setValue(QStringLiteral("Terminal"), ((terminal % 256) + 256) % 256);
+    h.setValue(QStringLiteral("Sentido"), cut(direction, h, QStringLiteral("Sentido")));
+    h.setValue(QStringLiteral("TipoTerminal"), cut(terminalKind, h, QStringLiteral("TipoTerminal")));
+    h.post();
+}
+
+void AccessList::limparHistorico()
+{
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente Limpar todo o Histórico?")))
+        m_historico.emptyTable();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class Operator;
+class Table;
+
+// The online access list (at most ten badges) and the access history, with the rules the
+// operator's edits follow and the one routine that appends a history row.
+class AccessList {
+public:
+    static constexpr int kMaxRows = 10;
+
+    AccessList(Table &lista, Table &historico, Operator &op);
+
+    Table &lista() { return m_lista; }
+    Table &historico() { return m_historico; }
+
+    // Makes current the first row, in badge order, whose badge is exactly the given text.
+    bool locate(const QString &badge);
+    // The name listed for a badge, or empty; the list's current row does not move.
+    QString nameOf(const QString &badge) const;
+    // Posts a row left in insert or edit state; false when the rules refuse it.
+    bool postPending();
+
+    void GravaHistorico(const QString &badge, const QString &outcome, const QDateTime &at,
+        int terminal, const QString &direction, const QString &terminalKind);
+    // "Limpar Histórico": every row goes, after the operator confirms.
+    void limparHistorico();
+
+private:
+    void installListRules();
+    void installHistoryRules();
+
+    Table &m_lista;
+    Table &m_historico;
+    Operator &m_operator;
+};

@@ -1,0 +1,150 @@
+#include "shell/ui/TableNavigator.h"
+
+#include "shell/Operator.h"
+#include "shell/Table.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QToolButton>
+
+TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &op,
+    Buttons buttons, QWidget *parent)
+    : QWidget(parent), m_table(table), m_grid(grid), m_operator(op)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    add(First, QStringLiteral("|◀"), QStringLiteral("Primeiro"), buttons);
+    add(Prior, QStringLiteral("◀"), QStringLiteral("Anterior"), buttons);
+    add(Next, QStringLiteral("▶"), QStringLiteral("Próximo"), buttons);
+    add(Last, QStringLiteral("▶|"), QStringLiteral("Último"), buttons);
+    add(Insert, QStringLiteral("+"), QStringLiteral("Inserir"), buttons);
+    add(Delete, QStringLiteral("−"), QStringLiteral("Excluir"), buttons);
+    add(Edit, QStringLiteral("▲"), QStringLiteral("Editar"), buttons);
+    add(Post, QStringLiteral("✓"), QStringLiteral("Gravar"), buttons);
+    add(Cancel, QStringLiteral("✗"), QStringLiteral("Cancelar"), buttons);
+    layout->addStretch();
+
+    connect(&m_table, &Table::stateChanged, this, &TableNavigator::refresh);
+    connect(&m_table, &Table::currentChanged, this, [this] {
+        refresh();
+        selectCurrent();
+    });
+    connect(&m_table, &Table::rowsReset, this, [this] {
+        refresh();
+        selectCurrent();
+    });
+    connect(m_grid.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) {
+            // Rows appear and go while a record is inserted or edited (a history row being
+            // written, say); the grid's selection following them must not end that edit.
+            if (m_table.state() != Table::State::Browse)
+                return;
+            if (current.isValid() && current.row() != m_table.currentRow())
+                m_table.moveTo(current.row());
+        });
+    refresh();
+}
+
+QToolButton *TableNavigator::button(Button which) const
+{
+    for (const auto &[kind, b] : m_buttons) {
+        if (kind == which)
+            return b;
+    }
+    return nullptr;
+}
+
+void TableNavigator::add(Button which, const QString &symbol, const QString &hint, Buttons shown)
+{
+    if (!shown.testFlag(which))
+        return;
+    auto *b = new QToolButton;
+    b->setText(symbol);
+    b->setToolTip(hint);
+    b->setObjectName(QStringLiteral("nav") + hint);
+    layout()->addWidget(b);
+    connect(b, &QToolButton::clicked, this, [this, which] { act(which); });
+    m_buttons.append({ which, b });
+}
+
+void TableNavigator::act(Button which)
+{
+    switch (which) {
+    case First:
+        m_table.first();
+        break;
+    case Prior:
+        m_table.prior();
+        break;
+    case Next:
+        m_table.next();
+        break;
+    case Last:
+        m_table.last();
+        break;
+    case Insert:
+        m_table.insert();
+        break;
+    case Delete:
+        if (m_table.visibleRowCount() > 0
+            && m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?")))
+            m_table.deleteRecord();
+        break;
+    case Edit:
+        m_table.edit();
+        break;
+    case Post:
+        m_table.post();
+        break;
+    case Cancel:
+        m_table.cancel();
+        break;
+    }
+    refresh();
+    selectCurrent();
+}
+
+void TableNavigator::refresh()
+{
+    const bool editing = m_table.state() == Table::State::Insert || m_table.state() == Table::State::Edit;
+    const bool rows = m_table.visibleRowCount() > 0;
+    for (const auto &[kind, b] : m_buttons) {
+        switch (kind) {
+        case First:
+        case Prior:
+            b->setEnabled(rows && m_table.currentRow() > 0);
+            break;
+        case Next:
+        case Last:
+            b->setEnabled(rows && m_table.currentRow() < m_table.visibleRowCount() - 1);
+            break;
+        case Insert:
+            b->setEnabled(m_table.isOpen());
+            break;
+        case Delete:
+        case Edit:
+            b->setEnabled(rows && !editing);
+            break;
+        case Post:
+        case Cancel:
+            b->setEnabled(editing);
+            break;
+        }
+    }
+}
+
+void TableNavigator::selectCurrent()
+{
+    const int row = m_table.currentRow();
+    QAbstractItemModel *model = m_grid.model();
+    if (!model || row < 0 || row >= model->rowCount())
+        return;
+    const QModelIndex index = model->index(row, qMax(0, m_grid.currentIndex().column()));
+    if (m_grid.currentIndex().row() == row)
+        return;
+    // The grid's own change notice comes back to us and finds the table already there.
+    m_grid.selectionModel()->setCurrentIndex(index,
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

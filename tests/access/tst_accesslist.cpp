@@ -1,0 +1,200 @@
+// The access list's rules and the history: ten rows at most, the defaults of a new row,
+// badge padding, refused posts, GravaHistorico, the computed name and clearing.
+#include "ScriptedOperator.h"
+#include "access/AccessList.h"
+#include "shell/ConsoleTables.h"
+#include "shell/Table.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Fixture {
+    ScriptedOperator op;
+    ConsoleTables tables;
+    AccessList list { tables.lista(), tables.historico(), op };
+
+    Fixture()
+    {
+        for (Table *table : { &tables.lista(), &tables.historico() }) {
+            table->createEmpty();
+            table->open();
+        }
+    }
+
+    bool addRow(const QString &badge, const QString &name)
+    {
+        Table &t = tables.lista();
+        if (!t.insert())
+            return false;
+        t.setValue("Cracha", badge);
+        t.setValue("Nome", name);
+        return t.post();
+    }
+};
+
+} // namespace
+
+class TestAccessList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newRowDefaults()
+    {
+        Fixture f;
+        Table &t = f.tables.lista();
+        QVERIFY(t.insert());
+        QCOMPARE(t.text("Estado"), QStringLiteral("Liberado"));
+        QCOMPARE(t.text("Linha1"), QStringLiteral("Acesso"));
+        QCOMPARE(t.text("Linha2"), QStringLiteral("Liberado"));
+        QCOMPARE(t.text("ExigeDigital"), QStringLiteral("NAO"));
+        QCOMPARE(t.text("Retem"), QStringLiteral("NAO"));
+    }
+
+    void postRules_data()
+    {
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("posted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("badge padded") << "42" << "ANA" << true << "" << "0000000000000042";
+        QTest::newRow("full badge kept") << "1234567890123456" << "BIA" << true << "" << "1234567890123456";
+        QTest::newRow("no badge") << "" << "ANA" << false << "Informe o Crachá!!!" << "";
+        QTest::newRow("no name") << "42" << "" << false << "Informe o Nome!" << "";
+        QTest::newRow("neither: the badge is asked first") << "" << "" << false << "Informe o Crachá!!!" << "";
+    }
+
+    void postRules()
+    {
+        QFETCH(QString, badge);
+        QFETCH(QString, name);
+        QFETCH(bool, posted);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        Fixture f;
+        QCOMPARE(f.addRow(badge, name), posted);
+        Table &t = f.tables.lista();
+        if (posted) {
+            QVERIFY(f.op.shown.isEmpty());
+            QCOMPARE(t.state(), Table::State::Browse);
+            QVERIFY(f.list.locate(stored));
+        } else {
+            QCOMPARE(f.op.shown.size(), 1);
+            QCOMPARE(f.op.shown[0].text, message);
+            QCOMPARE(t.state(), Table::State::Insert); // the row stays in edit
+            QCOMPARE(t.recordCount(), 0);
+        }
+    }
+
+    void tenRowsAtMost()
+    {
+        Fixture f;
+        for (int i = 1; i <= AccessList::kMaxRows; ++i)
+            QVERIFY(f.addRow(QString::number(i), QStringLiteral("P%1").arg(i)));
+        QVERIFY(!f.tables.lista().insert());
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].title, QStringLiteral("Erro"));
+        QCOMPARE(f.op.shown[0].text, QStringLiteral("Número máximo de cadastro atigido!"));
+        QCOMPARE(f.op.shown[0].icon, MessageIcon::Error);
+        QCOMPARE(f.tables.lista().recordCount(), AccessList::kMaxRows);
+        QVERIFY(f.tables.lista().deleteRecord());
+        QVERIFY(f.addRow(QStringLiteral("99"), QStringLiteral("OUTRO")));
+    }
+
+    void duplicateBadgesFindTheFirst()
+    {
+        Fixture f;
+        QVERIFY(f.addRow(QStringLiteral("7"), QStringLiteral("PRIMEIRO")));
+        QVERIFY(f.addRow(QStringLiteral("3"), QStringLiteral("OUTRO")));
+        QVERIFY(f.addRow(QStringLiteral("7"), QStringLiteral("SEGUNDO")));
+        QVERIFY(f.list.locate(QStringLiteral("0000000000000007")));
+        QCOMPARE(f.tables.lista().text("Nome"), QStringLiteral("PRIMEIRO"));
+        QVERIFY(!f.list.locate(QStringLiteral("7"))); // exact 16-character match only
+    }
+
+    void historyRows_data()
+    {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("300 wraps to 44") << 300 << 44;
+        QTest::newRow("256") << 256 << 0;
+    }
+
+    void historyRows()
+    {
+        QFETCH(int, terminal);
+        QFETCH(int, stored);
+        Fixture f;
+        QVERIFY(f.addRow(QStringLiteral("42"), QStringLiteral("ANA")));
+        const QDateTime at(QDate(2024, 12, 14), QTime(10, 31, 5));
+        f.list.GravaHistorico(QStringLiteral("0000000000000042"), QStringLiteral("Liberado"), at, terminal,
+            QStringLiteral("E"), QStringLiteral("Catraca"));
+        Table &h = f.tables.historico();
+        QCOMPARE(h.recordCount(), 1);
+        h.first();
+        QCOMPARE(h.integer("Terminal"), stored);
+        QCOMPARE(h.dateTime("DataHora"), at);
+        QCOMPARE(h.text("DataHora"), QStringLiteral("14/12/2024 10:31:05"));
+        QCOMPARE(h.text("funcionario"), QStringLiteral("ANA"));
+    }
+
+    void historyTextsAreCutToTheirWidths()
+    {
+        Fixture f;
+        f.list.GravaHistorico(QStringLiteral("12345678901234567890"), QStringLiteral("Um estado bem mais longo que vinte"),
+            QDateTime::currentDateTime(), 1, QStringLiteral("uma direção comprida demais"), QStringLiteral("Fechadura de teste longa"));
+        Table &h = f.tables.historico();
+        h.first();
+        QCOMPARE(h.text("Cracha"), QStringLiteral("1234567890123456"));
+        QCOMPARE(h.text("Estado").size(), 20);
+        QCOMPARE(h.text("Sentido").size(), 18);
+        QCOMPARE(h.text("TipoTerminal").size(), 20);
+        QCOMPARE(h.text("funcionario"), QString()); // not in the list
+    }
+
+    void historyShowsNewestFirst()
+    {
+        Fixture f;
+        const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+        for (int minutes : { 5, 1, 9, 3 })
+            f.list.GravaHistorico(QString::number(minutes), QStringLiteral("Liberado"), base.addSecs(60 * minutes), 1, {}, {});
+        Table &h = f.tables.historico();
+        QStringList order;
+        for (h.first(); !h.eof(); h.next())
+            order << h.text("Cracha");
+        QCOMPARE(order, QStringList({ "9", "5", "3", "1" }));
+    }
+
+    void clearingAsksFirst()
+    {
+        Fixture f;
+        f.list.GravaHistorico(QStringLiteral("1"), QStringLiteral("Liberado"), QDateTime::currentDateTime(), 1, {}, {});
+        f.op.answers.enqueue(false);
+        f.list.limparHistorico();
+        QCOMPARE(f.tables.historico().recordCount(), 1);
+        QCOMPARE(f.op.shown.last().text, QStringLiteral("Deseja realmente Limpar todo o Histórico?"));
+        QCOMPARE(f.op.shown.last().icon, MessageIcon::Question);
+        f.op.answers.enqueue(true);
+        f.list.limparHistorico();
+        QCOMPARE(f.tables.historico().recordCount(), 0);
+    }
+
+    void pendingEditIsPostedWithTheRules()
+    {
+        Fixture f;
+        Table &t = f.tables.lista();
+        QVERIFY(t.insert());
+        t.setValue("Cracha", QStringLiteral("5"));
+        QVERIFY(!f.list.postPending()); // no name
+        t.setValue("Nome", QStringLiteral("EVA"));
+        QVERIFY(f.list.postPending());
+        QVERIFY(f.list.postPending()); // nothing pending: fine
+        QVERIFY(f.list.locate(QStringLiteral("0000000000000005")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessList)
+#include "tst_accesslist.moc"
