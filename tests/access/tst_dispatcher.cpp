@@ -1,6 +1,7 @@
 // The access decisions through the real link: a simulated terminal presents badges over
 // loopback TCP and the exact replies and history rows are checked.
 #include "Clock.h"
+#include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
 #include "SimulatedTerminal.h"
 #include "shell/Console.h"
@@ -372,6 +373,41 @@ private slots:
             QStringList({ "XX;04;05;0000000000099999; Nao Cadastrado ;" }));
         QVERIFY(historyRows().isEmpty());
         QVERIFY(sent.contains(QStringLiteral("Erro: 'XX' is not a valid integer value")));
+    }
+
+    void grantOverASerialLine()
+    {
+        PseudoTerminal line;
+        QVERIFY(line.isValid());
+        QTemporaryDir dir;
+        ScriptedOperator op;
+        Console console(dir.path(), op, m_clock);
+        QVERIFY(console.start());
+        console.settings().serialPort(1).port = line.slavePath();
+        console.settings().setText("edEquipamento", QStringLiteral("7"));
+        Table &lista = console.tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", kBadge);
+        lista.setValue("Nome", QStringLiteral("FULANO"));
+        QVERIFY(lista.post());
+        console.link().btIniciarClick();
+        QVERIFY(console.link().comPort(1).isOpen());
+        line.releaseSlave();
+
+        auto readUntil = [&line](const QByteArray &end) {
+            QByteArray all;
+            QDeadlineTimer deadline(kWaitMs);
+            while (!all.endsWith(end) && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                all.append(line.readAvailable());
+            }
+            return all;
+        };
+        QVERIFY(readUntil("\r").startsWith("07;01;"));
+        line.write(request("07", 1, kBadge, "E").toLatin1() + "\r");
+        QCOMPARE(readUntil("\r"), QByteArray("07;02;E;05;     Acesso     ;    Liberado    ;\r"));
+        line.write("07;10;0;E;\r");
+        QTRY_COMPARE_WITH_TIMEOUT(console.tables().historico().recordCount(), 1, kWaitMs);
     }
 
     void unknownCodesAreIgnored()

@@ -167,6 +167,25 @@ private slots:
         QVERIFY(!m_window->pages()->isTabVisible(8));
     }
 
+    void doorStateColours_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("open") << "Porta Aberta" << QColor(Qt::red);
+        QTest::newRow("closed") << "Porta Fechada" << QColor(Qt::blue);
+    }
+
+    void doorStateColours()
+    {
+        QFETCH(QString, state);
+        QFETCH(QColor, colour);
+        settings().setText("lbStatusPorta", state);
+        auto *label = control<QLabel>("lbStatusPorta");
+        QCOMPARE(label->text(), state);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        QVERIFY(label->font().bold());
+    }
+
     void interfaceChoiceSwapsPanels()
     {
         auto *serial = control<QWidget>("pnSerial");
@@ -297,9 +316,16 @@ private slots:
         if (folder.isEmpty())
             QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the pages");
         QDir().mkpath(folder);
+        Table &lista = m_console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("12345"));
+        lista.setValue("Nome", QStringLiteral("MARIA SILVA"));
+        QVERIFY(lista.post());
+        m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"), QStringLiteral("Liberado"),
+            m_clock.now(), 1, QStringLiteral("E"), QStringLiteral("Catraca"));
         for (int model : { 0, 3 }) {
             chooseModel(model);
-            for (int page = 0; page < 3; ++page) {
+            for (int page = 0; page < 5; ++page) {
                 m_window->pages()->setCurrentIndex(page);
                 QVERIFY(m_window->grab().save(
                     QStringLiteral("%1/model%2-page%3.png").arg(folder).arg(model).arg(page + 1)));

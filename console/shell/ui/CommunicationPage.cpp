@@ -113,6 +113,19 @@ QWidget *statusFrames(SettingsBinder &binder)
     QFont bold = doorState->font();
     bold.setBold(true);
     doorState->setFont(bold);
+    // Open doors in red, closed ones in blue, so the state reads at a glance.
+    Settings *settings = &binder.settings();
+    QObject::connect(settings, &Settings::valueChanged, doorState, [settings, doorState](const QString &name) {
+        if (name != QLatin1String("lbStatusPorta"))
+            return;
+        const QString text = settings->text(name);
+        const QColor color = text == QStringLiteral("Porta Aberta") ? QColor(Qt::red)
+            : text == QStringLiteral("Porta Fechada")                  ? QColor(Qt::blue)
+                                                                       : doorState->palette().color(QPalette::WindowText);
+        QPalette palette = doorState->palette();
+        palette.setColor(QPalette::WindowText, color);
+        doorState->setPalette(palette);
+    });
     statusLayout->addRow(QStringLiteral("Status:"), doorState);
     layout->addWidget(status);
 

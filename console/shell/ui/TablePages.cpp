@@ -21,6 +21,46 @@ QTableView *findGrid(QWidget *page, const QString &name)
     return page->findChild<QTableView *>(name);
 }
 
+// Columns as wide as what they hold: measured from the fields, never from the rows, since a
+// history can hold a million of them.
+void sizeColumns(QTableView &grid, const Table &table, const QList<TableModel::Column> &columns)
+{
+    // Badges and display lines are 16 characters and read best whole; longer texts (names,
+    // states) show their start.
+    constexpr int kWholeChars = 16;
+    constexpr int kMaxChars = 12;
+    const QFontMetrics metrics = grid.fontMetrics();
+    for (int c = 0; c < columns.size(); ++c) {
+        const int index = table.fieldIndex(columns.at(c).field);
+        int chars = 6;
+        if (index >= 0) {
+            const FieldDef &field = table.fields().at(index);
+            switch (field.kind) {
+            case FieldKind::Text:
+                chars = field.width == kWholeChars ? kWholeChars : qMin(field.width, kMaxChars);
+                break;
+            case FieldKind::DateTime:
+                chars = 19;
+                break;
+            case FieldKind::Time:
+                chars = 8;
+                break;
+            case FieldKind::Integer:
+            case FieldKind::Blob:
+                break;
+            }
+        }
+        // Badges are digits, wider than the average letter.
+        const QString &name = columns.at(c).field;
+        const bool badge = name == QLatin1String("Cracha") || name == QLatin1String("Codigo");
+        const int perChar = badge ? metrics.horizontalAdvance(QLatin1Char('0')) : metrics.averageCharWidth();
+        const int text = perChar * chars;
+        const int title = metrics.horizontalAdvance(columns.at(c).title);
+        grid.setColumnWidth(c, qMax(text, title) + 16);
+    }
+    grid.horizontalHeader()->setStretchLastSection(true);
+}
+
 QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Column> &columns,
     const QString &gridName)
 {
@@ -41,6 +81,7 @@ QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Co
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    sizeColumns(*grid, table, columns);
     grid->verticalHeader()->hide();
     layout->addWidget(grid);
     return page;
