@@ -222,6 +222,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.receiver.messages, QStringList({ "02;19;" }), kWaitMs);
     }
 
+    void connectingToATerminalForFirmware_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("terminal listening") << "127.0.0.1" << true << true;
+        QTest::newRow("nobody listening") << "127.0.0.1" << false << false;
+        QTest::newRow("not an address") << "terminal-7" << true << false;
+    }
+
+    void connectingToATerminalForFirmware()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, listening);
+        QFETCH(bool, connected);
+        Fixture f;
+        QTcpServer terminal;
+        QVERIFY(terminal.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = terminal.serverPort();
+        if (!listening)
+            terminal.close();
+        f.settings.setText("edIP", address);
+        f.settings.setText("edPortaTeminal", QString::number(port));
+        std::optional<bool> result;
+        f.link.ConectaTerminal([&result](bool ok) { result = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWaitMs);
+        QCOMPARE(*result, connected);
+        QCOMPARE(f.link.clientSocket().state() == QAbstractSocket::ConnectedState, connected);
+        QCOMPARE(f.op.shown.size(), connected ? 0 : 1);
+        if (!connected) {
+            QCOMPARE(f.op.shown[0].text, QStringLiteral("Não foi possível conectar com o Terminal."));
+            QCOMPARE(f.op.shown[0].icon, MessageIcon::Error);
+        }
+        f.link.DesconectaTerminal();
+        QCOMPARE(f.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
+    }
+
     void oneMoreThanTheMostIsTurnedAway()
     {
         Fixture f;
