@@ -10,9 +10,16 @@ public:
     virtual QDateTime now() const = 0;
 };
 
+// Local time of this computer. Working out the local offset costs a look at the time-zone
+// file on every call (several microseconds, more than a whole access decision), so the offset
+// is taken at most once a second.
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
+
+private:
+    mutable qint64 m_offsetSecond = -1;
+    mutable int m_offsetSeconds = 0;
 };
 
 class FixedClock final : public Clock {
