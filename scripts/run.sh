@@ -22,8 +22,9 @@ case "$what" in
         exec build/console/zpt2config "$@"
         ;;
     quorvel)
-        echo "run: the network finder Quorvel is not built yet." >&2
-        exit 2
+        # Arguments after "--" go to the finder: --broadcast A.B.C.D, --tibbo-port PORT,
+        # --safesoft-port PORT (for this run) and --ini FILE.
+        exec build/finder/Quorvel "$@"
         ;;
     demo)
         # The console on Ethernet with three simulated terminals (numbers 01 to 03) that

@@ -1,0 +1,202 @@
+#include "Finder.h"
+
+#include "AddressText.h"
+#include "ExecutaEAguarda.h"
+#include "FinderOperator.h"
+#include "FinderSettings.h"
+#include "FinderTexts.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFinder, "quorvel.finder", QtWarningMsg)
+
+Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_operator(op)
+    , m_shell(shell)
+    , m_discovery(settings, op, m_coletores, m_modulos, m_logs)
+    , m_sender(op, m_logs)
+{
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &Finder::Timer1Timer);
+
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_restartTimer = true;
+        startDiscovery(true);
+    });
+
+    connect(&m_discovery, &Discovery::finished, this, &Finder::onDiscoveryFinished);
+    connect(&m_sender, &ConfigurationSender::finished, this, [this](bool ok) {
+        emit configurationFinished(ok);
+        setJob(Job::Settling);
+        m_settle.start();
+    });
+
+    for (QAbstractItemModel *table : { static_cast<QAbstractItemModel *>(&m_coletores),
+             static_cast<QAbstractItemModel *>(&m_modulos) }) {
+        connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateStatus);
+        connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateStatus);
+        connect(table, &QAbstractItemModel::dataChanged, this, &Finder::updateStatus);
+    }
+}
+
+void Finder::FormCreate(const AddressLookup &lookup)
+{
+    const std::optional<QString> found = lookup ? lookup() : std::nullopt;
+    if (found && AddressText::isDottedIPv4(*found)) {
+        m_ipComputador = *found;
+        m_computerAddressText = QString::fromUtf16(FinderTexts::kIPComputador) + *found;
+    } else {
+        m_ipComputador = QStringLiteral("0.0.0.0");
+        m_computerAddressText.clear();
+    }
+    emit computerAddressChanged(m_computerAddressText);
+    m_refresh.start();
+}
+
+bool Finder::isBusy() const
+{
+    return m_job != Job::None;
+}
+
+void Finder::FormActivate()
+{
+    // The window finishes showing itself first.
+    QTimer::singleShot(0, this, [this] {
+        if (!isBusy())
+            startDiscovery(true);
+    });
+}
+
+void Finder::ToolButton2Click()
+{
+    m_refresh.stop();
+    m_restartTimer = true;
+    if (isBusy()) {
+        m_followUp = true;
+        return;
+    }
+    startDiscovery(true);
+}
+
+void Finder::Timer1Timer()
+{
+    if (!isBusy())
+        startDiscovery(false);
+}
+
+std::optional<ConfigurationRequest> Finder::DBGridEh1DblClick(int row)
+{
+    if (isBusy()) {
+        qCInfo(lcFinder) << "configuration refused: a discovery or a change is under way";
+        return std::nullopt;
+    }
+    m_refresh.stop();
+    if (row < 0 || row >= m_coletores.size())
+        return std::nullopt;
+    ConfigurationRequest request;
+    request.row = m_coletores.at(row);
+    request.model = modelOf(request.row.descricao);
+    if (request.model == ModuleModel::None) {
+        m_operator.inform(QString::fromUtf16(FinderTexts::kAtencao),
+            QString::fromUtf16(FinderTexts::kOpcaoNaoDisponivel));
+        return std::nullopt;
+    }
+    request.initial = formFor(request.row, request.model);
+    return request;
+}
+
+bool Finder::applyConfiguration(const ConfigurationRequest &request, const ConfigurationForm &form)
+{
+    // Checked before anything else happens, so a wrong form costs nothing.
+    if (!planSettingsChange(request, form, m_settings.SenhaModulo(), QString())) {
+        qCWarning(lcFinder) << "settings change refused: a field is not an address";
+        return false;
+    }
+    if (isBusy()) {
+        // Only a discovery can be running here; the change follows it.
+        m_pendingChange.emplace(request, form);
+        return true;
+    }
+    startSending(request, form);
+    return true;
+}
+
+void Finder::startSending(const ConfigurationRequest &request, const ConfigurationForm &form)
+{
+    m_operator.setBusy(true);
+    m_settings.reload();
+    const auto plan = planSettingsChange(
+        request, form, m_settings.SenhaModulo(), m_settings.broadcastAddress().toString());
+    setJob(Job::Sending);
+    m_sender.start(*plan, m_settings.tibboPort(), m_settings.TempoAguardo());
+}
+
+void Finder::DBGridEh2DblClick(int row)
+{
+    if (row < 0 || row >= m_modulos.size())
+        return;
+    const QString ip = m_modulos.at(row).ip;
+    if (!MesmaRede(ip)) {
+        m_operator.inform(QString::fromUtf16(FinderTexts::kAtencao),
+            QString::fromUtf16(FinderTexts::kFaixaDiferente));
+        return;
+    }
+    // MesmaRede has made sure the address is four numbers and nothing else.
+    m_shell.ExecutaEAguarda(QString::fromUtf16(FinderTexts::kHttp) + ip, {}, true, [](int) {});
+}
+
+bool Finder::MesmaRede(const QString &address) const
+{
+    return AddressText::MesmaRede(address, m_ipComputador);
+}
+
+void Finder::startDiscovery(bool showBusy)
+{
+    setJob(Job::Discovery);
+    // Whatever was asked for before this discovery began, it answers.
+    m_followUp = false;
+    m_discovery.AtualizaModulos(showBusy);
+    emit discoveryStarted();
+}
+
+void Finder::onDiscoveryFinished()
+{
+    setJob(Job::None);
+    emit discoveryFinished();
+    if (m_pendingChange) {
+        const auto [request, form] = *m_pendingChange;
+        m_pendingChange.reset();
+        startSending(request, form);
+        return;
+    }
+    if (m_followUp) {
+        startDiscovery(true);
+        return;
+    }
+    if (m_restartTimer) {
+        m_restartTimer = false;
+        m_refresh.start();
+    }
+}
+
+void Finder::setJob(Job job)
+{
+    const bool wasBusy = isBusy();
+    m_job = job;
+    if (wasBusy != isBusy())
+        emit busyChanged(isBusy());
+}
+
+void Finder::updateStatus()
+{
+    const QString text = u' ' + QString::number(m_coletores.size() + m_modulos.size())
+        + QString::fromUtf16(FinderTexts::kEncontrados);
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    emit statusTextChanged(text);
+}

@@ -1,0 +1,151 @@
+#include "FinderSettings.h"
+
+#include "AddressText.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcFinderSettings, "quorvel.settings", QtWarningMsg)
+
+namespace
+{
+
+constexpr char16_t kTempoSection[] = u"TfrmTempo";
+constexpr char16_t kTempoKey[] = u"EditTempo_Text";
+constexpr char16_t kFinderSection[] = u"Quorvel";
+constexpr char16_t kPasswordKey[] = u"SenhaModulo";
+constexpr char16_t kBroadcastKey[] = u"EnderecoBroadcast";
+constexpr char16_t kTibboPortKey[] = u"PortaTibbo";
+constexpr char16_t kSafeSoftPortKey[] = u"PortaSafeSoft";
+constexpr int kPasswordLength = 6;
+
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+QString FinderSettings::defaultIniPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(folder).filePath(QStringLiteral("Quorvel.INI"));
+}
+
+FinderSettings::FinderSettings(QString iniPath)
+    : m_iniPath(std::move(iniPath))
+{
+    reload();
+}
+
+void FinderSettings::reload()
+{
+    IniFile ini;
+    if (!ini.load(m_iniPath) && QFileInfo::exists(m_iniPath))
+        qCWarning(lcFinderSettings) << "cannot read" << ini.errorString();
+
+    m_tempoAguardoText
+        = ini.readString(kTempoSection, kTempoKey, QString::number(kTempoAguardoDefault));
+
+    const QString password = ini.readString(kFinderSection, kPasswordKey, s(kSenhaModuloDefault));
+    if (isPassword(password)) {
+        m_senhaModulo = password;
+    } else {
+        qCWarning(lcFinderSettings) << "SenhaModulo is not six digits; using the default";
+        m_senhaModulo = s(kSenhaModuloDefault);
+    }
+
+    const QString broadcast = ini.readString(kFinderSection, kBroadcastKey, s(kBroadcastDefault));
+    if (const auto address = parseIPv4(broadcast)) {
+        m_broadcast = *address;
+    } else {
+        qCWarning(lcFinderSettings) << "EnderecoBroadcast" << broadcast << "is not an address";
+        m_broadcast = QHostAddress(s(kBroadcastDefault));
+    }
+
+    const auto port = [&](const char16_t *key, quint16 def) {
+        const QString text = ini.readString(kFinderSection, key, QString::number(def));
+        if (const auto value = parsePort(text))
+            return *value;
+        qCWarning(lcFinderSettings) << s(key) << text << "is not a port";
+        return def;
+    };
+    m_tibboPort = port(kTibboPortKey, kTibboPortDefault);
+    m_safeSoftPort = port(kSafeSoftPortKey, kSafeSoftPortDefault);
+}
+
+bool FinderSettings::setTempoAguardoText(const QString &text)
+{
+    m_tempoAguardoText = text;
+    IniFile ini;
+    // A missing file is normal at the first run; anything else in it must survive the write.
+    if (!ini.load(m_iniPath) && QFileInfo::exists(m_iniPath)) {
+        qCWarning(lcFinderSettings) << "cannot read" << ini.errorString();
+        return false;
+    }
+    ini.writeString(kTempoSection, kTempoKey, text);
+    QDir().mkpath(QFileInfo(m_iniPath).absolutePath());
+    if (!ini.save(m_iniPath)) {
+        qCWarning(lcFinderSettings) << "cannot write" << ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+int FinderSettings::tempoAguardoFrom(const QString &text)
+{
+    const std::optional<int> value = IniFile::parseInteger(text.trimmed(), false);
+    if (!value || *value < 0)
+        return kTempoAguardoDefault;
+    return *value;
+}
+
+QString FinderSettings::SenhaModulo() const
+{
+    return m_senhaModulo;
+}
+
+QHostAddress FinderSettings::broadcastAddress() const
+{
+    return m_broadcastOverride.value_or(m_broadcast);
+}
+
+quint16 FinderSettings::tibboPort() const
+{
+    return m_tibboPortOverride.value_or(m_tibboPort);
+}
+
+quint16 FinderSettings::safeSoftPort() const
+{
+    return m_safeSoftPortOverride.value_or(m_safeSoftPort);
+}
+
+std::optional<QHostAddress> FinderSettings::parseIPv4(const QString &text)
+{
+    const std::optional<QString> dotted = AddressText::canonical(text.trimmed());
+    if (!dotted)
+        return std::nullopt;
+    return QHostAddress(*dotted);
+}
+
+std::optional<quint16> FinderSettings::parsePort(const QString &text)
+{
+    const std::optional<int> value = IniFile::parseInteger(text.trimmed(), false);
+    if (!value || *value < 1 || *value > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(*value);
+}
+
+bool FinderSettings::isPassword(const QString &text)
+{
+    if (text.size() != kPasswordLength)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}

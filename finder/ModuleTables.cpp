@@ -1,0 +1,170 @@
+#include "ModuleTables.h"
+
+namespace
+{
+
+struct ColumnInfo {
+    const char16_t *title;
+    int width;
+};
+
+// Titles and sizes of the Tibbo grid, in its order.
+constexpr ColumnInfo kColetorColumns[] = {
+    { u"DHCP", 10 },
+    { u"Endereço IP", 20 },
+    { u"Máscara de Rede", 20 },
+    { u"Gateway", 20 },
+    { u"Proprietário/Equipamento", 30 },
+    { u"MAC-Address", 20 },
+    { u"End. IP do Computador", 15 },
+};
+
+constexpr ColumnInfo kModuloColumns[] = {
+    { u"Endereço IP", 16 },
+    { u"Equipamento", 20 },
+    { u"MAC-Adress", 20 },
+};
+
+const QString &coletorField(const Coletor &row, int column)
+{
+    switch (column) {
+    case ColetoresTable::ColDHCP:
+        return row.DHCP;
+    case ColetoresTable::ColIp:
+        return row.ip;
+    case ColetoresTable::ColNetmask:
+        return row.netmask;
+    case ColetoresTable::ColGateway:
+        return row.gateway;
+    case ColetoresTable::ColDescricao:
+        return row.descricao;
+    case ColetoresTable::ColMAC:
+        return row.MACaddress;
+    default:
+        return row.ipDestino;
+    }
+}
+
+const QString &moduloField(const Modulo &row, int column)
+{
+    switch (column) {
+    case ModulosTable::ColIp:
+        return row.ip;
+    case ModulosTable::ColEquipamento:
+        return row.Equipamento;
+    default:
+        return row.mac;
+    }
+}
+
+} // namespace
+
+int ColetoresTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+int ColetoresTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ColetoresTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= size() || role != Qt::DisplayRole)
+        return {};
+    return coletorField(at(index.row()), index.column());
+}
+
+QVariant ColetoresTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
+        return {};
+    return QString::fromUtf16(kColetorColumns[section].title);
+}
+
+int ColetoresTable::widthInCharacters(int column)
+{
+    return column >= 0 && column < ColumnCount ? kColetorColumns[column].width : 0;
+}
+
+void ColetoresTable::append(const Coletor &row)
+{
+    beginInsertRows({}, size(), size());
+    m_rows.push_back(row);
+    endInsertRows();
+}
+
+void ColetoresTable::setQueryValue(int row, Query field, const QString &value)
+{
+    if (row < 0 || row >= size())
+        return;
+    Coletor &target = m_rows[static_cast<size_t>(row)];
+    int column = ColIpDestino;
+    switch (field) {
+    case Query::Netmask:
+        target.netmask = value;
+        column = ColNetmask;
+        break;
+    case Query::Gateway:
+        target.gateway = value;
+        column = ColGateway;
+        break;
+    case Query::IpDestino:
+        target.ipDestino = value;
+        break;
+    }
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void ColetoresTable::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int ModulosTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+int ModulosTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ModulosTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= size() || role != Qt::DisplayRole)
+        return {};
+    return moduloField(at(index.row()), index.column());
+}
+
+QVariant ModulosTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
+        return {};
+    return QString::fromUtf16(kModuloColumns[section].title);
+}
+
+int ModulosTable::widthInCharacters(int column)
+{
+    return column >= 0 && column < ColumnCount ? kModuloColumns[column].width : 0;
+}
+
+void ModulosTable::append(const Modulo &row)
+{
+    beginInsertRows({}, size(), size());
+    m_rows.push_back(row);
+    endInsertRows();
+}
+
+void ModulosTable::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}

@@ -1,0 +1,230 @@
+#include "TFormPrincipal.h"
+
+#include "Finder.h"
+#include "FinderSettings.h"
+#include "TFormConfigura.h"
+#include "TfrmTempo.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QTableView *makeGrid(QAbstractItemModel *model, const char *name, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setFixedWidth(14);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    // Like the table behind a data grid, the cursor is on the first row as soon as there is one.
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, [grid, model] {
+        if (!grid->currentIndex().isValid() && model->rowCount() > 0)
+            grid->setCurrentIndex(model->index(0, 0));
+    });
+    return grid;
+}
+
+QLabel *makeCaption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_finder(finder)
+{
+    setObjectName(QStringLiteral("FormPrincipal"));
+    setWindowTitle(QStringLiteral("Quorvel 1.5 - Gerenciamento de IP dos Módulos Ethernet"));
+
+    auto *toolBar = addToolBar(QStringLiteral("ToolBar1"));
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setMovable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_atualizar = toolBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload),
+        QStringLiteral("Atualizar"), this, &TFormPrincipal::ToolButton2Click);
+    m_atualizar->setObjectName(QStringLiteral("ToolButton2"));
+    m_configurar = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+        QStringLiteral("Configurar"), this, &TFormPrincipal::ToolButtonConfigurarClick);
+    m_configurar->setObjectName(QStringLiteral("ToolButtonConfigurar"));
+    toolBar->addSeparator();
+    m_sair = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
+        QStringLiteral("Sair"), this, &TFormPrincipal::ToolButton5Click);
+    m_sair->setObjectName(QStringLiteral("ToolButton5"));
+    // The buttons carry the names of the actions they show.
+    for (QAction *action : { m_atualizar, m_configurar, m_sair })
+        toolBar->widgetForAction(action)->setObjectName(action->objectName());
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 4, 6, 4);
+    m_gridTibbo = makeGrid(&m_finder.coletores(), "DBGridEh1", central);
+    m_gridSafeSoft = makeGrid(&m_finder.modulos(), "DBGridEh2", central);
+    layout->addWidget(makeCaption(QStringLiteral("Tibbo"), central));
+    layout->addWidget(m_gridTibbo, 3);
+    layout->addWidget(makeCaption(QStringLiteral("SafeSoft"), central));
+    layout->addWidget(m_gridSafeSoft, 2);
+    setCentralWidget(central);
+    const int gridWidth
+        = sizeColumns(m_gridTibbo, &ColetoresTable::widthInCharacters, ColetoresTable::ColumnCount);
+    sizeColumns(m_gridSafeSoft, &ModulosTable::widthInCharacters, ModulosTable::ColumnCount);
+    connect(m_gridTibbo, &QTableView::doubleClicked, this, &TFormPrincipal::DBGridEh1DblClick);
+    connect(m_gridSafeSoft, &QTableView::doubleClicked, this, &TFormPrincipal::DBGridEh2DblClick);
+
+    m_panel0 = new QLabel(m_finder.statusText(), this);
+    m_panel0->setObjectName(QStringLiteral("panel0"));
+    m_panel0->setFixedWidth(kPanel0Width);
+    m_panel1 = new QLabel(m_finder.computerAddressText(), this);
+    m_panel1->setObjectName(QStringLiteral("panel1"));
+    m_panel1->setMinimumWidth(kPanel1Width);
+    statusBar()->addWidget(m_panel0);
+    statusBar()->addWidget(m_panel1, 1);
+    statusBar()->setSizeGripEnabled(false);
+    connect(&m_finder, &Finder::statusTextChanged, m_panel0, &QLabel::setText);
+    connect(&m_finder, &Finder::computerAddressChanged, m_panel1, &QLabel::setText);
+    connect(&m_finder, &Finder::busyChanged, this,
+        [this](bool busy) { m_configurar->setEnabled(!busy); });
+    m_configurar->setEnabled(!m_finder.isBusy());
+
+    m_formConfigura = new TFormConfigura(this);
+    connect(m_formConfigura, &QDialog::finished, this, &TFormPrincipal::onConfiguraFinished);
+
+    // The window sees keys before its controls do.
+    qApp->installEventFilter(this);
+    // Wide enough for every column of the Tibbo grid.
+    const int frame = m_gridTibbo->verticalHeader()->width() + 2 * m_gridTibbo->frameWidth()
+        + layout->contentsMargins().left() + layout->contentsMargins().right();
+    resize(std::max(kMinimumWidth, gridWidth + frame), kInitialHeight);
+}
+
+TFormPrincipal::~TFormPrincipal()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString TFormPrincipal::panelText(int panel) const
+{
+    return panel == 0 ? m_panel0->text() : m_panel1->text();
+}
+
+void TFormPrincipal::ToolButton2Click()
+{
+    m_finder.ToolButton2Click();
+}
+
+void TFormPrincipal::ToolButtonConfigurarClick()
+{
+    if (m_gridTibbo->hasFocus())
+        DBGridEh1DblClick();
+    else
+        DBGridEh2DblClick();
+}
+
+void TFormPrincipal::ToolButton5Click()
+{
+    close();
+}
+
+void TFormPrincipal::DBGridEh1DblClick()
+{
+    const std::optional<ConfigurationRequest> request
+        = m_finder.DBGridEh1DblClick(currentRow(m_gridTibbo));
+    if (!request)
+        return;
+    m_configuring = request;
+    m_formConfigura->fill(*request, m_finder.IPComputador());
+    m_formConfigura->open();
+}
+
+void TFormPrincipal::DBGridEh2DblClick()
+{
+    m_finder.DBGridEh2DblClick(currentRow(m_gridSafeSoft));
+}
+
+void TFormPrincipal::onConfiguraFinished(int result)
+{
+    const std::optional<ConfigurationRequest> request = std::exchange(m_configuring, std::nullopt);
+    if (result == QDialog::Accepted && request)
+        m_finder.applyConfiguration(*request, m_formConfigura->values());
+}
+
+bool TFormPrincipal::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (m_skipActivation.hasExpired())
+            m_finder.FormActivate();
+        m_skipActivation = QDeadlineTimer();
+    }
+    return QMainWindow::event(event);
+}
+
+bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers held
+            = key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+        if (key->key() == Qt::Key_T
+            && held == (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
+            FormKeyDown();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormPrincipal::FormKeyDown()
+{
+    if (m_frmTempo)
+        return;
+    m_frmTempo = new TfrmTempo(m_finder.settings(), this);
+    m_frmTempo->setAttribute(Qt::WA_DeleteOnClose);
+    m_frmTempo->open();
+}
+
+int TFormPrincipal::sizeColumns(QTableView *grid, int (*widthInCharacters)(int), int columns)
+{
+    const QFontMetrics text = grid->fontMetrics();
+    const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+    int total = 0;
+    for (int column = 0; column < columns; ++column) {
+        const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+        const int width = std::max(text.horizontalAdvance(QString(widthInCharacters(column), u'n')),
+                              header.horizontalAdvance(title))
+            + kCellPadding;
+        grid->setColumnWidth(column, width);
+        total += width;
+    }
+    return total;
+}
+
+int TFormPrincipal::currentRow(const QTableView *grid)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid())
+        return current.row();
+    return grid->model()->rowCount() > 0 ? 0 : -1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "SettingsChange.h"
+
+#include <QDeadlineTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+class Finder;
+class QAction;
+class QLabel;
+class QTableView;
+class TFormConfigura;
+#include "TfrmTempo.h"
+
+// The finder's main window: the tool bar ("Atualizar", "Configurar", "Sair"), the Tibbo and
+// SafeSoft grids and the two status panels. Its events go to the Finder.
+class TFormPrincipal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kPanel0Width = 200;
+    static constexpr int kPanel1Width = 50;
+    static constexpr int kMinimumWidth = 760;
+    static constexpr int kInitialHeight = 520;
+    static constexpr int kCellPadding = 14;
+    static constexpr int kMessageReturnMs = 1000;
+
+    explicit TFormPrincipal(Finder &finder, QWidget *parent = nullptr);
+    ~TFormPrincipal() override;
+
+    QTableView *DBGridEh1() const { return m_gridTibbo; }
+    QTableView *DBGridEh2() const { return m_gridSafeSoft; }
+    TFormConfigura *formConfigura() const { return m_formConfigura; }
+    TfrmTempo *frmTempo() const { return m_frmTempo; }
+    QString panelText(int panel) const;
+
+    // The window comes back to the front when one of the finder's message boxes closes; that
+    // return is not a reason to search the network again (an error message would otherwise
+    // come back after every close while the network stays unreachable). Only an activation
+    // that follows within a moment counts as that return: if the window does not come back
+    // (another program has the front), a later activation is a real one.
+    void skipNextActivation() { m_skipActivation.setRemainingTime(kMessageReturnMs); }
+
+    void ToolButton2Click();
+    void ToolButtonConfigurarClick();
+    void ToolButton5Click();
+    void DBGridEh1DblClick();
+    void DBGridEh2DblClick();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormKeyDown();
+    // Sets each column to its field's size or its title, whichever is wider; gives the total.
+    static int sizeColumns(QTableView *grid, int (*widthInCharacters)(int), int columns);
+    static int currentRow(const QTableView *grid);
+    void onConfiguraFinished(int result);
+
+    Finder &m_finder;
+    QAction *m_atualizar = nullptr;
+    QAction *m_configurar = nullptr;
+    QAction *m_sair = nullptr;
+    QTableView *m_gridTibbo = nullptr;
+    QTableView *m_gridSafeSoft = nullptr;
+    QLabel *m_panel0 = nullptr;
+    QLabel *m_panel1 = nullptr;
+    TFormConfigura *m_formConfigura = nullptr;
+    QPointer<TfrmTempo> m_frmTempo;
+    std::optional<ConfigurationRequest> m_configuring;
+    QDeadlineTimer m_skipActivation;
+};
