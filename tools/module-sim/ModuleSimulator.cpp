@@ -1,5 +1,7 @@
 #include "ModuleSimulator.h"
 
+#include "DottedIPv4.h"
+
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -17,21 +19,6 @@ QString dotted(const QHostAddress &address)
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
-bool isDotted(const QString &text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255
-            || !part.at(0).isDigit())
-            return false;
-    }
-    return true;
 }
 
 // The broadcast addresses of this computer's networks, loopback included (127.255.255.255),
@@ -294,7 +281,7 @@ std::optional<QByteArray> ModuleSimulator::tibboReply(
 
     const auto set = [&](QString &field, const char *what) {
         const QString value = text.mid(3);
-        if (!logged || !isDotted(value))
+        if (!logged || !isDottedIPv4(value))
             return answer(false);
         field = value;
         emit settingChanged(index, QString::fromLatin1(what) + u'=' + value);
@@ -321,7 +308,7 @@ std::optional<QByteArray> ModuleSimulator::tibboReply(
         const QStringList fields = text.mid(1).split(u'/');
         if (fields.size() != 3 || fields[0] != config.mac)
             return std::nullopt;
-        if (refuses || fields[1] != config.password || !isDotted(fields[2]))
+        if (refuses || fields[1] != config.password || !isDottedIPv4(fields[2]))
             return answer(false);
         return answer(moveTo(index, QHostAddress(fields[2]).toString()));
     }

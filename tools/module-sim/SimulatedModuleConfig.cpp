@@ -1,5 +1,7 @@
 #include "SimulatedModuleConfig.h"
 
+#include "DottedIPv4.h"
+
 #include "IniFile.h"
 
 #include <QHostAddress>
@@ -21,21 +23,6 @@ constexpr FailureName kFailureNames[] = {
     { ModuleFailure::EchoOnly, u"echo-only" },
     { ModuleFailure::Noisy, u"noisy" },
 };
-
-bool isDotted(const QString &text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255
-            || part.startsWith(u'+') || part.startsWith(u'-'))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -88,7 +75,7 @@ ModuleConfigResult readModuleConfig(const QString &path)
 
         module.mac = value(u"mac");
         module.ip = value(u"ip");
-        if (!isDotted(module.ip))
+        if (!isDottedIPv4(module.ip))
             return fail(QStringLiteral("ip must be a dotted IPv4 address"));
         const QString key = kind + u' ' + QHostAddress(module.ip).toString();
         if (taken.contains(key))
@@ -106,7 +93,7 @@ ModuleConfigResult readModuleConfig(const QString &path)
             module.gateway = value(u"gateway");
             module.destination = value(u"destination");
             for (const QString *address : { &module.mask, &module.gateway, &module.destination }) {
-                if (!address->isEmpty() && !isDotted(*address))
+                if (!address->isEmpty() && !isDottedIPv4(*address))
                     return fail(QStringLiteral("%1 is not a dotted IPv4 address").arg(*address));
             }
             const QString dhcp = value(u"dhcp", QStringLiteral("off")).toLower();
@@ -146,7 +133,7 @@ ModuleConfigResult readModuleConfig(const QString &path)
 std::optional<QList<SimulatedModuleConfig>> generateModules(
     int tibbo, int safeSoft, const QString &firstIp)
 {
-    if (!isDotted(firstIp) || tibbo < 0 || safeSoft < 0)
+    if (!isDottedIPv4(firstIp) || tibbo < 0 || safeSoft < 0)
         return std::nullopt;
     const quint32 first = QHostAddress(firstIp).toIPv4Address();
     const int total = tibbo + safeSoft;
