@@ -91,8 +91,11 @@ std::optional<int> Dispatcher::terminalNumber(const QString &text)
 
 QString Dispatcher::releaseTimeForAccess() const
 {
+    const QString text = m_parts.settings.text(QStringLiteral("edTempoGiro")).trimmed();
+    if (const auto whole = decimal(text))
+        return twoDigits(*whole);
     bool ok = false;
-    const double seconds = m_parts.settings.text(QStringLiteral("edTempoGiro")).trimmed().toDouble(&ok);
+    const double seconds = text.toDouble(&ok);
     return twoDigits(ok ? qRound(seconds) : 5);
 }
 
@@ -240,8 +243,10 @@ void Dispatcher::accessRequest(const TerminalMessage &message, int channel)
             fullYear -= 100;
         const QDate date(fullYear, *month, *day);
         const QTime time(*hour, *minute, *second);
+        // The terminal's clock reads local time; taking today's offset from our own clock
+        // spares a look-up of the time-zone rules for every request.
         if (date.isValid() && time.isValid())
-            r.at = QDateTime(date, time);
+            r.at = QDateTime(date, time, Qt::OffsetFromUTC, now.offsetFromUtc());
     }
     if (!r.at.isValid())
         r.at = now;
