@@ -549,6 +549,12 @@ void Table::commitInsert()
     m_current = -1;
     if (notifying())
         emit rowRemoved(pending);
+    placeCommitted(std::move(row), storage, visible, pending);
+}
+
+void Table::placeCommitted(Row row, int storage, bool visible, int previousRow)
+{
+    const int target = visible ? baseRowsBefore(storage) : -1;
     if (visible && notifying())
         emit rowAboutToBeInserted(target);
     m_rows.insert(m_rows.begin() + storage, std::move(row));
@@ -558,8 +564,9 @@ void Table::commitInsert()
         if (notifying())
             emit rowInserted(target);
     } else {
+        // Filtered out: the record that took its place becomes current.
         const int n = baseCount();
-        m_current = n > 0 ? std::min(pending, n - 1) : -1;
+        m_current = n > 0 ? std::min(previousRow, n - 1) : -1;
         m_bof = m_eof = n == 0;
     }
     if (notifying()) {
@@ -609,28 +616,7 @@ void Table::commitEdit()
     m_current = -1;
     if (notifying())
         emit rowRemoved(current);
-    if (visible) {
-        const int row0 = baseRowsBefore(target);
-        if (notifying())
-            emit rowAboutToBeInserted(row0);
-        m_rows.insert(m_rows.begin() + target, std::move(row));
-        invalidateVisible();
-        m_current = row0;
-        if (notifying())
-            emit rowInserted(row0);
-    } else {
-        m_rows.insert(m_rows.begin() + target, std::move(row));
-        invalidateVisible();
-        const int n = baseCount();
-        m_current = n > 0 ? std::min(current, n - 1) : -1;
-        m_bof = m_eof = n == 0;
-    }
-    if (notifying()) {
-        emit stateChanged();
-        emit currentChanged(m_current);
-    }
-    if (!visible)
-        runAfterScroll();
+    placeCommitted(std::move(row), target, visible, current);
 }
 
 void Table::cancel()

@@ -198,6 +198,8 @@ private:
     bool endEdit();
     void commitInsert();
     void commitEdit();
+    // A posted record goes back into storage after views were told its old place is gone.
+    void placeCommitted(Row row, int storage, bool visible, int previousRow);
     bool storeValue(int field, const QVariant &value);
     void dropRows(State newState);
     void refilter();
