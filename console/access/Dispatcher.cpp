@@ -4,6 +4,7 @@
 #include "access/AccessList.h"
 #include "access/DispatchRoutes.h"
 #include "config/DirectCommands.h"
+#include "config/TicketNumber.h"
 #include "config/TicketText.h"
 #include "config/TerminalModel.h"
 #include "link/Packets.h"
@@ -33,8 +34,6 @@ QString field(const QStringList &fields, int index)
 {
     return index < fields.size() ? fields.at(index) : QString();
 }
-
-const QString kTicketNumber = QStringLiteral("edNumTicket");
 
 } // namespace
 
@@ -463,17 +462,16 @@ void Dispatcher::doorStatus(const TerminalMessage &message)
 void Dispatcher::ticketRequest()
 {
     Settings &s = m_parts.settings;
-    const QString number = s.text(kTicketNumber);
+    const QString number = s.text(TicketNumber::kField);
     replyToSelected(m_parts.link.terminalPrefix() + QStringLiteral(";26;") + C(s.text(QStringLiteral("edMsg1")))
         + QLatin1Char(';') + C(s.text(QStringLiteral("edMsg2"))) + QLatin1Char(';') + number
         + QLatin1Char(';') + dateTimeFields(m_parts.clock.now()) + m_parts.ticket.body() + QLatin1Char(';'));
-    bool ok = false;
-    const qint64 value = number.toLongLong(&ok, 10);
-    if (!ok || value < 0 || value >= std::numeric_limits<qint32>::max()) {
+    const auto value = TicketNumber::read(number);
+    if (!value || *value == std::numeric_limits<int>::max()) {
         conversionError(number);
         return;
     }
-    s.setText(kTicketNumber, QStringLiteral("%1").arg(value + 1, 16, 10, QLatin1Char('0')));
+    s.setText(TicketNumber::kField, TicketNumber::sixteenDigits(*value + 1));
 }
 
 void Dispatcher::printerStatus(const TerminalMessage &message)
