@@ -49,6 +49,20 @@ const std::array<std::pair<const char *, const char *>, 7> kReaderLists { {
     { "ckBio2ZPT2", "cbBio2ZPT2" },
 } };
 
+// Options usable only while their box is checked (or, for the minute-change lines, only while
+// it is not): they follow the box from the start, not only from its first change.
+struct Followers {
+    const char *box;
+    std::initializer_list<const char *> followers;
+    bool enabledWhenChecked;
+};
+
+const Followers kFollowers[] = {
+    { "ckLiberaGiro", { "rbAntiH", "rbHorario", "rbAmbos" }, true },
+    { "ckContador", { "rbContAntiH", "rbContH", "rbContAmbos" }, true },
+    { "ckMsgPadrao", { "edLinha1", "edLinha2" }, false },
+};
+
 const QString kCkBarras = QStringLiteral("ckBarras");
 const QString kCkBarras2 = QStringLiteral("ckBarras2");
 const QString kCkProx = QStringLiteral("ckProx");
@@ -65,15 +79,8 @@ const QString kCkSensorCofre = QStringLiteral("ckSensorCofre");
 ModelRules::ModelRules(Settings &settings) : m_settings(settings)
 {
     attachInterlocks();
-    // Options that are only enabled together with their box start consistent with it.
+    // The bar-code format starts consistent with its boxes too.
     enableBarcodeFormat();
-    for (const char *rb : { "rbAntiH", "rbHorario", "rbAmbos" })
-        enableFromBox(QLatin1String(rb), QStringLiteral("ckLiberaGiro"));
-    for (const char *rb : { "rbContAntiH", "rbContH", "rbContAmbos" })
-        enableFromBox(QLatin1String(rb), QStringLiteral("ckContador"));
-    const bool ownLines = !m_settings.flag(QStringLiteral("ckMsgPadrao"));
-    m_settings.setEnabled(QStringLiteral("edLinha1"), ownLines);
-    m_settings.setEnabled(QStringLiteral("edLinha2"), ownLines);
 }
 
 TerminalModel ModelRules::model() const
@@ -129,19 +136,16 @@ void ModelRules::attachInterlocks()
     m_settings.onChange(kCkBio, identification);
     m_settings.onChange(kCkBio2, identification);
 
-    m_settings.onChange(QStringLiteral("ckLiberaGiro"), [this] {
-        for (const char *rb : { "rbAntiH", "rbHorario", "rbAmbos" })
-            enableFromBox(QLatin1String(rb), QStringLiteral("ckLiberaGiro"));
-    });
-    m_settings.onChange(QStringLiteral("ckContador"), [this] {
-        for (const char *rb : { "rbContAntiH", "rbContH", "rbContAmbos" })
-            enableFromBox(QLatin1String(rb), QStringLiteral("ckContador"));
-    });
-    m_settings.onChange(QStringLiteral("ckMsgPadrao"), [this] {
-        const bool ownLines = !m_settings.flag(QStringLiteral("ckMsgPadrao"));
-        m_settings.setEnabled(QStringLiteral("edLinha1"), ownLines);
-        m_settings.setEnabled(QStringLiteral("edLinha2"), ownLines);
-    });
+    for (const Followers &rule : kFollowers) {
+        const QString box = QLatin1String(rule.box);
+        auto follow = [this, box, rule] {
+            const bool enabled = m_settings.flag(box) == rule.enabledWhenChecked;
+            for (const char *follower : rule.followers)
+                m_settings.setEnabled(QLatin1String(follower), enabled);
+        };
+        m_settings.onChange(box, follow);
+        follow();
+    }
 }
 
 void ModelRules::barrasChecked()
