@@ -14,6 +14,18 @@ Q_LOGGING_CATEGORY(lcStore, "zpt.store", QtInfoMsg)
 namespace
 {
 
+// The text read with the first of the formats that fits; an empty value when none does.
+template<typename T>
+QVariant firstValid(const QString &text, std::initializer_list<QString> formats)
+{
+    for (const QString &format : formats) {
+        const T parsed = T::fromString(text, format);
+        if (parsed.isValid())
+            return parsed;
+    }
+    return {};
+}
+
 bool hasDigit(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
@@ -867,13 +879,7 @@ bool Table::setText(const QString &field, const QString &text)
     case FieldKind::Time:
         // A masked edit left blank reads "  :  ": no digit at all is an empty time.
         if (hasDigit(trimmed)) {
-            for (const auto &format : { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s }) {
-                const QTime time = QTime::fromString(trimmed, format);
-                if (time.isValid()) {
-                    value = time;
-                    break;
-                }
-            }
+            value = firstValid<QTime>(trimmed, { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s });
             if (!value.isValid()) {
                 qCWarning(lcStore) << m_name << field << "is not a time:" << text;
                 return false;
@@ -882,14 +888,8 @@ bool Table::setText(const QString &field, const QString &text)
         break;
     case FieldKind::DateTime:
         if (hasDigit(trimmed)) {
-            for (const auto &format :
-                { u"dd/MM/yyyy hh:mm:ss"_s, u"dd/MM/yyyy hh:mm"_s, u"dd/MM/yyyy"_s }) {
-                const QDateTime dateTime = QDateTime::fromString(trimmed, format);
-                if (dateTime.isValid()) {
-                    value = dateTime;
-                    break;
-                }
-            }
+            value = firstValid<QDateTime>(
+                trimmed, { u"dd/MM/yyyy hh:mm:ss"_s, u"dd/MM/yyyy hh:mm"_s, u"dd/MM/yyyy"_s });
             if (!value.isValid()) {
                 qCWarning(lcStore) << m_name << field << "is not a date and time:" << text;
                 return false;
