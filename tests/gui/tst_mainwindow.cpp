@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
+#include "shell/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -165,6 +167,46 @@ private slots:
         chooseModel(2); // Catraca ZPT II shows the offline tables
         QVERIFY(m_window->pages()->isTabVisible(5));
         QVERIFY(!m_window->pages()->isTabVisible(8));
+    }
+
+    // One row per terminal model, and one for the first run without a model.
+    static void modelRows()
+    {
+        QTest::addColumn<int>("model");
+        QTest::newRow("no model") << -1;
+        const QStringList &models = SettingsCatalog::terminalModels();
+        for (int model = 0; model < models.size(); ++model)
+            QTest::newRow(qPrintable(models[model])) << model;
+    }
+
+    void tabBarShowsEveryVisiblePage_data() { modelRows(); }
+
+    // Whichever page is current, every visible page has its whole tab, caption included, in
+    // sight: the pages cannot be reached otherwise.
+    void tabBarShowsEveryVisiblePage()
+    {
+        QFETCH(int, model);
+        if (model >= 0)
+            chooseModel(model);
+        QTabWidget *pages = m_window->pages();
+        QTabBar *bar = pages->tabBar();
+        for (int current = 0; current < pages->count(); ++current) {
+            if (!pages->isTabVisible(current))
+                continue;
+            pages->setCurrentIndex(current);
+            QVERIFY(bar->geometry().right() <= pages->width());
+            for (int tab = 0; tab < pages->count(); ++tab) {
+                if (!pages->isTabVisible(tab))
+                    continue;
+                const QRect rect = bar->tabRect(tab);
+                const QString where = QStringLiteral("tab %1 %2 with page %3 current")
+                                          .arg(tab).arg(pages->tabText(tab)).arg(current);
+                QVERIFY2(rect.left() >= 0 && rect.right() < bar->width(), qPrintable(where));
+                QVERIFY2(rect.width() > bar->fontMetrics().horizontalAdvance(pages->tabText(tab)),
+                    qPrintable(where));
+                QCOMPARE(bar->tabAt(rect.center()), tab);
+            }
+        }
     }
 
     void doorStateColours_data()
@@ -323,13 +365,27 @@ private slots:
         QVERIFY(lista.post());
         m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"), QStringLiteral("Liberado"),
             m_clock.now(), 1, QStringLiteral("E"), QStringLiteral("Catraca"));
-        for (int model : { 0, 3 }) {
-            chooseModel(model);
-            for (int page = 0; page < 5; ++page) {
-                m_window->pages()->setCurrentIndex(page);
-                QVERIFY(m_window->grab().save(
-                    QStringLiteral("%1/model%2-page%3.png").arg(folder).arg(model).arg(page + 1)));
+        // No model (the first run) and then every model; page 1 also with the Ethernet panel.
+        for (int model = -1; model < SettingsCatalog::terminalModels().size(); ++model) {
+            if (model >= 0)
+                chooseModel(model);
+            const QString name = model < 0 ? QStringLiteral("none")
+                                           : SettingsCatalog::terminalModels()[model];
+            const QString prefix = QStringLiteral("%1/%2").arg(folder, QString(name).replace(' ', '_'));
+            QTabWidget *pages = m_window->pages();
+            for (int page = 0; page < pages->count(); ++page) {
+                if (!pages->isTabVisible(page))
+                    continue;
+                pages->setCurrentIndex(page);
+                QVERIFY(m_window->grab().save(QStringLiteral("%1-page%2.png").arg(prefix).arg(page + 1)));
             }
+            auto *interfaceList = control<QComboBox>("cbInterface");
+            interfaceList->setCurrentIndex(1);
+            emit interfaceList->activated(1);
+            pages->setCurrentIndex(0);
+            QVERIFY(m_window->grab().save(QStringLiteral("%1-page1-ethernet.png").arg(prefix)));
+            interfaceList->setCurrentIndex(0);
+            emit interfaceList->activated(0);
         }
     }
 };

@@ -4,6 +4,7 @@
 #include "config/ui/TFormTexto.h"
 #include "shell/Console.h"
 #include "shell/ui/CommunicationPage.h"
+#include "shell/ui/CompactTabStyle.h"
 #include "shell/ui/ConfigurationPage.h"
 #include "shell/ui/DigitKeyFilter.h"
 #include "shell/ui/MaintenancePage.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -61,6 +63,16 @@ TFormPrincipal::~TFormPrincipal()
 void TFormPrincipal::buildPages()
 {
     m_pages->setObjectName(QStringLiteral("PageControl"));
+    // Every visible page keeps its tab in sight: scrolling the tabs would hide pages from the
+    // mouse, and Qt's scrolling loses its way when the last tab is a hidden one (the SAT page
+    // always is). Narrower padding lets all of them fit; should a large font still not fit,
+    // the captions are shortened rather than scrolled away.
+    QTabBar *tabs = m_pages->tabBar();
+    auto *tabStyle = new CompactTabStyle(QApplication::style()->name());
+    tabStyle->setParent(tabs);
+    tabs->setStyle(tabStyle);
+    m_pages->setUsesScrollButtons(false);
+    m_pages->setElideMode(Qt::ElideRight);
     m_pages->addTab(buildCommunicationPage(*m_binder), QStringLiteral("Comunicação"));
     m_pages->addTab(buildConfigurationPage(*m_binder), QStringLiteral("Configurações"));
     m_pages->addTab(buildMaintenancePage(*m_binder), QStringLiteral("Manutenção / Coleta"));
