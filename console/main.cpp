@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "QtPortuguese.h"
 #include "bio/ui/TFormBackup.h"
 #include "bio/ui/TFormCadDigital.h"
 #include "config/ui/TFormTexto.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zpt2config"));
     QApplication::setApplicationVersion(Console::versionText());
+    QtPortuguese::install(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(Console::kApplicationTitle);

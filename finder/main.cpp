@@ -3,6 +3,7 @@
 #include "ExecutaEAguarda.h"
 #include "Finder.h"
 #include "FinderSettings.h"
+#include "ui/FinderApplication.h"
 #include "ui/QtFinderOperator.h"
 #include "ui/TFormPrincipal.h"
 
@@ -25,9 +26,7 @@ int usage(const QString &message)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.5"));
+    FinderApplication::setUp(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

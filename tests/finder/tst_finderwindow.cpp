@@ -4,6 +4,7 @@
 #include "FinderTestSupport.h"
 #include "IniFile.h"
 #include "ui/AddressEdit.h"
+#include "ui/FinderApplication.h"
 #include "ui/QtFinderOperator.h"
 #include "ui/TFormConfigura.h"
 #include "ui/TFormPrincipal.h"
@@ -341,6 +342,24 @@ private slots:
         QCOMPARE(ini.readString(u"TfrmTempo", u"EditTempo_Text", QString()), QStringLiteral("250"));
         QVERIFY(settle());
         QCOMPARE(m_rig->settings.TempoAguardo(), 250);
+    }
+
+    // The program's set-up names it without a display name: Qt on X11 would append one to
+    // every caption ("... — Quorvel"). Qt's own texts become Portuguese.
+    void applicationLeavesTheCaptionsAlone()
+    {
+        const QString testName = QCoreApplication::applicationName();
+        FinderApplication::setUp(*qApp);
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quorvel"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.5"));
+        // Without a display name of its own, the one Qt reports follows the name.
+        QCoreApplication::setApplicationName(QStringLiteral("quorvel-under-test"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("quorvel-under-test"));
+        QCoreApplication::setApplicationName(testName);
+        QMessageBox question(QMessageBox::Question, u8("Atenção"), QStringLiteral("?"),
+            QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.button(QMessageBox::Yes)->text(), QStringLiteral("&Sim"));
+        QCOMPARE(question.button(QMessageBox::No)->text(), u8("&Não"));
     }
 };
 

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Qt's own choosers speak Portuguese with the rest of the program; the desktop's would follow
+// the computer's language.
+constexpr QFileDialog::Option kQtDialogs = QFileDialog::DontUseNativeDialog;
+
 QMessageBox::Icon boxIcon(MessageIcon icon)
 {
     switch (icon) {
@@ -41,7 +45,8 @@ bool QtOperator::ask(const QString &title, const QString &text, MessageIcon icon
 std::optional<QString> QtOperator::chooseFile(const QString &title, const QString &folder,
     const QString &filter)
 {
-    const QString chosen = QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+    const QString chosen = QFileDialog::getOpenFileName(
+        m_parent, title, folder, filter, nullptr, kQtDialogs);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
@@ -49,7 +54,8 @@ std::optional<QString> QtOperator::chooseFile(const QString &title, const QStrin
 
 std::optional<QString> QtOperator::chooseFolder(const QString &title, const QString &folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(m_parent, title, folder);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        m_parent, title, folder, QFileDialog::ShowDirsOnly | kQtDialogs);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

@@ -1,0 +1,11 @@
+#pragma once
+
+class QCoreApplication;
+
+// The finder's identity and language, set before its first window: the name "Quorvel", its
+// version, and Qt's own texts in Portuguese.
+namespace FinderApplication {
+
+void setUp(QCoreApplication &app);
+
+} // namespace FinderApplication
