@@ -8,6 +8,7 @@ PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     qt6-serialport-dev libqt6serialport6
+    qt6-translations-l10n
     xvfb xauth fonts-dejavu-core
 )
 
