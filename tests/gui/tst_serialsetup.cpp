@@ -1,9 +1,11 @@
-// The serial port "Setup" dialog offscreen: it shows the settings it was given, hands back
-// what the operator edited, and accepts port names that are typed rather than listed.
+// The serial port settings dialog offscreen: it shows the settings it was given in Portuguese,
+// hands back what the operator edited, and accepts port names that are typed rather than listed.
 #include "link/ui/SerialSetupDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,12 +31,13 @@ SerialSettings make(const QString &port, const QString &baudRate, int customBaud
     return s;
 }
 
-QStringList items(const QComboBox *list)
+// The stored values behind a list's entries.
+QStringList values(const QComboBox *list)
 {
-    QStringList texts;
+    QStringList data;
     for (int i = 0; i < list->count(); ++i)
-        texts << list->itemText(i);
-    return texts;
+        data << list->itemData(i).toString();
+    return data;
 }
 
 } // namespace
@@ -55,7 +58,7 @@ private:
     static void choose(const QDialog &dialog, const char *list, const QString &text)
     {
         auto *combo = control<QComboBox>(dialog, list);
-        const int index = combo->findText(text);
+        const int index = combo->findData(text);
         QVERIFY2(index >= 0, qPrintable(text));
         combo->setCurrentIndex(index);
     }
@@ -64,16 +67,64 @@ private slots:
     void choicesAreTheStoredOnes()
     {
         const SerialSetupDialog dialog { SerialSettings() };
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setup"));
-        QCOMPARE(items(control<QComboBox>(dialog, "cbBaudRate")), SerialSettings::baudRates());
+        QCOMPARE(values(control<QComboBox>(dialog, "cbBaudRate")), SerialSettings::baudRates());
         QCOMPARE(
-            items(control<QComboBox>(dialog, "cbDataBits")), SerialSettings::dataBitsChoices());
+            values(control<QComboBox>(dialog, "cbDataBits")), SerialSettings::dataBitsChoices());
         QCOMPARE(
-            items(control<QComboBox>(dialog, "cbStopBits")), SerialSettings::stopBitsChoices());
-        QCOMPARE(items(control<QComboBox>(dialog, "cbParity")), SerialSettings::parityChoices());
-        QCOMPARE(items(control<QComboBox>(dialog, "cbFlowControl")),
+            values(control<QComboBox>(dialog, "cbStopBits")), SerialSettings::stopBitsChoices());
+        QCOMPARE(values(control<QComboBox>(dialog, "cbParity")), SerialSettings::parityChoices());
+        QCOMPARE(values(control<QComboBox>(dialog, "cbFlowControl")),
             SerialSettings::flowControlChoices());
         QVERIFY(control<QComboBox>(dialog, "cbPort")->isEditable());
+    }
+
+    void speaksPortuguese()
+    {
+        const SerialSetupDialog dialog { SerialSettings() };
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Configuração da Porta Serial"));
+        const auto *form = dialog.findChild<QFormLayout *>();
+        QVERIFY(form);
+        QStringList labels;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (auto *label = qobject_cast<QLabel *>(
+                    form->itemAt(row, QFormLayout::LabelRole)->widget()))
+                labels << label->text();
+        }
+        QCOMPARE(labels,
+            QStringList({ "Porta:", "Velocidade (bit/s):", "Velocidade personalizada:",
+                "Bits de dados:", "Bits de parada:", "Paridade:", "Controle de fluxo:" }));
+    }
+
+    void captions_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("custom rate") << "cbBaudRate" << "Custom" << "Personalizada";
+        QTest::newRow("a rate reads as it is") << "cbBaudRate" << "9600" << "9600";
+        QTest::newRow("one and a half stop bits") << "cbStopBits" << "1.5" << "1,5";
+        QTest::newRow("no parity") << "cbParity" << "None" << "Nenhuma";
+        QTest::newRow("odd") << "cbParity" << "Odd" << QString::fromUtf8("Ímpar");
+        QTest::newRow("even") << "cbParity" << "Even" << "Par";
+        QTest::newRow("mark") << "cbParity" << "Mark" << "Marca";
+        QTest::newRow("space") << "cbParity" << "Space" << QString::fromUtf8("Espaço");
+        QTest::newRow("hardware flow") << "cbFlowControl" << "Hardware" << "Hardware (RTS/CTS)";
+        QTest::newRow("software flow") << "cbFlowControl" << "Software" << "Software (XON/XOFF)";
+        QTest::newRow("no flow control") << "cbFlowControl" << "None" << "Nenhum";
+        QTest::newRow("custom flow") << "cbFlowControl" << "Custom" << "Personalizado";
+    }
+
+    // The operator reads Portuguese; the settings file keeps its own words.
+    void captions()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
+        const SerialSetupDialog dialog { SerialSettings() };
+        auto *combo = control<QComboBox>(dialog, qPrintable(list));
+        const int index = combo->findData(value);
+        QVERIFY(index >= 0);
+        QCOMPARE(combo->itemText(index), caption);
     }
 
     void roundTrip_data()
@@ -98,7 +149,7 @@ private slots:
         QFETCH(SerialSettings, settings);
         SerialSetupDialog dialog(settings);
         QCOMPARE(control<QComboBox>(dialog, "cbPort")->currentText(), settings.port);
-        QCOMPARE(control<QComboBox>(dialog, "cbBaudRate")->currentText(), settings.baudRate);
+        QCOMPARE(control<QComboBox>(dialog, "cbBaudRate")->currentData().toString(), settings.baudRate);
         const SerialSettings back = dialog.settings();
         QCOMPARE(back.port, settings.port);
         QCOMPARE(back.baudRate, settings.baudRate);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -12,34 +13,56 @@
 namespace
 {
 
-QComboBox *choiceList(const QString &name, const QStringList &choices, const QString &current)
+using Captions = QHash<QString, QString>;
+
+// A list that shows Portuguese captions and keeps the stored values (the settings file's
+// words) as the entries' data; a value without a caption (a number) reads as it is.
+QComboBox *choiceList(const QString &name, const QStringList &choices, const QString &current,
+    const Captions &captions = {})
 {
     auto *list = new QComboBox;
     list->setObjectName(name);
-    list->addItems(choices);
+    for (const QString &choice : choices)
+        list->addItem(captions.value(choice, choice), choice);
     list->setCurrentIndex(qMax(0, choices.indexOf(current)));
     return list;
 }
+
+const Captions kBaudRateCaptions { { QStringLiteral("Custom"), QStringLiteral("Personalizada") } };
+const Captions kStopBitsCaptions { { QStringLiteral("1.5"), QStringLiteral("1,5") } };
+const Captions kParityCaptions {
+    { QStringLiteral("None"), QStringLiteral("Nenhuma") },
+    { QStringLiteral("Odd"), QStringLiteral("Ímpar") },
+    { QStringLiteral("Even"), QStringLiteral("Par") },
+    { QStringLiteral("Mark"), QStringLiteral("Marca") },
+    { QStringLiteral("Space"), QStringLiteral("Espaço") },
+};
+const Captions kFlowControlCaptions {
+    { QStringLiteral("Hardware"), QStringLiteral("Hardware (RTS/CTS)") },
+    { QStringLiteral("Software"), QStringLiteral("Software (XON/XOFF)") },
+    { QStringLiteral("None"), QStringLiteral("Nenhum") },
+    { QStringLiteral("Custom"), QStringLiteral("Personalizado") },
+};
 
 } // namespace
 
 SerialSetupDialog::SerialSetupDialog(const SerialSettings &settings, QWidget *parent)
     : QDialog(parent)
     , m_port(new QComboBox)
-    , m_baudRate(
-          choiceList(QStringLiteral("cbBaudRate"), SerialSettings::baudRates(), settings.baudRate))
+    , m_baudRate(choiceList(QStringLiteral("cbBaudRate"), SerialSettings::baudRates(),
+          settings.baudRate, kBaudRateCaptions))
     , m_customBaudRate(new QSpinBox)
     , m_dataBits(choiceList(
           QStringLiteral("cbDataBits"), SerialSettings::dataBitsChoices(), settings.dataBits))
-    , m_stopBits(choiceList(
-          QStringLiteral("cbStopBits"), SerialSettings::stopBitsChoices(), settings.stopBits))
-    , m_parity(
-          choiceList(QStringLiteral("cbParity"), SerialSettings::parityChoices(), settings.parity))
+    , m_stopBits(choiceList(QStringLiteral("cbStopBits"), SerialSettings::stopBitsChoices(),
+          settings.stopBits, kStopBitsCaptions))
+    , m_parity(choiceList(QStringLiteral("cbParity"), SerialSettings::parityChoices(),
+          settings.parity, kParityCaptions))
     , m_flowControl(choiceList(QStringLiteral("cbFlowControl"),
-          SerialSettings::flowControlChoices(), settings.flowControl))
+          SerialSettings::flowControlChoices(), settings.flowControl, kFlowControlCaptions))
 {
     setObjectName(QStringLiteral("SerialSetupDialog"));
-    setWindowTitle(QStringLiteral("Setup"));
+    setWindowTitle(QStringLiteral("Configuração da Porta Serial"));
 
     // Pseudo-terminals and ports that are unplugged right now are not listed, so the name
     // is typed as often as it is chosen.
@@ -58,13 +81,13 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings &settings, QWidget *pa
     updateCustomRate();
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Port:"), m_port);
-    form->addRow(QStringLiteral("Baud rate:"), m_baudRate);
-    form->addRow(QStringLiteral("Custom baud rate:"), m_customBaudRate);
-    form->addRow(QStringLiteral("Data bits:"), m_dataBits);
-    form->addRow(QStringLiteral("Stop bits:"), m_stopBits);
-    form->addRow(QStringLiteral("Parity:"), m_parity);
-    form->addRow(QStringLiteral("Flow control:"), m_flowControl);
+    form->addRow(QStringLiteral("Porta:"), m_port);
+    form->addRow(QStringLiteral("Velocidade (bit/s):"), m_baudRate);
+    form->addRow(QStringLiteral("Velocidade personalizada:"), m_customBaudRate);
+    form->addRow(QStringLiteral("Bits de dados:"), m_dataBits);
+    form->addRow(QStringLiteral("Bits de parada:"), m_stopBits);
+    form->addRow(QStringLiteral("Paridade:"), m_parity);
+    form->addRow(QStringLiteral("Controle de fluxo:"), m_flowControl);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -77,16 +100,16 @@ SerialSettings SerialSetupDialog::settings() const
 {
     SerialSettings edited;
     edited.port = m_port->currentText().trimmed();
-    edited.baudRate = m_baudRate->currentText();
+    edited.baudRate = m_baudRate->currentData().toString();
     edited.customBaudRate = m_customBaudRate->value();
-    edited.dataBits = m_dataBits->currentText();
-    edited.stopBits = m_stopBits->currentText();
-    edited.parity = m_parity->currentText();
-    edited.flowControl = m_flowControl->currentText();
+    edited.dataBits = m_dataBits->currentData().toString();
+    edited.stopBits = m_stopBits->currentData().toString();
+    edited.parity = m_parity->currentData().toString();
+    edited.flowControl = m_flowControl->currentData().toString();
     return edited;
 }
 
 void SerialSetupDialog::updateCustomRate()
 {
-    m_customBaudRate->setEnabled(m_baudRate->currentText() == QLatin1String("Custom"));
+    m_customBaudRate->setEnabled(m_baudRate->currentData() == QStringLiteral("Custom"));
 }

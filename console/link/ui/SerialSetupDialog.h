@@ -7,7 +7,7 @@
 class QComboBox;
 class QSpinBox;
 
-// "Setup" of one terminal's serial port: edits a copy of its stored line settings and
+// The serial settings of one terminal's port: edits a copy of its stored line settings and
 // hands the edited copy back; opening and configuring the port is the channel's business.
 class SerialSetupDialog : public QDialog
 {
