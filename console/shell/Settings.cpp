@@ -1,6 +1,10 @@
 #include "shell/Settings.h"
 
+#include "config/FieldText.h"
+
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcSettings, "zpt.settings", QtWarningMsg)
 
@@ -82,8 +86,9 @@ QString Settings::chosenEntry(const QString &name) const
 void Settings::setText(const QString &name, const QString &text)
 {
     Entry &e = entry(name);
+    const QString kept = e.spec.fieldText ? FieldText::withoutFieldBreakers(text) : text;
     const int max = e.spec.maxLength;
-    assign(e, max > 0 ? text.left(max) : text, Reactions::Run);
+    assign(e, max > 0 ? kept.left(max) : kept, Reactions::Run);
 }
 
 void Settings::setIndex(const QString &name, int index)
@@ -98,7 +103,8 @@ void Settings::setIndex(const QString &name, int index)
 
 void Settings::setInteger(const QString &name, int value)
 {
-    assign(entry(name), value, Reactions::Run);
+    Entry &e = entry(name);
+    assign(e, std::clamp(value, e.spec.minimum, e.spec.maximum), Reactions::Run);
 }
 
 void Settings::setFlag(const QString &name, bool checked, Reactions reactions)

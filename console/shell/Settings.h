@@ -8,6 +8,7 @@
 #include "shell/SerialSettings.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 // What a named entry of the settings registry holds. Elements (frames, pages, labels,
@@ -24,6 +25,11 @@ struct SettingSpec {
     QString caption;
     bool stored = false; // kept in the settings file
     int maxLength = 0; // text only; 0 = no limit
+    // Text sent inside a packet field: the characters that would end the field are dropped.
+    bool fieldText = false;
+    // Integer only: the range the setting can hold.
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
 };
 
 // The live settings of the console: the operator's inputs of the main window, modelled as
@@ -55,6 +61,7 @@ public:
 
     void setText(const QString &name, const QString &text);
     void setIndex(const QString &name, int index);
+    // A value outside the setting's range is brought to its nearer end.
     void setInteger(const QString &name, int value);
     void setFlag(const QString &name, bool checked, Reactions reactions = Reactions::Run);
     // Sets any kind from a variant of the right type (used when restoring values).

@@ -20,9 +20,24 @@ SettingSpec index(const QString &name, int missing, int initial, const QStringLi
     return { name, SettingKind::Index, initial, missing, entries, caption, true, 0 };
 }
 
+SettingSpec integer(const QString &name, int missing, int initial, int minimum, int maximum)
+{
+    SettingSpec spec { name, SettingKind::Integer, initial, missing, {}, {}, true, 0 };
+    spec.minimum = minimum;
+    spec.maximum = maximum;
+    return spec;
+}
+
 SettingSpec flag(const QString &name, bool missing, bool initial, const QString &caption)
 {
     return { name, SettingKind::Flag, initial, missing, {}, caption, true, 0 };
+}
+
+// Free text that travels inside a packet field.
+SettingSpec sentInField(SettingSpec spec)
+{
+    spec.fieldText = true;
+    return spec;
 }
 
 // Settings that start from their initial value at every run.
@@ -41,13 +56,15 @@ SettingSpec element(const QString &name, const QString &caption = {})
 QList<SettingSpec> storedSettings()
 {
     return {
-        text(QStringLiteral("edLinha1"), QStringLiteral("LINHA1"), QStringLiteral("LINHA 1"), 16),
-        text(QStringLiteral("edLinha2"), QStringLiteral("LINHA2"), QStringLiteral("LINHA 2"), 16),
+        sentInField(text(
+            QStringLiteral("edLinha1"), QStringLiteral("LINHA1"), QStringLiteral("LINHA 1"), 16)),
+        sentInField(text(
+            QStringLiteral("edLinha2"), QStringLiteral("LINHA2"), QStringLiteral("LINHA 2"), 16)),
         text(QStringLiteral("edArquivo"), {}, {}, 0, QStringLiteral("Carregar Arquivo (*.hex)")),
         text(QStringLiteral("edLocalBackup"), {}, {}, 0,
             QStringLiteral("Pasta com o Local das digitais")),
-        text(QStringLiteral("edSenha"), {}, QStringLiteral("480917"), 6,
-            QStringLiteral("Senha do Equipamento:")),
+        sentInField(text(QStringLiteral("edSenha"), {}, QStringLiteral("480917"), 6,
+            QStringLiteral("Senha do Equipamento:"))),
         text(QStringLiteral("EdDigitos"), {}, QStringLiteral("10"), 2,
             QStringLiteral("Dígitos Crachá de Barras:")),
         index(QStringLiteral("cbPadrao"), 0, 0,
@@ -65,8 +82,9 @@ QList<SettingSpec> storedSettings()
         index(QStringLiteral("cbProx"), 0, 0, kReaderModes),
         index(QStringLiteral("cbBio"), 0, 0, kReaderModes),
         text(QStringLiteral("edIP"), {}, {}, 15, QStringLiteral("Endereço IP do Coletor")),
-        text(QStringLiteral("edTempoGiro"), QStringLiteral("5"), QStringLiteral("5")),
-        text(QStringLiteral("edTempoRele"), QStringLiteral("10"), QStringLiteral("10"), 0,
+        // Release and relay times are sent with at least two digits; three allow 120 s.
+        text(QStringLiteral("edTempoGiro"), QStringLiteral("5"), QStringLiteral("5"), 3),
+        text(QStringLiteral("edTempoRele"), QStringLiteral("10"), QStringLiteral("10"), 3,
             QStringLiteral("Tempo (seg.)")),
         text(QStringLiteral("edtTempoFecha"), QStringLiteral("10"), QStringLiteral("10"), 2),
         index(QStringLiteral("cbTipoFecha"), 0, 0,
@@ -79,15 +97,15 @@ QList<SettingSpec> storedSettings()
             QStringLiteral("Tipo de Terminal")),
         index(QStringLiteral("cbMemCheia"), 1, 0,
             { QStringLiteral("Liberado"), QStringLiteral("Travado") }),
-        text(QStringLiteral("edTempoAcesso"), QStringLiteral("10"), QStringLiteral("10")),
+        text(QStringLiteral("edTempoAcesso"), QStringLiteral("10"), QStringLiteral("10"), 2),
         flag(QStringLiteral("ckCofreColetor"), false, false,
             QStringLiteral("Habilita Cofre Coletor")),
         index(QStringLiteral("cbIdentifica"), 0, 0,
             { QStringLiteral("Terminal"), QStringLiteral("Computador") }),
-        text(QStringLiteral("edMsg1"), QStringLiteral("LINHA 1"), {}, 16),
-        text(QStringLiteral("edMsg2"), QStringLiteral("LINHA 2"), {}, 16),
+        sentInField(text(QStringLiteral("edMsg1"), QStringLiteral("LINHA 1"), {}, 16)),
+        sentInField(text(QStringLiteral("edMsg2"), QStringLiteral("LINHA 2"), {}, 16)),
         text(QStringLiteral("edMsgTempo"), QStringLiteral("3"), QStringLiteral("3"), 2),
-        text(QStringLiteral("edTimeOut"), QStringLiteral("2"), QStringLiteral("3"), 0,
+        text(QStringLiteral("edTimeOut"), QStringLiteral("2"), QStringLiteral("3"), 2,
             QStringLiteral("Aguardo do Software:")),
         flag(QStringLiteral("ckCofreBurro"), false, false, QStringLiteral("Hab. Cofre Burro")),
         index(QStringLiteral("cbInterface"), 0, 0,
@@ -108,7 +126,7 @@ QList<SettingSpec> storedSettings()
         flag(QStringLiteral("ckBarras2"), true, false, QStringLiteral("Habilita Barras 2")),
         index(QStringLiteral("cbRevTipo"), 0, 0,
             { QStringLiteral("Liberado"), QStringLiteral("Bloqueado") }),
-        { QStringLiteral("edRevGrau"), SettingKind::Integer, 0, 0, {}, {}, true, 0 },
+        integer(QStringLiteral("edRevGrau"), 0, 0, 0, 99),
         text(QStringLiteral("edTempoRevista"), QStringLiteral("5"), QStringLiteral("05"), 2),
         flag(QStringLiteral("ckBio2ZPT2"), true, false, QStringLiteral("Habilita Leitor Bio.2")),
         index(QStringLiteral("cbBio2ZPT2"), 0, 0, kReaderModes),

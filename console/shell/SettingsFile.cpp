@@ -17,9 +17,13 @@ void readKey(const IniFile &ini, const QString &key, Settings &settings)
     case SettingKind::Text:
         settings.setText(key, ini.readString(kSection, key, spec.missing.toString()));
         break;
-    case SettingKind::Integer:
-        settings.setInteger(key, ini.readInteger(kSection, key, spec.missing.toInt()));
+    case SettingKind::Integer: {
+        const int value = ini.readInteger(kSection, key, spec.missing.toInt());
+        // A number the setting cannot hold is as unreadable as one that is not a number.
+        const bool inRange = value >= spec.minimum && value <= spec.maximum;
+        settings.setInteger(key, inRange ? value : spec.missing.toInt());
         break;
+    }
     case SettingKind::Flag:
         settings.setFlag(key, ini.readBool(kSection, key, spec.missing.toBool()));
         break;

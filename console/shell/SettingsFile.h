@@ -11,8 +11,8 @@ namespace SettingsFile {
 inline constexpr auto kFileName = "Config.ini";
 
 // Applies every stored key as if the operator had set it, in the order of the catalogue,
-// so that the interlocks run between keys. A value that cannot be read as its kind, and an
-// index outside its list, take the key's "missing" value.
+// so that the interlocks run between keys. A value that cannot be read as its kind, an index
+// outside its list and an integer outside its range take the key's "missing" value.
 void read(const QString &path, Settings &settings);
 
 // Writes every stored key and the two serial sections; keys already in the file keep their

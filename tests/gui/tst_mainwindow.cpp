@@ -7,6 +7,7 @@
 #include "shell/ui/TFormPrincipal.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -318,6 +320,95 @@ private slots:
         QTest::keyClicks(line, typed);
         QCOMPARE(line->text(), result);
         QCOMPARE(settings().text(field), result);
+    }
+
+    void inputFieldsHoldWhatThePacketCarries_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("release time") << "edTempoGiro" << "999";
+        QTest::newRow("relay time") << "edTempoRele" << "999";
+        QTest::newRow("message time") << "edMsgTempo" << "99";
+        QTest::newRow("door-open warning") << "edtTempoFecha" << "99";
+        QTest::newRow("offline turn time") << "edTempoAcesso" << "99";
+        QTest::newRow("software wait") << "edTimeOut" << "99";
+        QTest::newRow("search time") << "edTempoRevista" << "99";
+        QTest::newRow("terminal number") << "edNumeroTerminal" << "99";
+    }
+
+    void inputFieldsHoldWhatThePacketCarries()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, kept);
+        auto *line = m_window->findChild<QLineEdit *>(field);
+        QVERIFY(line);
+        line->clear();
+        QTest::keyClicks(line, QStringLiteral("99999999999"));
+        QCOMPARE(line->text(), kept);
+        QCOMPARE(settings().text(field), kept);
+    }
+
+    void searchDegreeStaysInItsRange()
+    {
+        auto *degree = control<QSpinBox>("edRevGrau");
+        QCOMPARE(degree->maximum(), 99);
+        settings().setInteger("edRevGrau", 500);
+        QCOMPARE(settings().integer("edRevGrau"), 99);
+        QCOMPARE(degree->value(), 99);
+        QCOMPARE(control<QLabel>("lbRevGrau")->text(), QStringLiteral("- Alto"));
+    }
+
+    void fieldSeparatorsAreDropped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("display line 1") << "edMsg1";
+        QTest::newRow("display line 2") << "edMsg2";
+        QTest::newRow("minute message line 1") << "edLinha1";
+        QTest::newRow("minute message line 2") << "edLinha2";
+        QTest::newRow("password") << "edSenha";
+    }
+
+    // Typed or pasted, ";" and line breaks never reach a text that goes into a packet field.
+    void fieldSeparatorsAreDropped()
+    {
+        QFETCH(QString, field);
+        auto *line = m_window->findChild<QLineEdit *>(field);
+        QVERIFY(line);
+        line->clear();
+        QTest::keyClicks(line, QStringLiteral("A;B"));
+        QCOMPARE(line->text(), QStringLiteral("AB"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(";C\rD\n;"));
+        line->paste();
+        QCOMPARE(line->text(), QStringLiteral("ABCD"));
+        QCOMPARE(line->cursorPosition(), 4);
+        QCOMPARE(settings().text(field), QStringLiteral("ABCD"));
+    }
+
+    // Leaving the terminal number sets the prefix even when the number was not changed.
+    void leavingTheTerminalNumberSetsThePrefix()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto *terminal = control<QComboBox>("cbTerminal");
+        terminal->setCurrentIndex(1);
+        emit terminal->activated(1);
+        QCOMPARE(m_console->link().terminalPrefix(), QStringLiteral("02"));
+        auto *choice = control<QComboBox>("cbInterface");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        auto *number = control<QLineEdit>("edNumeroTerminal");
+        QCOMPARE(number->text(), QStringLiteral("01"));
+        number->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(number->hasFocus(), 2000);
+        control<QLineEdit>("edIP")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->link().terminalPrefix(), QStringLiteral("01"), 2000);
+
+        number->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(number->hasFocus(), 2000);
+        number->setText(QStringLiteral("5"));
+        control<QLineEdit>("edIP")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->link().terminalPrefix(), QStringLiteral("05"), 2000);
+        QCOMPARE(number->text(), QStringLiteral("05"));
     }
 
     void shortPasswordIsReportedWhenLeft()

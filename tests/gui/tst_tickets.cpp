@@ -11,6 +11,7 @@
 #include "shell/ui/TFormPrincipal.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -343,6 +344,19 @@ private slots:
         QLineEdit *line = m_texto->lineField(3);
         QTest::keyClicks(line, QString(40, u'z'));
         QCOMPARE(line->text(), QString(37, u'z'));
+    }
+
+    // A ticket line travels inside the ticket's packet: ";" and line breaks are dropped,
+    // typed or pasted.
+    void ticketLinesDropFieldSeparators()
+    {
+        QLineEdit *line = m_texto->lineField(2);
+        line->clear();
+        QTest::keyClicks(line, QStringLiteral("PROMO;10%"));
+        QCOMPARE(line->text(), QStringLiteral("PROMO10%"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" HOJE;\r\nSO"));
+        line->paste();
+        QCOMPARE(line->text(), QStringLiteral("PROMO10% HOJESO"));
     }
 };
 

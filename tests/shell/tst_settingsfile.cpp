@@ -148,6 +148,9 @@ private slots:
         QTest::newRow("integer") << "edRevGrau" << QByteArray("42") << QVariant(42);
         QTest::newRow("integer hex is not decimal") << "edRevGrau" << QByteArray("0x10") << QVariant(0);
         QTest::newRow("integer not a number") << "edRevGrau" << QByteArray("1.5") << QVariant(0);
+        QTest::newRow("integer at the top of its range") << "edRevGrau" << QByteArray("99") << QVariant(99);
+        QTest::newRow("integer above its range") << "edRevGrau" << QByteArray("500") << QVariant(0);
+        QTest::newRow("integer below its range") << "edRevGrau" << QByteArray("-1") << QVariant(0);
         QTest::newRow("text raw") << "edMsg1" << QByteArray("BEM VINDO")
                                   << QVariant(QStringLiteral("BEM VINDO"));
         QTest::newRow("text empty stays empty")
@@ -156,6 +159,24 @@ private slots:
             << "edMsg2" << QByteArray("Aten\xe7\xe3o \x80") << QVariant(QStringLiteral("Atenção €"));
         QTest::newRow("text cut to its width")
             << "edSenha" << QByteArray("12345678") << QVariant(QStringLiteral("123456"));
+        QTest::newRow("release time cut to three digits")
+            << "edTempoGiro" << QByteArray("99999999999") << QVariant(QStringLiteral("999"));
+        QTest::newRow("relay time cut to three digits")
+            << "edTempoRele" << QByteArray("123456") << QVariant(QStringLiteral("123"));
+        QTest::newRow("offline turn time cut to two digits")
+            << "edTempoAcesso" << QByteArray("100") << QVariant(QStringLiteral("10"));
+        QTest::newRow("software wait cut to two digits")
+            << "edTimeOut" << QByteArray("123") << QVariant(QStringLiteral("12"));
+        QTest::newRow("display line without separators")
+            << "edMsg1" << QByteArray("BEM;VINDO;") << QVariant(QStringLiteral("BEMVINDO"));
+        QTest::newRow("display line without carriage returns")
+            << "edMsg2" << QByteArray("A\rB\rC") << QVariant(QStringLiteral("ABC"));
+        QTest::newRow("message line without separators")
+            << "edLinha2" << QByteArray(";LINHA;2") << QVariant(QStringLiteral("LINHA2"));
+        QTest::newRow("password without separators, then cut")
+            << "edSenha" << QByteArray("12;34567") << QVariant(QStringLiteral("123456"));
+        QTest::newRow("a path keeps its separators")
+            << "edArquivo" << QByteArray("/tmp/a;b.hex") << QVariant(QStringLiteral("/tmp/a;b.hex"));
     }
 
     void valueKinds()
@@ -172,6 +193,32 @@ private slots:
             QCOMPARE(f.settings.flag(key), expected.toBool());
         else
             QCOMPARE(f.settings.integer(key), expected.toInt());
+    }
+
+    void limitsHoldForEverySource_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("set");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("display line") << "edMsg1" << QVariant(QStringLiteral("A;B\r\nC"))
+                                      << QVariant(QStringLiteral("ABC"));
+        QTest::newRow("minute message line") << "edLinha1" << QVariant(QStringLiteral("\r;"))
+                                             << QVariant(QString());
+        QTest::newRow("release time") << "edTempoGiro" << QVariant(QStringLiteral("99999999999"))
+                                      << QVariant(QStringLiteral("999"));
+        QTest::newRow("search degree above") << "edRevGrau" << QVariant(500) << QVariant(99);
+        QTest::newRow("search degree below") << "edRevGrau" << QVariant(-5) << QVariant(0);
+    }
+
+    // A parameter reply or a rule sets values the same way the file does.
+    void limitsHoldForEverySource()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, set);
+        QFETCH(QVariant, expected);
+        Fixture f;
+        f.settings.setValue(key, set);
+        QCOMPARE(f.settings.value(key), expected);
     }
 
     void radioGroups_data()

@@ -1,6 +1,7 @@
 #include "config/ui/TFormTexto.h"
 
 #include "config/TicketText.h"
+#include "config/ui/FieldTextValidator.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -29,6 +30,7 @@ TFormTexto::TFormTexto(QWidget *mainWindow, TicketText &ticket)
         auto *line = new QLineEdit;
         line->setObjectName(QStringLiteral("edTexto%1").arg(i + 1));
         line->setMaxLength(TicketText::kLineWidth);
+        line->setValidator(new FieldTextValidator(line));
         // Wide enough to show a full printed line.
         line->setMinimumWidth(
             line->fontMetrics().averageCharWidth() * (TicketText::kLineWidth + 2));

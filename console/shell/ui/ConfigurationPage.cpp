@@ -135,7 +135,7 @@ QGroupBox *searchFrame(SettingsBinder &binder)
     QGroupBox *frame = binder.frame(QStringLiteral("gbRevista"));
     auto *form = compact(new QFormLayout(frame));
     auto *degree = new QHBoxLayout;
-    degree->addWidget(binder.spin(QStringLiteral("edRevGrau"), 0, 99));
+    degree->addWidget(binder.spin(QStringLiteral("edRevGrau")));
     degree->addWidget(binder.output(QStringLiteral("lbRevGrau")));
     form->addRow(QStringLiteral("Grau:"), degree);
     form->addRow(QStringLiteral("Tipo:"), binder.combo(QStringLiteral("cbRevTipo")));

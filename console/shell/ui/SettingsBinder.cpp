@@ -1,5 +1,6 @@
 #include "shell/ui/SettingsBinder.h"
 
+#include "config/ui/FieldTextValidator.h"
 #include "shell/Settings.h"
 
 #include <QCheckBox>
@@ -115,8 +116,11 @@ QLineEdit *SettingsBinder::edit(const QString &name)
 {
     auto *line = new QLineEdit(m_settings.text(name));
     mirrorState(line, name);
-    if (const int max = m_settings.spec(name).maxLength; max > 0)
-        line->setMaxLength(max);
+    const SettingSpec &spec = m_settings.spec(name);
+    if (spec.maxLength > 0)
+        line->setMaxLength(spec.maxLength);
+    if (spec.fieldText)
+        line->setValidator(new FieldTextValidator(line));
     connect(&m_settings, &Settings::valueChanged, line, [this, line, name](const QString &changed) {
         if (changed != name || line->text() == m_settings.text(name))
             return;
@@ -128,10 +132,10 @@ QLineEdit *SettingsBinder::edit(const QString &name)
     return line;
 }
 
-QSpinBox *SettingsBinder::spin(const QString &name, int minimum, int maximum)
+QSpinBox *SettingsBinder::spin(const QString &name)
 {
     auto *box = new QSpinBox;
-    box->setRange(minimum, maximum);
+    box->setRange(m_settings.spec(name).minimum, m_settings.spec(name).maximum);
     mirrorState(box, name);
     box->setValue(m_settings.integer(name));
     connect(&m_settings, &Settings::valueChanged, box, [this, box, name](const QString &changed) {

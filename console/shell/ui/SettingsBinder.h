@@ -30,7 +30,8 @@ public:
     QRadioButton *radio(const QString &name);
     QComboBox *combo(const QString &name);
     QLineEdit *edit(const QString &name);
-    QSpinBox *spin(const QString &name, int minimum, int maximum);
+    // A number box over the integer setting's range.
+    QSpinBox *spin(const QString &name);
     // A label showing a text setting (an output of the console).
     QLabel *output(const QString &name);
     // A frame whose caption, enabled and visible state come from an element setting.

@@ -151,8 +151,6 @@ void TFormPrincipal::connectControls()
     clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
     connect(findChild<QComboBox *>(QStringLiteral("cbTerminal")), &QComboBox::activated, this,
         [&link] { link.terminalChoiceChanged(); });
-    connect(findChild<QLineEdit *>(QStringLiteral("edNumeroTerminal")), &QLineEdit::editingFinished,
-        this, [&link] { link.terminalNumberLeft(); });
     auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
     connect(&link, &TerminalLink::terminalsChanged, terminals, [terminals, &link] {
         terminals->clear();
@@ -282,6 +280,13 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
         // Leaving the field for another control, not switching windows.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, this, &TFormPrincipal::checkPasswordLength);
+    } else if (event->type() == QEvent::FocusOut
+        && watched->objectName() == QLatin1String("edNumeroTerminal")) {
+        // Every exit from the field sets the prefix, changed or not: the serial terminal
+        // choice may have moved the prefix away from the number shown here.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_console.link().terminalNumberLeft();
     } else if (event->type() == QEvent::FocusOut && watched->objectName() == TicketNumber::kField) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // After the focus has settled: the number may raise a message box.
