@@ -6,6 +6,7 @@
 #include "shell/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -43,6 +46,57 @@ private:
     }
 
     Settings &settings() { return m_console->settings(); }
+
+    // What on the page lacks room: its name and why.
+    QStringList squeezed(QWidget *page) const
+    {
+        QStringList problems;
+        const QRect pageRect = page->rect();
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(page))
+                continue;
+            const bool control = qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)
+                || qobject_cast<QGroupBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+                || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget);
+            // The editors inside lists and number boxes are the boxes' business.
+            QWidget *parent = widget->parentWidget();
+            if (!control || qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
+                continue;
+            const QString name = widget->objectName().isEmpty()
+                ? QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
+                    + widget->property("text").toString() + widget->property("title").toString()
+                    + u'"'
+                : widget->objectName();
+            const QSize need = widget->minimumSizeHint();
+            if (widget->width() < need.width() || widget->height() < need.height())
+                problems << QStringLiteral("%1 is %2x%3 of %4x%5").arg(name).arg(widget->width())
+                                .arg(widget->height()).arg(need.width()).arg(need.height());
+            if (!pageRect.contains(QRect(widget->mapTo(page, QPoint(0, 0)), widget->size())))
+                problems << name + QStringLiteral(" reaches past the page");
+            if (auto *list = qobject_cast<QComboBox *>(widget)) {
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                option.editable = list->isEditable();
+                option.frame = list->hasFrame();
+                const int room = list->style()
+                                     ->subControlRect(QStyle::CC_ComboBox, &option,
+                                         QStyle::SC_ComboBoxEditField, list)
+                                     .width();
+                for (int i = 0; i < list->count(); ++i) {
+                    if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > room)
+                        problems << QStringLiteral("%1 cuts \"%2\" %3 %4 %5").arg(name, list->itemText(i)).arg(list->width()).arg(list->minimumSizeHint().width()).arg(room);
+                }
+            }
+        }
+        return problems;
+    }
+
+    // The window as the screen shows it once the pending layout changes have run.
+    QPixmap picture()
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return m_window->grab();
+    }
 
     void chooseModel(int model)
     {
@@ -74,6 +128,7 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("ZPT I & II Configuração v2.1.11"));
         QCOMPARE(m_window->size(), QSize(776, 455));
         QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+        QVERIFY(!m_window->statusBar()->isSizeGripEnabled());
         const QStringList captions { "Comunicação", "Configurações", "Manutenção / Coleta",
             "Lista de Acesso", "Historico de Acessos", "Lista Offline", "Horários",
             "Sinaleiros", "SAT" };
@@ -209,6 +264,68 @@ private slots:
                 QCOMPARE(bar->tabAt(rect.center()), tab);
             }
         }
+    }
+
+    void nothingIsSqueezed_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("interfaceIndex");
+        for (int interfaceIndex : { 0, 1 }) {
+            const char *interfaceName = interfaceIndex == 0 ? "serial" : "Ethernet";
+            QTest::addRow("no model, %s", interfaceName) << -1 << interfaceIndex;
+            const QStringList &models = SettingsCatalog::terminalModels();
+            for (int model = 0; model < models.size(); ++model)
+                QTest::addRow("%s, %s", qPrintable(models[model]), interfaceName)
+                    << model << interfaceIndex;
+        }
+    }
+
+    // On the three pages of controls, for every model and interface, every control gets the
+    // room its caption or value needs, lists show each of their entries whole, and nothing
+    // reaches past its page.
+    void nothingIsSqueezed()
+    {
+        QFETCH(int, model);
+        QFETCH(int, interfaceIndex);
+        if (model >= 0)
+            chooseModel(model);
+        auto *interfaceList = control<QComboBox>("cbInterface");
+        interfaceList->setCurrentIndex(interfaceIndex);
+        emit interfaceList->activated(interfaceIndex);
+        // Every frame that a rule may show, so that none hides a lack of room.
+        settings().setVisible("gbRotate", true);
+        QTabWidget *pages = m_window->pages();
+        for (int index : { 0, 1, 2 }) {
+            pages->setCurrentIndex(index);
+            QWidget *page = pages->widget(index);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QStringList problems = squeezed(page);
+            QVERIFY2(problems.isEmpty(),
+                qPrintable(pages->tabText(index) + ": " + problems.join(QStringLiteral("; "))));
+        }
+    }
+
+    // "Coleta ZPT " with a red bold "2" right after the caption, shown with its frame.
+    void secondGenerationCollectionMark()
+    {
+        chooseModel(2);
+        m_window->pages()->setCurrentIndex(2);
+        auto *frame = control<QGroupBox>("gbColetaZPT2");
+        QCOMPARE(frame->title(), QStringLiteral("Coleta ZPT "));
+        auto *mark = control<QLabel>("lbColetaZPT2");
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(mark->text(), QStringLiteral("2"));
+        QVERIFY(mark->font().bold());
+        QCOMPARE(mark->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(mark->isVisible());
+        QCOMPARE(mark->parentWidget(), frame);
+        // On the caption's line, just after its text.
+        const int captionEnd = frame->fontMetrics().horizontalAdvance(frame->title());
+        QVERIFY2(mark->x() >= captionEnd && mark->x() <= captionEnd + 12,
+            qPrintable(QStringLiteral("mark at %1, caption ends at %2").arg(mark->x()).arg(captionEnd)));
+        QVERIFY(mark->geometry().bottom() < frame->contentsRect().top() + frame->fontMetrics().height());
+        chooseModel(0);
+        QVERIFY(!mark->isVisible());
     }
 
     void doorStateColours_data()
@@ -468,16 +585,20 @@ private slots:
                 if (!pages->isTabVisible(page))
                     continue;
                 pages->setCurrentIndex(page);
-                QVERIFY(m_window->grab().save(QStringLiteral("%1-page%2.png").arg(prefix).arg(page + 1)));
+                QVERIFY(picture().save(QStringLiteral("%1-page%2.png").arg(prefix).arg(page + 1)));
             }
             auto *interfaceList = control<QComboBox>("cbInterface");
             interfaceList->setCurrentIndex(1);
             emit interfaceList->activated(1);
             pages->setCurrentIndex(0);
-            QVERIFY(m_window->grab().save(QStringLiteral("%1-page1-ethernet.png").arg(prefix)));
+            QVERIFY(picture().save(QStringLiteral("%1-page1-ethernet.png").arg(prefix)));
             interfaceList->setCurrentIndex(0);
             emit interfaceList->activated(0);
         }
+        // The hidden service frame, as Ctrl+Alt+B shows it.
+        settings().setVisible("gbRotate", true);
+        m_window->pages()->setCurrentIndex(2);
+        QVERIFY(picture().save(QStringLiteral("%1/page3-rotation.png").arg(folder)));
     }
 };
 

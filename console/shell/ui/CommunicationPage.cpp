@@ -2,6 +2,7 @@
 
 #include "config/ui/LcdLabel.h"
 #include "shell/Settings.h"
+#include "shell/ui/CompactLayout.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
 
@@ -22,7 +23,7 @@ QWidget *serialTerminal(SettingsBinder &binder, int terminal)
 {
     const QString suffix = terminal == 1 ? QString() : QString::number(terminal);
     auto *box = new QGroupBox;
-    auto *layout = new QFormLayout(box);
+    auto *layout = compact(new QFormLayout(box));
     layout->addRow(binder.check(QStringLiteral("ckHabTer%1").arg(terminal)));
     const QString equipment = QStringLiteral("edEquipamento") + suffix;
     layout->addRow(binder.settings().spec(equipment).caption, binder.edit(equipment));
@@ -34,8 +35,7 @@ QWidget *serialPanel(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
     binder.element(panel, QStringLiteral("pnSerial"));
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flush(new QHBoxLayout(panel));
     layout->addWidget(serialTerminal(binder, 1));
     layout->addWidget(serialTerminal(binder, 2));
     return panel;
@@ -45,9 +45,8 @@ QWidget *ethernetPanel(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
     binder.element(panel, QStringLiteral("pnEthernet"));
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *ports = new QFormLayout;
+    auto *layout = flush(new QHBoxLayout(panel));
+    auto *ports = flush(new QFormLayout);
     QLineEdit *local = binder.edit(QStringLiteral("edIPLocal"));
     local->setReadOnly(true);
     ports->addRow(QStringLiteral("IP do Computador"), local);
@@ -56,10 +55,12 @@ QWidget *ethernetPanel(SettingsBinder &binder)
     ports->addRow(binder.settings().spec(QStringLiteral("edPortaTeminal")).caption,
         binder.edit(QStringLiteral("edPortaTeminal")));
     layout->addLayout(ports);
-    auto *connected = new QVBoxLayout;
+    auto *connected = flush(new QVBoxLayout);
     connected->addWidget(new QLabel(QStringLiteral("Terminais Conectados")));
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("ListBoxTerminais"));
+    // As tall as the port fields beside it; it scrolls when many terminals connect.
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     connected->addWidget(list);
     layout->addLayout(connected);
     return panel;
@@ -68,8 +69,7 @@ QWidget *ethernetPanel(SettingsBinder &binder)
 QWidget *addressingPanel(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
-    auto *layout = new QFormLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flush(new QFormLayout(panel));
     layout->addRow(binder.caption(QStringLiteral("lbTerminal")),
         binder.combo(QStringLiteral("cbTerminal")));
     layout->addRow(binder.caption(QStringLiteral("lbIP")), binder.edit(QStringLiteral("edIP")));
@@ -100,13 +100,12 @@ QWidget *displayCounter(SettingsBinder &binder)
 QWidget *statusFrames(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flush(new QVBoxLayout(panel));
 
     // The display counter takes the place of the last door status: a model shows one of
     // the two.
     QGroupBox *status = binder.frame(QStringLiteral("gbStatusPorta"));
-    auto *statusLayout = new QFormLayout(status);
+    auto *statusLayout = compact(new QFormLayout(status));
     statusLayout->addRow(QStringLiteral("Terminal:"), binder.output(QStringLiteral("lbNumTerminal")));
     statusLayout->addRow(QStringLiteral("Porta:"), binder.output(QStringLiteral("lbPorta")));
     QLabel *doorState = binder.output(QStringLiteral("lbStatusPorta"));
@@ -130,7 +129,7 @@ QWidget *statusFrames(SettingsBinder &binder)
     layout->addWidget(status);
 
     QGroupBox *counter = binder.frame(QStringLiteral("gbContadorDisplay"));
-    auto *counterLayout = new QVBoxLayout(counter);
+    auto *counterLayout = compact(new QVBoxLayout(counter));
     counterLayout->addWidget(displayCounter(binder));
     counterLayout->addWidget(
         namedButton(QStringLiteral("Receber Valor"), QStringLiteral("btReceberValor")));
@@ -138,7 +137,7 @@ QWidget *statusFrames(SettingsBinder &binder)
 
     // The number is enabled only while the operator edits it ("Alterar").
     QGroupBox *ticket = binder.frame(QStringLiteral("gbExpedirTicket"));
-    auto *ticketLayout = new QFormLayout(ticket);
+    auto *ticketLayout = compact(new QFormLayout(ticket));
     ticketLayout->addRow(
         QStringLiteral("Próximo Número:"), binder.edit(QStringLiteral("edNumTicket")));
     auto *ticketButtons = new QHBoxLayout;
@@ -148,7 +147,7 @@ QWidget *statusFrames(SettingsBinder &binder)
     layout->addWidget(ticket);
 
     auto *message = new QGroupBox(QStringLiteral("Exibir Mensagem"));
-    auto *messageLayout = new QFormLayout(message);
+    auto *messageLayout = compact(new QFormLayout(message));
     messageLayout->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edMsg1")));
     messageLayout->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edMsg2")));
     messageLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edMsgTempo")));
@@ -162,11 +161,10 @@ QWidget *statusFrames(SettingsBinder &binder)
 QWidget *commandInputs(SettingsBinder &binder)
 {
     auto *panel = new QWidget;
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flush(new QHBoxLayout(panel));
 
     auto *release = new QGroupBox(QStringLiteral("Liberação"));
-    auto *releaseLayout = new QFormLayout(release);
+    auto *releaseLayout = compact(new QFormLayout(release));
     releaseLayout->addRow(QStringLiteral("Sentido:"), binder.combo(QStringLiteral("cbSentido")));
     releaseLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(QStringLiteral("edTempoGiro")));
     auto *releaseButtons = new QHBoxLayout;
@@ -181,7 +179,7 @@ QWidget *commandInputs(SettingsBinder &binder)
     layout->addWidget(release, 3);
 
     auto *relay = new QGroupBox(QStringLiteral("Relé Auxiliar"));
-    auto *relayLayout = new QFormLayout(relay);
+    auto *relayLayout = compact(new QFormLayout(relay));
     relayLayout->addRow(binder.settings().spec(QStringLiteral("edTempoRele")).caption,
         binder.edit(QStringLiteral("edTempoRele")));
     relayLayout->addRow(
@@ -196,9 +194,12 @@ QWidget *buildCommunicationPage(SettingsBinder &binder)
 {
     auto *page = new QWidget;
     auto *columns = new QHBoxLayout(page);
+    columns->setContentsMargins(4, 4, 4, 2);
+    columns->setSpacing(6);
 
-    auto *left = new QVBoxLayout;
-    auto *choices = new QFormLayout;
+    auto *left = flush(new QVBoxLayout);
+    left->setSpacing(3);
+    auto *choices = flush(new QFormLayout);
     choices->addRow(QStringLiteral("Interface:"), binder.combo(QStringLiteral("cbInterface")));
     choices->addRow(binder.settings().spec(QStringLiteral("cbTipoTeminal")).caption,
         binder.combo(QStringLiteral("cbTipoTeminal")));
@@ -207,7 +208,7 @@ QWidget *buildCommunicationPage(SettingsBinder &binder)
     left->addWidget(ethernetPanel(binder));
     left->addWidget(addressingPanel(binder));
 
-    auto *run = new QHBoxLayout;
+    auto *run = flush(new QHBoxLayout);
     auto *start = new QPushButton(binder.settings().text(QStringLiteral("btIniciar")));
     start->setObjectName(QStringLiteral("btIniciar"));
     Settings *settings = &binder.settings();

@@ -1,6 +1,7 @@
 #include "shell/ui/ConfigurationPage.h"
 
 #include "shell/Settings.h"
+#include "shell/ui/CompactLayout.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
 
@@ -18,16 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kSpacing = 2;
-
-template<typename Layout>
-Layout *compact(Layout *layout)
-{
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(kSpacing);
-    return layout;
-}
 
 QGroupBox *readersFrame(SettingsBinder &binder)
 {
@@ -55,15 +46,23 @@ QGroupBox *readersFrame(SettingsBinder &binder)
 QGroupBox *generalFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Geral"));
-    auto *form = compact(new QFormLayout(box));
-    form->addRow(binder.caption(QStringLiteral("lbSentidoEntrada")),
-        binder.combo(QStringLiteral("cbSentidoEntrada")));
+    auto *column = compact(new QVBoxLayout(box));
+    // The entry direction has the widest list and the shortest caption: on a row of its own
+    // it does not widen the column of fields below.
+    auto *direction = new QHBoxLayout;
+    direction->setSpacing(kCompactSpacing);
+    direction->addWidget(binder.caption(QStringLiteral("lbSentidoEntrada")));
+    direction->addWidget(binder.combo(QStringLiteral("cbSentidoEntrada")), 1);
+    column->addLayout(direction);
+    auto *form = new QFormLayout;
+    form->setSpacing(kCompactSpacing);
     form->addRow(binder.caption(QStringLiteral("lbPadrao")), binder.combo(QStringLiteral("cbPadrao")));
     form->addRow(binder.caption(QStringLiteral("lbDigitos")), binder.edit(QStringLiteral("EdDigitos")));
     form->addRow(binder.settings().spec(QStringLiteral("edSenha")).caption,
         binder.edit(QStringLiteral("edSenha")));
     form->addRow(binder.settings().spec(QStringLiteral("edTimeOut")).caption,
         binder.edit(QStringLiteral("edTimeOut")));
+    column->addLayout(form);
     return box;
 }
 
@@ -95,12 +94,20 @@ QGroupBox *safesFrame(SettingsBinder &binder)
 QGroupBox *lockFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(QStringLiteral("gbFechadura"));
-    auto *form = compact(new QFormLayout(box));
-    form->addRow(QStringLiteral("Tipo:"), binder.combo(QStringLiteral("cbTipoFecha")));
+    auto *column = compact(new QVBoxLayout(box));
+    // The lock type's list beside its short caption, apart from the long caption below.
+    auto *type = new QHBoxLayout;
+    type->setSpacing(kCompactSpacing);
+    type->addWidget(new QLabel(QStringLiteral("Tipo:")));
+    type->addWidget(binder.combo(QStringLiteral("cbTipoFecha")), 1);
+    column->addLayout(type);
+    auto *form = new QFormLayout;
+    form->setSpacing(kCompactSpacing);
     form->addRow(QStringLiteral("Aviso Porta Aberta (seg.):"),
         binder.edit(QStringLiteral("edtTempoFecha")));
-    form->addRow(binder.check(QStringLiteral("ckSencPrinc")));
-    form->addRow(binder.check(QStringLiteral("ckSencSec")));
+    column->addLayout(form);
+    column->addWidget(binder.check(QStringLiteral("ckSencPrinc")));
+    column->addWidget(binder.check(QStringLiteral("ckSencSec")));
     return box;
 }
 
@@ -123,10 +130,11 @@ QGroupBox *choiceFrame(SettingsBinder &binder, const QString &frameName, const c
 QGroupBox *resetCountersFrame(SettingsBinder &binder)
 {
     QGroupBox *frame = binder.frame(QStringLiteral("gbResetarContadores"));
-    auto *row = compact(new QHBoxLayout(frame));
-    row->addWidget(namedButton(QStringLiteral("Anti-Horario"), QStringLiteral("btResetAntiH")));
-    row->addWidget(namedButton(QStringLiteral("Horário"), QStringLiteral("btResetH")));
-    row->addWidget(namedButton(QStringLiteral("Ambos"), QStringLiteral("btResetAmbos")));
+    // Two rows: three buttons side by side would widen the column.
+    auto *grid = compact(new QGridLayout(frame));
+    grid->addWidget(namedButton(QStringLiteral("Anti-Horario"), QStringLiteral("btResetAntiH")), 0, 0);
+    grid->addWidget(namedButton(QStringLiteral("Horário"), QStringLiteral("btResetH")), 0, 1);
+    grid->addWidget(namedButton(QStringLiteral("Ambos"), QStringLiteral("btResetAmbos")), 1, 0);
     return frame;
 }
 
@@ -147,7 +155,9 @@ QGroupBox *secondGenerationFrame(SettingsBinder &binder)
 {
     QGroupBox *frame = binder.frame(QStringLiteral("gbZPT2"));
     auto *form = compact(new QFormLayout(frame));
-    form->addRow(binder.check(QStringLiteral("ckBio2ZPT2")), binder.combo(QStringLiteral("cbBio2ZPT2")));
+    // The second reader's list under its box, in the column of the other lists.
+    form->addRow(binder.check(QStringLiteral("ckBio2ZPT2")));
+    form->addRow(QString(), binder.combo(QStringLiteral("cbBio2ZPT2")));
     for (const char *list : { "cbOpZPT2", "cbPictoEsqZPT2", "cbPictoDirZPT2" })
         form->addRow(binder.settings().spec(QLatin1String(list)).caption,
             binder.combo(QLatin1String(list)));
@@ -161,14 +171,18 @@ QGroupBox *secondGenerationFrame(SettingsBinder &binder)
 QWidget *buildConfigurationPage(SettingsBinder &binder)
 {
     auto *page = new QWidget;
-    auto *columns = compact(new QHBoxLayout(page));
+    auto *columns = new QHBoxLayout(page);
+    columns->setContentsMargins(2, 2, 2, 2);
+    columns->setSpacing(3);
 
     auto *first = new QVBoxLayout;
+    first->setSpacing(kCompactSpacing);
     first->addWidget(readersFrame(binder));
     first->addWidget(generalFrame(binder));
     first->addStretch();
 
     auto *second = new QVBoxLayout;
+    second->setSpacing(kCompactSpacing);
     second->addWidget(offlineFrame(binder));
     // The counter sits where the lock frame is: a model shows one or the other.
     second->addWidget(lockFrame(binder));
@@ -179,19 +193,22 @@ QWidget *buildConfigurationPage(SettingsBinder &binder)
     second->addStretch();
 
     auto *third = new QVBoxLayout;
+    third->setSpacing(kCompactSpacing);
     third->addWidget(choiceFrame(binder, QStringLiteral("gbLiberacaoBraco"), "ckLiberaGiro",
         { "rbAntiH", "rbHorario", "rbAmbos" }));
     third->addWidget(searchFrame(binder));
     third->addWidget(secondGenerationFrame(binder));
     third->addStretch();
     auto *actions = new QGridLayout;
+    actions->setSpacing(kCompactSpacing);
     actions->addWidget(namedButton(QStringLiteral("Enviar Parametros"), QStringLiteral("btEnviarParametros")), 0, 0);
     actions->addWidget(namedButton(QStringLiteral("Receber Parametros"), QStringLiteral("btReceberParametros")), 0, 1);
     actions->addWidget(namedButton(QStringLiteral("Data e Hora"), QStringLiteral("btDataHora")), 1, 0);
     third->addLayout(actions);
 
-    columns->addLayout(first, 1);
-    columns->addLayout(second, 1);
+    // The columns take the room their frames need; what is left goes to the widest.
+    columns->addLayout(first);
+    columns->addLayout(second);
     columns->addLayout(third, 1);
     return page;
 }

@@ -1,6 +1,8 @@
 #include "shell/ui/MaintenancePage.h"
 
 #include "shell/Settings.h"
+#include "shell/ui/CompactLayout.h"
+#include "shell/ui/FrameTitleMark.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
 
@@ -19,8 +21,7 @@ namespace {
 QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const QString &chooser)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flush(new QHBoxLayout(row));
     layout->addWidget(binder.edit(setting));
     auto *choose = new QToolButton;
     choose->setObjectName(chooser);
@@ -32,7 +33,7 @@ QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const Q
 QGroupBox *firmwareFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
-    auto *layout = new QVBoxLayout(box);
+    auto *layout = compact(new QVBoxLayout(box));
     layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edArquivo")).caption));
     layout->addWidget(pathWithChooser(binder, QStringLiteral("edArquivo"), QStringLiteral("SpeedButton1")));
     return box;
@@ -41,7 +42,7 @@ QGroupBox *firmwareFrame(SettingsBinder &binder)
 QGroupBox *fingerprintFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Digitais Modo II (Diretamente com o equipamento)"));
-    auto *layout = new QVBoxLayout(box);
+    auto *layout = compact(new QVBoxLayout(box));
     layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edLocalBackup")).caption));
     layout->addWidget(pathWithChooser(binder, QStringLiteral("edLocalBackup"), QStringLiteral("btLocalBackup")));
     return box;
@@ -50,7 +51,7 @@ QGroupBox *fingerprintFrame(SettingsBinder &binder)
 QGroupBox *rotationFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(QStringLiteral("gbRotate"));
-    auto *layout = new QHBoxLayout(box);
+    auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Ativar"), QStringLiteral("btnAtivarRot")));
     layout->addWidget(namedButton(QStringLiteral("Desativar"), QStringLiteral("btnDesatRot")));
     return box;
@@ -59,7 +60,7 @@ QGroupBox *rotationFrame(SettingsBinder &binder)
 QGroupBox *collectionFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT"));
-    auto *layout = new QHBoxLayout(box);
+    auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Coletar"), QStringLiteral("btColetar")));
     return box;
 }
@@ -67,8 +68,8 @@ QGroupBox *collectionFrame(SettingsBinder &binder)
 QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT2"));
-    box->setTitle(box->title() + QStringLiteral("2"));
-    auto *layout = new QHBoxLayout(box);
+    new FrameTitleMark(box, QStringLiteral("2"), QStringLiteral("lbColetaZPT2"));
+    auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Total"), QStringLiteral("btnTotalZPT2")));
     layout->addWidget(namedButton(QStringLiteral("Parcial"), QStringLiteral("btnParcialZPT2")));
     layout->addWidget(namedButton(QStringLiteral("Formatar"), QStringLiteral("btnFormatarZPT2")));
@@ -78,7 +79,7 @@ QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
 QGroupBox *minuteMessageFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Mensagem de Virada do Minuto"));
-    auto *form = new QFormLayout(box);
+    auto *form = compact(new QFormLayout(box));
     form->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edLinha1")));
     form->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edLinha2")));
     form->addRow(binder.check(QStringLiteral("ckMsgPadrao")));
@@ -90,7 +91,7 @@ QGroupBox *minuteMessageFrame(SettingsBinder &binder)
 QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Versão Firmware"));
-    auto *row = new QHBoxLayout(box);
+    auto *row = compact(new QHBoxLayout(box));
     row->addWidget(binder.output(QStringLiteral("lblVerFirmware")), 1);
     row->addWidget(namedButton(QStringLiteral("Verificar"), QStringLiteral("btVerificarFirmware")));
     return box;
@@ -99,7 +100,7 @@ QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
 QGroupBox *versionsFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Versões"));
-    auto *form = new QFormLayout(box);
+    auto *form = compact(new QFormLayout(box));
     form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
     form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
     return box;
@@ -111,14 +112,18 @@ QWidget *buildMaintenancePage(SettingsBinder &binder)
 {
     auto *page = new QWidget;
     auto *columns = new QHBoxLayout(page);
+    columns->setContentsMargins(4, 4, 4, 2);
+    columns->setSpacing(6);
 
-    auto *left = new QVBoxLayout;
+    auto *left = flush(new QVBoxLayout);
+    left->setSpacing(3);
     left->addWidget(firmwareFrame(binder));
     left->addWidget(fingerprintFrame(binder));
     left->addWidget(rotationFrame(binder));
     left->addStretch();
 
-    auto *right = new QVBoxLayout;
+    auto *right = flush(new QVBoxLayout);
+    right->setSpacing(3);
     right->addWidget(collectionFrame(binder));
     right->addWidget(secondGenerationCollectionFrame(binder));
     right->addWidget(minuteMessageFrame(binder));

@@ -14,6 +14,18 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+namespace {
+
+// A list whose smallest size still shows its widest entry. QComboBox keeps the smallest size
+// it worked out for its first entries, so a list whose entries the model rules replace would
+// otherwise cut the longer ones.
+class WholeEntriesList final : public QComboBox {
+public:
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 SettingsBinder::SettingsBinder(Settings &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
@@ -85,10 +97,9 @@ QRadioButton *SettingsBinder::radio(const QString &name)
 
 QComboBox *SettingsBinder::combo(const QString &name)
 {
-    auto *box = new QComboBox;
-    // Lists sit in narrow columns: show what fits rather than widen the page.
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(6);
+    auto *box = new WholeEntriesList;
+    // Every entry shows whole, whichever is chosen; the pages leave lists that room.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     mirrorState(box, name);
     auto refill = [this, box, name] {
         const QSignalBlocker block(box);

@@ -119,6 +119,8 @@ void TFormPrincipal::buildMenu()
 
 void TFormPrincipal::buildStatusBar()
 {
+    // The window has a fixed size: a grip would promise otherwise.
+    statusBar()->setSizeGripEnabled(false);
     const int widths[] = { 200, 50 };
     for (int i = 0; i < 2; ++i) {
         m_statusPanels[i] = new QLabel;
