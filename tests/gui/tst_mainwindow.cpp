@@ -2,6 +2,9 @@
 // show in the widgets, the shortcut, the password check and the closing question.
 #include "Clock.h"
 #include "ScriptedOperator.h"
+#include "QtPortuguese.h"
+#include "config/ui/TFormTexto.h"
+#include "link/ui/SerialSetupDialog.h"
 #include "shell/Console.h"
 #include "shell/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
@@ -16,6 +19,7 @@
 #include <QListWidget>
 #include <QTcpSocket>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -599,6 +603,23 @@ private slots:
         settings().setVisible("gbRotate", true);
         m_window->pages()->setCurrentIndex(2);
         QVERIFY(picture().save(QStringLiteral("%1/page3-rotation.png").arg(folder)));
+
+        // The dialogs, with Qt's own buttons in Portuguese as the program shows them.
+        QVERIFY(QtPortuguese::install(*qApp));
+        SerialSetupDialog serial(settings().serialPort(1), m_window.get());
+        serial.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&serial));
+        QVERIFY(serial.grab().save(QStringLiteral("%1/serial-setup.png").arg(folder)));
+        TFormTexto ticket(m_window.get(), m_console->ticketText());
+        ticket.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ticket));
+        QVERIFY(ticket.grab().save(QStringLiteral("%1/ticket-text.png").arg(folder)));
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Atenção"),
+            QStringLiteral("Deseja realmente finalizar o programa?"),
+            QMessageBox::Yes | QMessageBox::No, m_window.get());
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QVERIFY(question.grab().save(QStringLiteral("%1/closing-question.png").arg(folder)));
     }
 };
 
