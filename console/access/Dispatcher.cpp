@@ -14,7 +14,7 @@
 #include "shell/Settings.h"
 #include "shell/Table.h"
 
-#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +53,19 @@ struct Dispatcher::Request {
     QString retem;
 };
 
-Dispatcher::Dispatcher(const Parts &parts, QObject *parent) : QObject(parent), m_parts(parts) {}
+Dispatcher::Dispatcher(const Parts &parts, QObject *parent) : QObject(parent), m_parts(parts)
+{
+    // A pending access belongs to the terminal that asked, not to the channel number: it
+    // goes with a connection that moves down and is forgotten with one that leaves.
+    connect(&m_parts.link, &TerminalLink::channelReset, this,
+        [this](int channel) { pending(channel) = PendingAccess(); });
+    connect(&m_parts.link, &TerminalLink::channelRemoved, this, [this](int channel) {
+        if (channel < 0 || channel >= kChannels)
+            return;
+        std::rotate(m_pending.begin() + channel, m_pending.begin() + channel + 1, m_pending.end());
+        m_pending.back() = PendingAccess();
+    });
+}
 
 QString Dispatcher::terminalKind() const
 {
@@ -90,22 +102,18 @@ std::optional<int> Dispatcher::terminalNumber(const QString &text)
 
 QString Dispatcher::releaseTimeForAccess() const
 {
-    const QString text = m_parts.settings.text(QStringLiteral("edTempoGiro")).trimmed();
-    if (const auto whole = decimal(text))
-        return twoDigits(*whole);
-    bool ok = false;
-    const double seconds = text.toDouble(&ok);
-    return twoDigits(ok ? qRound(seconds) : 5);
+    return secondsField(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
+        SecondsReading::Rounded);
 }
 
 int Dispatcher::releaseSeconds() const
 {
-    return decimal(m_parts.settings.text(QStringLiteral("edTempoGiro")).trimmed()).value_or(5);
+    return packetSeconds(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback);
 }
 
 QString Dispatcher::relayTime() const
 {
-    return twoDigits(decimal(m_parts.settings.text(QStringLiteral("edTempoRele")).trimmed()).value_or(1));
+    return secondsField(m_parts.settings.text(QStringLiteral("edTempoRele")), kRelayFallback);
 }
 
 ReceiveState &Dispatcher::receiveState(int channel)
@@ -173,7 +181,6 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         break;
     case 41: {
         ReceiveState &state = receiveState(channel);
-        state.buffer.clear();
         state.listReception = true;
         break;
     }
@@ -183,17 +190,15 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         horarios.setFiltered(false);
         horarios.setFilterText(QString());
         ReceiveState &state = receiveState(channel);
-        state.buffer.clear();
         state.timeTableReception = true;
         break;
     }
     case 44:
-        m_parts.op.inform(QStringLiteral("Ação Concluída"), QStringLiteral("Memória Formatada!"));
+        m_parts.op.notify(QStringLiteral("Ação Concluída"), QStringLiteral("Memória Formatada!"));
         break;
     case 45:
     case 46: {
         ReceiveState &state = receiveState(channel);
-        state.buffer.clear();
         state.collectionReception = true;
         m_parts.routes.collectionStarted(message.code == 45 ? QStringLiteral("ColetaTotalZPT2.txt")
                                                            : QStringLiteral("ColetaParcialZPT2.txt"));
@@ -201,13 +206,11 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
     }
     case 49: {
         ReceiveState &state = receiveState(channel);
-        state.buffer.clear();
         state.bellReception = true;
         break;
     }
     case 61: {
         ReceiveState &state = receiveState(channel);
-        state.buffer.clear();
         state.satReception = true;
         break;
     }
@@ -224,7 +227,12 @@ void Dispatcher::accessRequest(const TerminalMessage &message, int channel)
     Request r;
     r.terminal = message.terminal;
     r.channel = channel;
-    r.reader = decimal(field(f, 0)).value_or(-1);
+    const auto reader = decimal(field(f, 0));
+    if (!reader) {
+        conversionError(field(f, 0));
+        return;
+    }
+    r.reader = *reader;
     r.badge = field(f, 1);
     r.direction = field(f, 2);
     r.kind = terminalKind();
@@ -306,7 +314,11 @@ void Dispatcher::accessRequest(const TerminalMessage &message, int channel)
             if (s.flag(QStringLiteral("ckTotem"))) {
                 reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
                 // The kiosk's urn opens first; the answer follows once the relay has pulsed.
-                QTimer::singleShot(kTotemRelayPauseMs, this, [this, r] { requireFingerprint(r); });
+                m_parts.link.afterPause(r.channel, kTotemRelayPauseMs, this, [this, r](int now) {
+                    Request moved = r;
+                    moved.channel = now;
+                    requireFingerprint(moved);
+                });
                 return;
             }
             requireFingerprint(r);
@@ -394,7 +406,6 @@ void Dispatcher::fingerprintFollows(const TerminalMessage &message, int channel)
     reply(message.terminal + QStringLiteral(";15;"), channel);
     ReceiveState &state = receiveState(channel);
     state.rawCollection = true;
-    state.buffer.clear();
     if (m_parts.link.isEthernet()) {
         const auto number = terminalNumber(message.terminal);
         if (!number)
@@ -483,13 +494,13 @@ void Dispatcher::printerStatus(const TerminalMessage &message)
     if (rest == QLatin1String("00;"))
         m_parts.commands.liberarTerminal();
     else if (rest == QLatin1String("01;"))
-        m_parts.op.inform(title, QStringLiteral("Impressora Não Responde!"));
+        m_parts.op.notify(title, QStringLiteral("Impressora Não Responde!"));
     else if (rest == QLatin1String("02;"))
-        m_parts.op.inform(title, QStringLiteral("Impressora Destravada!"));
+        m_parts.op.notify(title, QStringLiteral("Impressora Destravada!"));
     else if (rest == QLatin1String("03;"))
-        m_parts.op.inform(title, QStringLiteral("Impressora Sem Papel!"));
+        m_parts.op.notify(title, QStringLiteral("Impressora Sem Papel!"));
     else if (rest == QLatin1String("04;"))
-        m_parts.op.inform(title, QStringLiteral("Impressora OK!"));
+        m_parts.op.notify(title, QStringLiteral("Impressora OK!"));
 }
 
 void Dispatcher::RecebeColeta(int channel, const QByteArray &unit)

@@ -31,6 +31,8 @@ class Dispatcher : public QObject, public LinkReceiver {
 public:
     static constexpr int kChannels = 256;
     static constexpr int kTotemRelayPauseMs = 100;
+    static constexpr int kReleaseFallback = 5; // seconds, when edTempoGiro holds no number
+    static constexpr int kRelayFallback = 1; // seconds, when edTempoRele holds no number
 
     struct Parts {
         Settings &settings;

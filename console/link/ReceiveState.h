@@ -18,18 +18,34 @@ struct ReceiveState {
     bool timeTableReception = false;
     bool collectionReception = false;
     bool bellReception = false;
+    // When the channel's last bytes arrived, on the reassembly's own monotonic count (ms).
+    qint64 lastDataMs = 0;
 
     // Drops what is half received and every mode; the last fingerprint data and the
     // announced terminal stay.
     void reset()
     {
+        dropReception();
+        awaitingAck = false;
+    }
+
+    // Drops what the terminal was in the middle of sending: half a message or unit, a
+    // transfer, fingerprint data. What the console waits for from it stays.
+    void dropReception()
+    {
         buffer.clear();
         rawCollection = false;
-        awaitingAck = false;
         listReception = false;
         satReception = false;
         timeTableReception = false;
         collectionReception = false;
         bellReception = false;
+    }
+
+    // The terminal is in the middle of sending something.
+    bool receiving() const
+    {
+        return !buffer.isEmpty() || rawCollection || listReception || satReception
+            || timeTableReception || collectionReception || bellReception;
     }
 };
