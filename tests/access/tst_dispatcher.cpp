@@ -218,6 +218,13 @@ private slots:
         QTest::newRow("release time beyond an int goes as 99")
             << 0 << QStringList() << 0 << "99999999999" << plain << request("07", 1, kBadge, "E")
             << QStringList { "07;02;E;99;     Acesso     ;    Liberado    ;" } << QStringList();
+        // The message is broken: nothing is granted and nothing recorded.
+        QTest::newRow("reader code that is not a number")
+            << 1 << QStringList() << 0 << "5" << plain
+            << QStringLiteral("07;09;x;%1;E;14;12;24;10;31;05").arg(kBadge) << QStringList() << QStringList();
+        QTest::newRow("reader code missing")
+            << 1 << QStringList() << 0 << "5" << plain
+            << QStringLiteral("07;09;;%1;E;14;12;24;10;31;05").arg(kBadge) << QStringList() << QStringList();
         QTest::newRow("release time that is not a number")
             << 0 << QStringList() << 0 << "x" << plain << request("07", 1, kBadge, "E")
             << QStringList { grantE } << QStringList();
