@@ -14,41 +14,22 @@ Q_LOGGING_CATEGORY(lcLink, "zpt.link", QtWarningMsg)
 
 namespace {
 
-enum class Mode { Collection, List, Bells, TimeTables, Sat };
-
 // When a bulk record is complete. Serial lines deliver what has arrived so far, so some
 // records are taken as soon as the buffer is long enough; TCP takes exact lengths.
 struct UnitRule {
-    Mode mode;
+    Reception mode;
     int length;
     bool serialAtLeast; // serial: the buffer may be longer than the record
     bool serialLogged; // serial records also go to the received pane
 };
 
 constexpr UnitRule kRules[] = {
-    { Mode::Collection, 32, false, true },
-    { Mode::List, 38, true, false },
-    { Mode::Bells, 8, false, false },
-    { Mode::TimeTables, 336, true, true },
-    { Mode::Sat, 16, true, false },
+    { Reception::Collection, 32, false, true },
+    { Reception::List, 38, true, false },
+    { Reception::Bells, 8, false, false },
+    { Reception::TimeTables, 336, true, true },
+    { Reception::Sat, 16, true, false },
 };
-
-bool &modeFlag(ReceiveState &state, Mode mode)
-{
-    switch (mode) {
-    case Mode::Collection:
-        return state.collectionReception;
-    case Mode::List:
-        return state.listReception;
-    case Mode::Bells:
-        return state.bellReception;
-    case Mode::TimeTables:
-        return state.timeTableReception;
-    case Mode::Sat:
-        break;
-    }
-    return state.satReception;
-}
 
 bool anyMode(const ReceiveState &state)
 {
@@ -202,7 +183,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
     const QByteArray &chunk)
 {
     for (const UnitRule &rule : kRules) {
-        bool &on = modeFlag(state, rule.mode);
+        bool &on = state.receptionFlag(rule.mode);
         if (!on)
             continue;
         if (!chunk.isEmpty() && chunk.at(0) == kEndMark) {
@@ -212,7 +193,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
             state.buffer.clear();
             if (transport == Transport::Tcp)
                 LimpaRecord();
-            if (rule.mode == Mode::Collection)
+            if (rule.mode == Reception::Collection)
                 m_receiver->collectionEnded();
             return true;
         }
@@ -233,19 +214,19 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
         if (transport == Transport::Tcp || rule.serialLogged)
             logReceived(unit);
         switch (rule.mode) {
-        case Mode::Collection:
+        case Reception::Collection:
             m_receiver->RecebeColeta(channel, unit);
             break;
-        case Mode::List:
+        case Reception::List:
             m_receiver->RecebeLista(channel, unit);
             break;
-        case Mode::Bells:
+        case Reception::Bells:
             m_receiver->RecebeSinaleiros(channel, unit);
             break;
-        case Mode::TimeTables:
+        case Reception::TimeTables:
             m_receiver->RecebeHorarios(channel, unit);
             break;
-        case Mode::Sat:
+        case Reception::Sat:
             m_receiver->RecebeListaSAT(channel, unit);
             break;
         }

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+// The bulk transfers from a terminal that a channel can be receiving.
+enum class Reception { Collection, List, Bells, TimeTables, Sat };
+
 // What one channel has received and not yet taken, and how its next bytes are to be read.
 struct ReceiveState {
     QByteArray buffer;
@@ -20,6 +23,23 @@ struct ReceiveState {
     bool bellReception = false;
     // When the channel's last bytes arrived, on the reassembly's own monotonic count (ms).
     qint64 lastDataMs = 0;
+
+    bool &receptionFlag(Reception mode)
+    {
+        switch (mode) {
+        case Reception::Collection:
+            return collectionReception;
+        case Reception::List:
+            return listReception;
+        case Reception::Bells:
+            return bellReception;
+        case Reception::TimeTables:
+            return timeTableReception;
+        case Reception::Sat:
+            break;
+        }
+        return satReception;
+    }
 
     // Drops what is half received and every mode; the last fingerprint data and the
     // announced terminal stay.

@@ -123,6 +123,17 @@ void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
     }
 }
 
+ReceiveState &TerminalLink::receiveState(int channel)
+{
+    return isEthernet() ? m_reassembler.tcpState(channel % Reassembler::kTcpChannels)
+                        : m_reassembler.serialState(channel);
+}
+
+void TerminalLink::startReception(int channel, Reception mode)
+{
+    receiveState(channel).receptionFlag(mode) = true;
+}
+
 int TerminalLink::GetComponentIndex(const QString &address) const
 {
     const QString wanted = TrimAll(address);

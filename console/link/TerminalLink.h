@@ -79,6 +79,11 @@ public:
     void IniciaTimerComunicacao(int intervalMs);
     bool loaderWait() const { return m_loaderWait; }
 
+    // The receive state of a channel of the transport in force.
+    ReceiveState &receiveState(int channel);
+    // The terminal at this channel starts a bulk transfer: its next bytes are its records.
+    void startReception(int channel, Reception mode);
+
     // Where messages and units go from now on.
     void setReceiver(LinkReceiver &receiver) { m_reassembler.setReceiver(receiver); }
     Reassembler &reassembly() { return m_reassembler; }

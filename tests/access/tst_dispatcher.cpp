@@ -120,7 +120,7 @@ private slots:
     {
         m_console->tables().lista().emptyTable();
         history().emptyTable();
-        m_console->dispatcher().pending(0) = PendingAccess();
+        m_console->dispatcher().access().pending(0) = PendingAccess();
         m_operator.shown.clear();
         for (const char *box : { "ckCofreBurro", "ckCofreColetor", "ckSencPrinc", "ckSencSec", "ckSensorCofre", "ckTotem" })
             settings().setFlag(box, false, Settings::Reactions::Skip);
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(exchange(QStringLiteral("07;18;"), replies.size()), replies);
         // After an expiry the badge is gone: asking again is an identify as well.
         if (replies.size() == 1) {
-            QVERIFY(m_console->dispatcher().pending(0).badge.isEmpty());
+            QVERIFY(m_console->dispatcher().access().pending(0).badge.isEmpty());
             QCOMPARE(exchange(QStringLiteral("07;18;"), 1), replies);
         }
     }
@@ -339,7 +339,7 @@ private slots:
     void fingerprintAnnouncement()
     {
         exchange(QStringLiteral("07;15;E"), 1);
-        const PendingAccess &p = m_console->dispatcher().pending(0);
+        const PendingAccess &p = m_console->dispatcher().access().pending(0);
         QCOMPARE(p.readerCode, 2);
         QCOMPARE(p.direction, QStringLiteral("E"));
         QCOMPARE(p.requestTime, m_clock.now());
