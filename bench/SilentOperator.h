@@ -11,6 +11,10 @@ public:
     {
         std::printf("  message: %s\n", qPrintable(text));
     }
+    void notify(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        inform(title, text, icon);
+    }
     bool ask(const QString &, const QString &, MessageIcon) override { return false; }
     std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }

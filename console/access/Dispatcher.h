@@ -1,13 +1,11 @@
 #pragma once
 
-#include "access/PendingAccess.h"
+#include "access/AccessDecisions.h"
+#include "access/TerminalReplies.h"
 #include "link/LinkReceiver.h"
 
 #include <QObject>
 #include <QStringList>
-
-#include <array>
-#include <optional>
 
 class AccessList;
 class Clock;
@@ -19,19 +17,16 @@ class Table;
 class TerminalLink;
 class TicketText;
 class TrafficLog;
-struct ReceiveState;
 struct TerminalMessage;
 
-// Every message a terminal sends comes here with its channel: access requests are decided
-// and answered at once from the access list, status reports are shown, ticket requests
-// answered, and the replies that open bulk transfers switch the channel's reception.
+// Every message a terminal sends comes here with its channel and goes where its code says:
+// access exchanges to the access decisions, status reports to the page that shows them,
+// ticket requests answered, the replies that open bulk transfers switch the channel's
+// reception, and the rest routed on to the tables, the collection and the parameter block.
 class Dispatcher : public QObject, public LinkReceiver {
     Q_OBJECT
 
 public:
-    static constexpr int kChannels = 256;
-    static constexpr int kTotemRelayPauseMs = 100;
-
     struct Parts {
         Settings &settings;
         TerminalLink &link;
@@ -50,7 +45,7 @@ public:
 
     void ProcessaMensagem(const QString &message, int channel) override;
 
-    PendingAccess &pending(int channel) { return m_pending.at(static_cast<size_t>(channel) % kChannels); }
+    AccessDecisions &access() { return m_access; }
 
     // Set when a terminal reports a fingerprint-module step as done.
     bool moduleStepDone() const { return m_moduleStepDone; }
@@ -71,31 +66,12 @@ signals:
     void moduleStepReported();
 
 private:
-    struct Request; // one access request being decided
-
-    QString terminalKind() const;
-    void accessRequest(const TerminalMessage &message, int channel);
-    void grantOrHold(const Request &request);
-    void requireFingerprint(const Request &request);
-    void passageCompleted(const TerminalMessage &message, int channel);
-    void fingerprintFollows(const TerminalMessage &message, int channel);
-    void exitRequest(const TerminalMessage &message, int channel);
-    void exitButton();
     void doorStatus(const TerminalMessage &message);
     void ticketRequest();
     void printerStatus(const TerminalMessage &message);
-    ReceiveState &receiveState(int channel);
-
-    void reply(const QString &packet, int channel);
-    void replyToSelected(const QString &packet);
-    // A field that must be a number is not: the message's handling ends here.
-    void conversionError(const QString &text);
-    std::optional<int> terminalNumber(const QString &text);
-    QString releaseTimeForAccess() const;
-    int releaseSeconds() const;
-    QString relayTime() const;
 
     Parts m_parts;
-    std::array<PendingAccess, kChannels> m_pending;
+    TerminalReplies m_replies;
+    AccessDecisions m_access;
     bool m_moduleStepDone = false;
 };

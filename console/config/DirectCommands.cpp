@@ -50,15 +50,6 @@ DirectCommands::DirectCommands(Settings &settings, TerminalLink &link, const Mod
 {
 }
 
-QString DirectCommands::timeField(const QString &text, int fallback)
-{
-    // Blanks around the number are forgiven: only the digit filters keep them out, and one
-    // of the time fields has none.
-    bool ok = false;
-    const int number = text.toInt(&ok, 10);
-    return twoDigits(ok ? number : fallback);
-}
-
 QString DirectCommands::packet(const QString &code, const QStringList &fields) const
 {
     QString text = m_link.terminalPrefix() + u';' + code + u';';
@@ -69,7 +60,7 @@ QString DirectCommands::packet(const QString &code, const QStringList &fields) c
 
 QString DirectCommands::timeSetting(const QString &name, int fallback) const
 {
-    return timeField(m_settings.text(name), fallback);
+    return secondsField(m_settings.text(name), fallback);
 }
 
 void DirectCommands::send(const QString &packet)

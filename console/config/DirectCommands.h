@@ -56,10 +56,6 @@ public:
     QString receberValorPacket() const;
     QString verificarVersaoPacket() const;
 
-    // A time in seconds as a field: the number the text holds, or the fallback when it
-    // holds none, with at least two digits ("5" gives "05", "120" stays "120").
-    static QString timeField(const QString &text, int fallback);
-
 private:
     // The prefix, ";", the code, ";", each field followed by ";", and the carriage return.
     QString packet(const QString &code, const QStringList &fields = {}) const;

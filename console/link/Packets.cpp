@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -87,6 +88,29 @@ quint16 HexParaBytes(QStringView hex, QByteArray &image, int capacity)
 QString twoDigits(int number)
 {
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+int packetSeconds(const QString &text, int fallback, SecondsReading reading)
+{
+    constexpr double kMostSeconds = 99;
+    const QString number = text.trimmed();
+    const bool whole = !number.isEmpty()
+        && std::all_of(number.begin() + (number.front() == u'-' || number.front() == u'+'),
+            number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+        && number.size() > (number.front() == u'-' || number.front() == u'+');
+    bool ok = whole;
+    // Read as a double, a whole number of any length still compares and clamps correctly.
+    double value = whole ? number.toDouble() : 0;
+    if (!whole && reading == SecondsReading::Rounded)
+        value = number.toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return fallback;
+    return qRound(std::clamp(value, 0.0, kMostSeconds));
+}
+
+QString secondsField(const QString &text, int fallback, SecondsReading reading)
+{
+    return twoDigits(packetSeconds(text, fallback, reading));
 }
 
 QString dateTimeFields(const QDateTime &now)

@@ -58,6 +58,19 @@ quint16 HexParaBytes(QStringView hex, QByteArray &image, int capacity = kFingerp
 // written as it is ("-1", "-12"), since its sign already makes it two characters.
 QString twoDigits(int number);
 
+// How a time setting is read: as a whole number, or as any decimal number rounded to whole
+// seconds (the release time of an access reply).
+enum class SecondsReading { Whole, Rounded };
+
+// Seconds typed by the operator, for a packet's two-digit time field. The text, blanks around
+// it forgiven, is read as `reading` says; anything else gives the fallback. The terminal reads
+// exactly two digits, so a number above 99 (however many digits it has) counts as 99 and a
+// negative one as 0.
+int packetSeconds(const QString &text, int fallback, SecondsReading reading = SecondsReading::Whole);
+
+// The same, written with two digits: "120" gives "99", "7" gives "07".
+QString secondsField(const QString &text, int fallback, SecondsReading reading = SecondsReading::Whole);
+
 // The date-and-time fields of command 01: "dd;mm;yy;hh;mm;ss;ww;" in local time, 24-hour
 // clock, and the day of the week as 01 (Sunday) to 07 (Saturday). An invalid date and time
 // gives the empty text, so a broken clock never sends half a packet.

@@ -8,45 +8,28 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcLink, "zpt.link", QtWarningMsg)
 
 namespace {
 
-enum class Mode { Collection, List, Bells, TimeTables, Sat };
-
 // When a bulk record is complete. Serial lines deliver what has arrived so far, so some
 // records are taken as soon as the buffer is long enough; TCP takes exact lengths.
 struct UnitRule {
-    Mode mode;
+    Reception mode;
     int length;
     bool serialAtLeast; // serial: the buffer may be longer than the record
     bool serialLogged; // serial records also go to the received pane
 };
 
 constexpr UnitRule kRules[] = {
-    { Mode::Collection, 32, false, true },
-    { Mode::List, 38, true, false },
-    { Mode::Bells, 8, false, false },
-    { Mode::TimeTables, 336, true, true },
-    { Mode::Sat, 16, true, false },
+    { Reception::Collection, 32, false, true },
+    { Reception::List, 38, true, false },
+    { Reception::Bells, 8, false, false },
+    { Reception::TimeTables, 336, true, true },
+    { Reception::Sat, 16, true, false },
 };
-
-bool &modeFlag(ReceiveState &state, Mode mode)
-{
-    switch (mode) {
-    case Mode::Collection:
-        return state.collectionReception;
-    case Mode::List:
-        return state.listReception;
-    case Mode::Bells:
-        return state.bellReception;
-    case Mode::TimeTables:
-        return state.timeTableReception;
-    case Mode::Sat:
-        break;
-    }
-    return state.satReception;
-}
 
 bool anyMode(const ReceiveState &state)
 {
@@ -67,6 +50,9 @@ Reassembler::Reassembler(LinkReceiver &receiver, TrafficLog &log, const Clock &c
     m_tmrTimerCom.setSingleShot(true);
     m_tmrTimerCom.setTimerType(Qt::PreciseTimer);
     connect(&m_tmrTimerCom, &QTimer::timeout, this, &Reassembler::watchdogFired);
+    m_channelSilence.setSingleShot(true);
+    connect(&m_channelSilence, &QTimer::timeout, this, &Reassembler::channelSilenceFired);
+    m_uptime.start();
 }
 
 void Reassembler::setIndications(bool acknowledged, bool failed)
@@ -84,6 +70,14 @@ void Reassembler::LimpaRecord()
         state.reset();
     for (ReceiveState &state : m_serial)
         state.reset();
+}
+
+void Reassembler::channelRemoved(int channel)
+{
+    if (channel < 0 || channel >= kTcpChannels)
+        return;
+    std::rotate(m_tcp.begin() + channel, m_tcp.begin() + channel + 1, m_tcp.end());
+    m_tcp.back() = ReceiveState();
 }
 
 void Reassembler::logReceived(const QByteArray &bytes)
@@ -120,7 +114,35 @@ void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
     } else {
         textChunk(Transport::Tcp, channel, state, chunk);
     }
+    state.lastDataMs = m_uptime.elapsed();
+    watchChannelSilence(state);
     restartWatchdog();
+}
+
+void Reassembler::watchChannelSilence(const ReceiveState &state)
+{
+    if (state.receiving() && !m_channelSilence.isActive())
+        m_channelSilence.start(m_watchdogMs);
+}
+
+void Reassembler::channelSilenceFired()
+{
+    // The console-wide watchdog never fires while any terminal talks, so a terminal that
+    // stops in the middle of a transfer would leave its channel deaf for the next one.
+    const qint64 now = m_uptime.elapsed();
+    qint64 nextDue = -1;
+    for (ReceiveState &state : m_tcp) {
+        if (!state.receiving())
+            continue;
+        const qint64 due = state.lastDataMs + m_watchdogMs;
+        if (due <= now) {
+            state.dropReception();
+        } else if (nextDue < 0 || due < nextDue) {
+            nextDue = due;
+        }
+    }
+    if (nextDue >= 0)
+        m_channelSilence.start(static_cast<int>(nextDue - now));
 }
 
 void Reassembler::restartWatchdog()
@@ -161,7 +183,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
     const QByteArray &chunk)
 {
     for (const UnitRule &rule : kRules) {
-        bool &on = modeFlag(state, rule.mode);
+        bool &on = state.receptionFlag(rule.mode);
         if (!on)
             continue;
         if (!chunk.isEmpty() && chunk.at(0) == kEndMark) {
@@ -171,7 +193,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
             state.buffer.clear();
             if (transport == Transport::Tcp)
                 LimpaRecord();
-            if (rule.mode == Mode::Collection)
+            if (rule.mode == Reception::Collection)
                 m_receiver->collectionEnded();
             return true;
         }
@@ -192,19 +214,19 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
         if (transport == Transport::Tcp || rule.serialLogged)
             logReceived(unit);
         switch (rule.mode) {
-        case Mode::Collection:
+        case Reception::Collection:
             m_receiver->RecebeColeta(channel, unit);
             break;
-        case Mode::List:
+        case Reception::List:
             m_receiver->RecebeLista(channel, unit);
             break;
-        case Mode::Bells:
+        case Reception::Bells:
             m_receiver->RecebeSinaleiros(channel, unit);
             break;
-        case Mode::TimeTables:
+        case Reception::TimeTables:
             m_receiver->RecebeHorarios(channel, unit);
             break;
-        case Mode::Sat:
+        case Reception::Sat:
             m_receiver->RecebeListaSAT(channel, unit);
             break;
         }
@@ -219,19 +241,29 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     if (chunk.isEmpty() || chunk == "$")
         return;
     state.buffer.append(chunk);
-    // Every complete message is handled now: one left waiting for the next chunk would
-    // go unanswered, and the watchdog would drop it.
+    if (!state.buffer.contains('\r')) {
+        if (state.buffer.size() > kMaxBufferedBytes) {
+            qCWarning(lcLink) << "dropping" << state.buffer.size() << "bytes without a message end on channel" << channel;
+            state.buffer.clear();
+        }
+        return;
+    }
+    // The messages are taken out of the buffer before any is handled: a handler may start a
+    // transfer on this channel, and what follows its message then belongs to that transfer.
+    // Every complete message is handled now: one left waiting for the next chunk would go
+    // unanswered, and the watchdog would drop it.
+    const QByteArray taken = std::exchange(state.buffer, {});
     qsizetype start = 0;
     qsizetype end;
-    while ((end = state.buffer.indexOf('\r', start)) >= 0) {
-        const QString text = Win1252::decode(QByteArrayView(state.buffer).sliced(start, end - start));
+    while ((end = taken.indexOf('\r', start)) >= 0) {
+        const QString text = Win1252::decode(QByteArrayView(taken).sliced(start, end - start));
         start = end + 1;
         m_log.appendReceived(TrafficLog::receivedStamp(m_clock.now()) + text);
         m_receiver->ProcessaMensagem(text, channel);
         if (anyMode(state)) {
-            // The message opened a transfer or announced fingerprint data: what followed it
-            // in the same chunk belongs to that.
-            const QByteArray rest = std::exchange(state.buffer, {}).sliced(start);
+            // A transfer or fingerprint data starts with the bytes after its message.
+            state.buffer.clear();
+            const QByteArray rest = taken.sliced(start);
             if (rest.isEmpty())
                 return;
             if (transport == Transport::Tcp)
@@ -241,11 +273,7 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
             return;
         }
     }
-    state.buffer.remove(0, start);
-    if (state.buffer.size() > kMaxBufferedBytes) {
-        qCWarning(lcLink) << "dropping" << state.buffer.size() << "bytes without a message end on channel" << channel;
-        state.buffer.clear();
-    }
+    state.buffer = taken.sliced(start) + state.buffer;
 }
 
 void Reassembler::watchdogFired()

@@ -42,6 +42,9 @@ public:
     void tcpReceived(int channel, const QByteArray &chunk);
     // Resets every channel's receive state, TCP and serial.
     void LimpaRecord();
+    // The TCP connection at this channel is gone: the states of the channels after it move
+    // down with their connections, and the last place is left empty.
+    void channelRemoved(int channel);
 
     // Console-wide indications that pace and stop the bulk send loops.
     bool acknowledged() const { return m_acknowledged; }
@@ -50,7 +53,9 @@ public:
     // While on, fingerprint data is an enrolment, not an access.
     bool digitalTerminalPendente = false;
 
-    // TCP silence after which every channel is reset and a waiting send loop fails.
+    // TCP silence after which every channel is reset and a waiting send loop fails. The same
+    // silence on one channel alone, while others talk, drops what that channel was in the
+    // middle of receiving.
     void setWatchdogInterval(int ms) { m_watchdogMs = ms; }
     bool watchdogRunning() const { return m_tmrTimerCom.isActive(); }
     void stopWatchdog() { m_tmrTimerCom.stop(); }
@@ -66,6 +71,8 @@ private:
     void normalMessages(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
     void fingerprintComplete(int terminal, int channel, ReceiveState &state, const QString &hex);
     void watchdogFired();
+    void watchChannelSilence(const ReceiveState &state);
+    void channelSilenceFired();
     void logReceived(const QByteArray &bytes);
 
     LinkReceiver *m_receiver;
@@ -83,4 +90,7 @@ private:
     // The watchdog counts from the end of the last TCP receive event. Rather than restart
     // its timer on every chunk, it notes the moment and looks again when the timer fires.
     QElapsedTimer m_sinceTcpData;
+    // One timer for the silence of single channels, due at the earliest channel's deadline.
+    QTimer m_channelSilence;
+    QElapsedTimer m_uptime;
 };

@@ -92,12 +92,11 @@ void TcpListener::acceptPending()
         m_connections.append(connection);
         // Every logged send names its peer: worked out once, not per packet.
         m_addresses.append(addressText(connection));
-        connect(connection, &QTcpSocket::readyRead, this, [this, connection] {
-            const int channel = channelOf(connection);
-            if (channel >= 0)
-                emit dataReceived(channel, connection->readAll());
-        });
-        connect(connection, &QTcpSocket::disconnected, this, [this, connection] { forget(connection); });
+        connect(connection, &QTcpSocket::readyRead, this, [this, connection] { readAvailable(connection); });
+        // Queued, so that a connection that fails while its own bytes (or another's) are being
+        // answered does not renumber the channels under the handler.
+        connect(connection, &QTcpSocket::disconnected, this, [this, connection] { forget(connection); },
+            Qt::QueuedConnection);
         connect(connection, &QTcpSocket::errorOccurred, this,
             [this, connection](QAbstractSocket::SocketError error) {
                 if (error != QAbstractSocket::RemoteHostClosedError)
@@ -106,6 +105,17 @@ void TcpListener::acceptPending()
                                     .arg(addressText(connection), connection->errorString()));
             });
         emit accepted(static_cast<int>(m_connections.size()) - 1, m_addresses.last());
+    }
+}
+
+void TcpListener::readAvailable(QTcpSocket *connection)
+{
+    // Bytes that arrive while the handler runs raise no second readyRead: take them too.
+    while (connection->bytesAvailable() > 0) {
+        const int channel = channelOf(connection);
+        if (channel < 0)
+            return;
+        emit dataReceived(channel, connection->readAll());
     }
 }
 
@@ -118,7 +128,7 @@ void TcpListener::forget(QTcpSocket *connection)
     m_connections.removeAt(channel);
     connection->disconnect(this);
     connection->deleteLater();
-    emit closed(address);
+    emit closed(channel, address);
 }
 
 QString TcpListener::peerAddress(int channel) const

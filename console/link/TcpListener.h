@@ -42,13 +42,17 @@ public:
 
 signals:
     void accepted(int channel, const QString &address);
-    void closed(const QString &address);
+    // The connection at this channel is gone; the channels after it have moved down a place.
+    // Never emitted while a receive or a send is being handled: the numbers hold until the
+    // handler returns.
+    void closed(int channel, const QString &address);
     void dataReceived(int channel, const QByteArray &bytes);
     // Status of the TCP layer in words, for the traffic log.
     void notice(const QString &text);
 
 private:
     void acceptPending();
+    void readAvailable(QTcpSocket *connection);
     void forget(QTcpSocket *connection);
 
     QTcpServer *m_server;

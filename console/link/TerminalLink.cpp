@@ -38,8 +38,11 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
     m_reassembler.setTerminatorSender([this](int channel) { EnviaTerminador(channel); });
     for (int terminal : { 1, 2 }) {
         SerialPort *port = &comPort(terminal);
-        connect(port, &SerialPort::readyRead, this,
-            [this, port, terminal] { m_reassembler.serialReceived(terminal, port->readAll()); });
+        connect(port, &SerialPort::readyRead, this, [this, port, terminal] {
+            // Bytes that arrive while the handler runs raise no second readyRead: take them too.
+            for (QByteArray bytes = port->readAll(); !bytes.isEmpty(); bytes = port->readAll())
+                m_reassembler.serialReceived(terminal, bytes);
+        });
         connect(port, &SerialPort::lost, this, [this, terminal](const QString &reason) {
             m_log.appendSent(QStringLiteral("Terminal %1: porta fechada (%2)").arg(terminal).arg(reason));
         });
@@ -120,6 +123,17 @@ void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
     }
 }
 
+ReceiveState &TerminalLink::receiveState(int channel)
+{
+    return isEthernet() ? m_reassembler.tcpState(channel % Reassembler::kTcpChannels)
+                        : m_reassembler.serialState(channel);
+}
+
+void TerminalLink::startReception(int channel, Reception mode)
+{
+    receiveState(channel).receptionFlag(mode) = true;
+}
+
 int TerminalLink::GetComponentIndex(const QString &address) const
 {
     const QString wanted = TrimAll(address);
@@ -137,7 +151,9 @@ int TerminalLink::addressedChannel() const
 
 void TerminalLink::Informa(const QString &text)
 {
-    m_operator.inform(kAtencao, text, MessageIcon::Information);
+    // Also reached while a terminal's message is answered: a failed send must not hold up
+    // that handler.
+    m_operator.notify(kAtencao, text, MessageIcon::Information);
 }
 
 void TerminalLink::FechaConexoes()
@@ -153,8 +169,25 @@ void TerminalLink::FechaConexoes()
 void TerminalLink::EnviaAck(int channel)
 {
     // The terminal needs a moment between its record and our acknowledgement.
-    QTimer::singleShot(kAckPauseMs, this,
-        [this, channel] { EscrevePorta(QByteArray(1, '\x06'), channel); });
+    afterPause(channel, kAckPauseMs, this,
+        [this](int now) { EscrevePorta(QByteArray(1, '\x06'), now); });
+}
+
+void TerminalLink::afterPause(int channel, int pauseMs, QObject *context,
+    std::function<void(int)> action)
+{
+    if (!isEthernet()) {
+        QTimer::singleShot(pauseMs, context, [action, channel] { action(channel); });
+        return;
+    }
+    const QPointer<QTcpSocket> connection = m_listener.connection(channel);
+    if (!connection)
+        return;
+    QTimer::singleShot(pauseMs, context, [this, action, connection] {
+        const int now = connection ? m_listener.channelOf(connection) : -1;
+        if (now >= 0)
+            action(now);
+    });
 }
 
 void TerminalLink::EnviaTerminador(int channel)
@@ -197,7 +230,11 @@ void TerminalLink::startStopEthernet()
         return;
     }
     if (!m_listener.listen(static_cast<quint16>(port))) {
-        m_operator.inform(QStringLiteral("Erro"), m_listener.errorString(), MessageIcon::Error);
+        m_operator.inform(QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível aguardar conexões na porta TCP %1.\n%2")
+                .arg(port)
+                .arg(m_listener.errorString()),
+            MessageIcon::Error);
         return;
     }
     setRunning(true);
@@ -205,9 +242,9 @@ void TerminalLink::startStopEthernet()
 
 void TerminalLink::startStopSerial(int terminal)
 {
-    ReceiveState &state = m_reassembler.serialState(terminal);
-    state.rawCollection = false;
-    state.buffer.clear();
+    // Whatever the line held belongs to the session that ends or to none.
+    m_reassembler.serialState(terminal).reset();
+    emit channelReset(terminal);
     SerialPort &port = comPort(terminal);
     if (port.isOpen()) {
         port.close();
@@ -218,7 +255,12 @@ void TerminalLink::startStopSerial(int terminal)
     port.setPortName(m_settings.serialPort(terminal).port);
     port.setBaudRate(kSerialBaudRate);
     if (!port.open()) {
-        m_operator.inform(QStringLiteral("Erro"), port.errorString(), MessageIcon::Error);
+        m_operator.inform(QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível abrir a porta serial %1 do Terminal %2.\n%3")
+                .arg(port.portName())
+                .arg(terminal)
+                .arg(port.errorString()),
+            MessageIcon::Error);
         return;
     }
     setRunning(true);
@@ -236,28 +278,21 @@ QString TerminalLink::dateTimePacket(const QString &terminal) const
 
 void TerminalLink::connectionAccepted(int channel, const QString &address)
 {
+    m_reassembler.tcpState(channel).reset();
+    emit channelReset(channel);
     m_log.appendSent(QStringLiteral("Terminal ZPT Conectado! Endereço IP:") + address);
     m_terminals.append(address);
     emit terminalsChanged();
     EscrevePorta(QByteArray("$"), channel);
-    // The terminal needs a second after the wake-up before it takes the clock. Follow the
-    // connection, not its channel number: others may come and go meanwhile.
-    QPointer<QTcpSocket> connection = m_listener.connection(channel);
-    QTimer::singleShot(kDateTimePauseMs, this, [this, connection] { sendDateTime(connection); });
+    // The terminal needs a second after the wake-up before it takes the clock.
+    afterPause(channel, kDateTimePauseMs, this,
+        [this](int now) { EscrevePorta(dateTimePacket(m_prefix), now); });
 }
 
-void TerminalLink::sendDateTime(QTcpSocket *connection)
+void TerminalLink::connectionClosed(int channel, const QString &address)
 {
-    if (!connection)
-        return;
-    const int channel = m_listener.channelOf(connection);
-    if (channel < 0)
-        return;
-    EscrevePorta(dateTimePacket(m_prefix), channel);
-}
-
-void TerminalLink::connectionClosed(const QString &address)
-{
+    m_reassembler.channelRemoved(channel);
+    emit channelRemoved(channel);
     if (m_terminals.removeOne(address))
         emit terminalsChanged();
 }

@@ -58,6 +58,10 @@ public:
     void Informa(const QString &text);
     void FechaConexoes();
     void EnviaAck(int channel);
+    // Runs the action after the pause with the channel the same terminal has then: TCP
+    // channels move down when a terminal before them leaves. Dropped when the terminal has
+    // gone meanwhile.
+    void afterPause(int channel, int pauseMs, QObject *context, std::function<void(int channel)> action);
     void EnviaTerminador(int channel);
 
     // "Iniciar Comunicação" / "Parar Comunicação".
@@ -75,6 +79,11 @@ public:
     void IniciaTimerComunicacao(int intervalMs);
     bool loaderWait() const { return m_loaderWait; }
 
+    // The receive state of a channel of the transport in force.
+    ReceiveState &receiveState(int channel);
+    // The terminal at this channel starts a bulk transfer: its next bytes are its records.
+    void startReception(int channel, Reception mode);
+
     // Where messages and units go from now on.
     void setReceiver(LinkReceiver &receiver) { m_reassembler.setReceiver(receiver); }
     Reassembler &reassembly() { return m_reassembler; }
@@ -85,6 +94,11 @@ public:
 
 signals:
     void terminalsChanged();
+    // A new terminal is on this channel (a connection accepted, a serial port opened or
+    // closed): whatever was known of the one before must be forgotten.
+    void channelReset(int channel);
+    // The TCP connection at this channel is gone and the channels after it moved down one.
+    void channelRemoved(int channel);
     // The firmware loader answered (true) or the wait ran out (false).
     void loaderWaitEnded(bool answered);
 
@@ -93,8 +107,7 @@ private:
     void startStopSerial(int terminal);
     void setRunning(bool running);
     void connectionAccepted(int channel, const QString &address);
-    void connectionClosed(const QString &address);
-    void sendDateTime(QTcpSocket *connection);
+    void connectionClosed(int channel, const QString &address);
     void firmwarePortReadyRead();
     void loaderTimerFired();
     QString dateTimePacket(const QString &terminal) const;

@@ -15,7 +15,13 @@ class Operator {
 public:
     virtual ~Operator() = default;
 
+    // Shows a message and returns when the operator has closed it.
     virtual void inform(const QString &title, const QString &text,
+        MessageIcon icon = MessageIcon::Information)
+        = 0;
+    // Shows a message and returns at once. For what a terminal's bytes cause: the code that
+    // read them must go on serving that terminal and the others while the box is open.
+    virtual void notify(const QString &title, const QString &text,
         MessageIcon icon = MessageIcon::Information)
         = 0;
     // A Yes/No question; true for Yes.

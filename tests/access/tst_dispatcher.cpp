@@ -120,7 +120,7 @@ private slots:
     {
         m_console->tables().lista().emptyTable();
         history().emptyTable();
-        m_console->dispatcher().pending(0) = PendingAccess();
+        m_console->dispatcher().access().pending(0) = PendingAccess();
         m_operator.shown.clear();
         for (const char *box : { "ckCofreBurro", "ckCofreColetor", "ckSencPrinc", "ckSencSec", "ckSensorCofre", "ckTotem" })
             settings().setFlag(box, false, Settings::Reactions::Skip);
@@ -211,9 +211,20 @@ private slots:
         QTest::newRow("code 265 is code 9")
             << 0 << QStringList() << 0 << "5" << plain << QStringLiteral("07;265;1;%1;E;14;12;24;10;31;05").arg(kBadge)
             << QStringList { grantE } << QStringList();
-        QTest::newRow("release time of 120 seconds")
+        // The terminal reads two digits: a longer time would shift the display lines.
+        QTest::newRow("release time of 120 seconds goes as 99")
             << 0 << QStringList() << 0 << "120" << plain << request("07", 1, kBadge, "E")
-            << QStringList { "07;02;E;120;     Acesso     ;    Liberado    ;" } << QStringList();
+            << QStringList { "07;02;E;99;     Acesso     ;    Liberado    ;" } << QStringList();
+        QTest::newRow("release time beyond an int goes as 99")
+            << 0 << QStringList() << 0 << "99999999999" << plain << request("07", 1, kBadge, "E")
+            << QStringList { "07;02;E;99;     Acesso     ;    Liberado    ;" } << QStringList();
+        // The message is broken: nothing is granted and nothing recorded.
+        QTest::newRow("reader code that is not a number")
+            << 1 << QStringList() << 0 << "5" << plain
+            << QStringLiteral("07;09;x;%1;E;14;12;24;10;31;05").arg(kBadge) << QStringList() << QStringList();
+        QTest::newRow("reader code missing")
+            << 1 << QStringList() << 0 << "5" << plain
+            << QStringLiteral("07;09;;%1;E;14;12;24;10;31;05").arg(kBadge) << QStringList() << QStringList();
         QTest::newRow("release time that is not a number")
             << 0 << QStringList() << 0 << "x" << plain << request("07", 1, kBadge, "E")
             << QStringList { grantE } << QStringList();
@@ -315,7 +326,7 @@ private slots:
         QCOMPARE(exchange(QStringLiteral("07;18;"), replies.size()), replies);
         // After an expiry the badge is gone: asking again is an identify as well.
         if (replies.size() == 1) {
-            QVERIFY(m_console->dispatcher().pending(0).badge.isEmpty());
+            QVERIFY(m_console->dispatcher().access().pending(0).badge.isEmpty());
             QCOMPARE(exchange(QStringLiteral("07;18;"), 1), replies);
         }
     }
@@ -328,7 +339,7 @@ private slots:
     void fingerprintAnnouncement()
     {
         exchange(QStringLiteral("07;15;E"), 1);
-        const PendingAccess &p = m_console->dispatcher().pending(0);
+        const PendingAccess &p = m_console->dispatcher().access().pending(0);
         QCOMPARE(p.readerCode, 2);
         QCOMPARE(p.direction, QStringLiteral("E"));
         QCOMPARE(p.requestTime, m_clock.now());

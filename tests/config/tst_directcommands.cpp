@@ -152,9 +152,12 @@ private slots:
         row("Liberar, no model, last entry")
             << -1 << QVariantMap { { "cbSentido", 2 } } << kFriday << "liberar"
             << "01;02;D;05;" + acesso + ";" + liberado + ";\r";
-        row("Liberar, 120 seconds keep three digits")
+        row("Liberar, 120 seconds go as 99")
             << 0 << QVariantMap { { "edTempoGiro", "120" } } << kFriday << "liberar"
-            << "01;02;I;120;" + acesso + ";" + liberado + ";\r";
+            << "01;02;I;99;" + acesso + ";" + liberado + ";\r";
+        row("Liberar, a time beyond an int goes as 99")
+            << 0 << QVariantMap { { "edTempoGiro", "99999999999" } } << kFriday << "liberar"
+            << "01;02;I;99;" + acesso + ";" + liberado + ";\r";
         row("Liberar, empty time falls back to 5")
             << 0 << QVariantMap { { "edTempoGiro", "" } } << kFriday << "liberar"
             << "01;02;I;05;" + acesso + ";" + liberado + ";\r";
@@ -247,30 +250,6 @@ private slots:
         QCOMPARE(f.ports[0]->written, expected);
         QVERIFY(f.ports[1]->written.isEmpty());
         QVERIFY(f.op.shown.isEmpty());
-    }
-
-    void timeField_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("fallback");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("one digit") << "5" << 3 << "05";
-        QTest::newRow("two digits") << "10" << 5 << "10";
-        QTest::newRow("three digits") << "120" << 5 << "120";
-        QTest::newRow("leading zero") << "007" << 5 << "07";
-        QTest::newRow("blanks around") << " 8 " << 5 << "08";
-        QTest::newRow("empty") << "" << 5 << "05";
-        QTest::newRow("letters") << "abc" << 3 << "03";
-        QTest::newRow("digits then letter") << "1a" << 5 << "05";
-        QTest::newRow("beyond an int") << "99999999999" << 5 << "05";
-    }
-
-    void timeField()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, fallback);
-        QFETCH(QString, expected);
-        QCOMPARE(DirectCommands::timeField(text, fallback), expected);
     }
 
     void unknownCounterSendsNothing()

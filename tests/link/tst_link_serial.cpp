@@ -170,7 +170,9 @@ private slots:
         f.link->btIniciarClick();
         QVERIFY(!f.link->isRunning());
         QCOMPARE(f.op.shown.size(), 1);
-        QCOMPARE(f.op.shown[0].text, QStringLiteral("Access denied: COM1"));
+        // The system's reason alone would not say which port or terminal it concerns.
+        QCOMPARE(f.op.shown[0].text,
+            QStringLiteral("Não foi possível abrir a porta serial COM1 do Terminal 1.\nAccess denied: COM1"));
         QVERIFY(f.memoryPorts[0]->written.isEmpty());
     }
 

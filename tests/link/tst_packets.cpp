@@ -218,6 +218,47 @@ private slots:
         QCOMPARE(quint8(image.back()), quint8(0xAA));
     }
 
+    void secondsField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fallback");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<QString>("expected");
+        const int whole = int(SecondsReading::Whole);
+        const int rounded = int(SecondsReading::Rounded);
+        QTest::newRow("one digit") << "5" << 3 << whole << "05";
+        QTest::newRow("two digits") << "10" << 5 << whole << "10";
+        QTest::newRow("leading zero") << "007" << 5 << whole << "07";
+        QTest::newRow("blanks around") << " 8 " << 5 << whole << "08";
+        QTest::newRow("plus sign") << "+9" << 5 << whole << "09";
+        QTest::newRow("empty") << "" << 5 << whole << "05";
+        QTest::newRow("sign alone") << "-" << 3 << whole << "03";
+        QTest::newRow("letters") << "abc" << 3 << whole << "03";
+        QTest::newRow("digits then letter") << "1a" << 5 << whole << "05";
+        QTest::newRow("fraction read whole") << "2.5" << 5 << whole << "05";
+        // The terminal reads two digits: more would shift every field after it.
+        QTest::newRow("three digits") << "120" << 5 << whole << "99";
+        QTest::newRow("beyond an int") << "99999999999" << 5 << whole << "99";
+        QTest::newRow("beyond an int, rounded") << "99999999999" << 5 << rounded << "99";
+        QTest::newRow("beyond a long long") << "123456789012345678901234567890" << 5 << rounded << "99";
+        QTest::newRow("negative") << "-3" << 5 << whole << "00";
+        QTest::newRow("most negative") << "-99999999999" << 5 << rounded << "00";
+        QTest::newRow("fraction rounded") << "2.6" << 5 << rounded << "03";
+        QTest::newRow("exponent") << "1e11" << 5 << rounded << "99";
+        QTest::newRow("infinity") << "inf" << 5 << rounded << "99";
+        QTest::newRow("not a number") << "nan" << 4 << rounded << "04";
+        QTest::newRow("comma") << "2,5" << 5 << rounded << "05";
+    }
+
+    void secondsField()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fallback);
+        QFETCH(int, reading);
+        QFETCH(QString, expected);
+        QCOMPARE(::secondsField(text, fallback, SecondsReading(reading)), expected);
+    }
+
     void twoDigits_data()
     {
         QTest::addColumn<int>("number");

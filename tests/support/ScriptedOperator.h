@@ -15,6 +15,7 @@ public:
         QString text;
         MessageIcon icon;
         bool question;
+        bool waited = true; // false: shown without waiting for the operator
     };
 
     QList<Shown> shown;
@@ -30,6 +31,11 @@ public:
     void inform(const QString &title, const QString &text, MessageIcon icon) override
     {
         shown.append({ title, text, icon, false });
+    }
+
+    void notify(const QString &title, const QString &text, MessageIcon icon) override
+    {
+        shown.append({ title, text, icon, false, false });
     }
 
     bool ask(const QString &title, const QString &text, MessageIcon icon) override

@@ -35,6 +35,25 @@ void QtOperator::inform(const QString &title, const QString &text, MessageIcon i
     box.exec();
 }
 
+void QtOperator::notify(const QString &title, const QString &text, MessageIcon icon)
+{
+    const QString key = title + QChar(u'\n') + text;
+    if (QMessageBox *open = m_openNotices->value(key)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto *box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    m_openNotices->insert(key, box);
+    QObject::connect(box, &QObject::destroyed, [notices = std::weak_ptr(m_openNotices), key] {
+        if (const auto open = notices.lock())
+            open->remove(key);
+    });
+    box->show();
+}
+
 bool QtOperator::ask(const QString &title, const QString &text, MessageIcon icon)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_parent);

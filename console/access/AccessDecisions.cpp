@@ -1,0 +1,309 @@
+#include "access/AccessDecisions.h"
+
+#include "Clock.h"
+#include "access/AccessList.h"
+#include "access/MessageFields.h"
+#include "access/TerminalReplies.h"
+#include "config/TerminalModel.h"
+#include "link/Packets.h"
+#include "link/TerminalLink.h"
+#include "shell/Settings.h"
+#include "shell/Table.h"
+
+#include <algorithm>
+
+namespace {
+
+QString C(const QString &text)
+{
+    return Centraliza(text);
+}
+
+} // namespace
+
+struct AccessDecisions::Request {
+    QString terminal; // T
+    int channel = 0;
+    int reader = -1; // R
+    QString badge; // B
+    QString direction; // D
+    QDateTime at; // t
+    QString kind;
+    int terminalNumber = 0;
+    // The badge's list row.
+    QString linha1;
+    QString linha2;
+    QString exigeDigital;
+    QString retem;
+};
+
+AccessDecisions::AccessDecisions(const Parts &parts, TerminalReplies &replies, QObject *parent)
+    : QObject(parent), m_parts(parts), m_replies(replies)
+{
+    // A pending access belongs to the terminal that asked, not to the channel number: it
+    // goes with a connection that moves down and is forgotten with one that leaves.
+    connect(&m_parts.link, &TerminalLink::channelReset, this,
+        [this](int channel) { pending(channel) = PendingAccess(); });
+    connect(&m_parts.link, &TerminalLink::channelRemoved, this, [this](int channel) {
+        if (channel < 0 || channel >= kChannels)
+            return;
+        std::rotate(m_pending.begin() + channel, m_pending.begin() + channel + 1, m_pending.end());
+        m_pending.back() = PendingAccess();
+    });
+}
+
+QString AccessDecisions::terminalKind() const
+{
+    const TerminalModel model = terminalModelAt(m_parts.settings.index(QStringLiteral("cbTipoTeminal")));
+    return model == TerminalModel::CatracaZPT || model == TerminalModel::CatracaZPT2
+        ? QStringLiteral("Catraca")
+        : QStringLiteral("Fechadura");
+}
+
+QString AccessDecisions::releaseTimeForAccess() const
+{
+    return secondsField(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
+        SecondsReading::Rounded);
+}
+
+int AccessDecisions::releaseSeconds() const
+{
+    return packetSeconds(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback);
+}
+
+QString AccessDecisions::relayTime() const
+{
+    return secondsField(m_parts.settings.text(QStringLiteral("edTempoRele")), kRelayFallback);
+}
+
+void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
+{
+    if (!m_parts.accessList.postPending())
+        return;
+    const QStringList &f = message.fields;
+    Request r;
+    r.terminal = message.terminal;
+    r.channel = channel;
+    const auto reader = decimalField(fieldAt(f, 0));
+    if (!reader) {
+        m_replies.conversionError(fieldAt(f, 0));
+        return;
+    }
+    r.reader = *reader;
+    r.badge = fieldAt(f, 1);
+    r.direction = fieldAt(f, 2);
+    r.kind = terminalKind();
+    const auto day = decimalField(fieldAt(f, 3));
+    const auto month = decimalField(fieldAt(f, 4));
+    const auto year = decimalField(fieldAt(f, 5));
+    const auto hour = decimalField(fieldAt(f, 6));
+    const auto minute = decimalField(fieldAt(f, 7));
+    const auto second = decimalField(fieldAt(f, 8));
+    const QDateTime now = m_parts.clock.now();
+    if (day && month && year && hour && minute && second) {
+        // Two-digit years fall in the century window around today.
+        int fullYear = *year < 100 ? 2000 + *year : *year;
+        if (fullYear > now.date().year() + 50)
+            fullYear -= 100;
+        const QDate date(fullYear, *month, *day);
+        const QTime time(*hour, *minute, *second);
+        // The terminal's clock reads local time; taking today's offset from our own clock
+        // spares a look-up of the time-zone rules for every request.
+        if (date.isValid() && time.isValid())
+            r.at = QDateTime(date, time, Qt::OffsetFromUTC, now.offsetFromUtc());
+    }
+    if (!r.at.isValid())
+        r.at = now;
+
+    AccessList &list = m_parts.accessList;
+    if (!list.locate(r.badge)) {
+        m_replies.reply(r.terminal + QStringLiteral(";04;05;") + CompletaCracha(r.badge) + QLatin1Char(';')
+                + C(QStringLiteral("Nao Cadastrado")) + QLatin1Char(';'),
+            channel);
+        if (const auto number = m_replies.terminalNumber(r.terminal))
+            list.GravaHistorico(r.badge, QStringLiteral("Não Cadastrado"), r.at, *number, r.direction, r.kind);
+        return;
+    }
+    Table &lista = list.lista();
+    r.linha1 = lista.value(QStringLiteral("Linha1")).toString();
+    r.linha2 = lista.value(QStringLiteral("Linha2")).toString();
+    r.exigeDigital = lista.value(QStringLiteral("ExigeDigital")).toString();
+    r.retem = lista.value(QStringLiteral("Retem")).toString();
+    if (lista.value(QStringLiteral("Estado")).toString() != QLatin1String("Liberado")) {
+        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(r.linha1) + QLatin1Char(';') + C(r.linha2)
+                + QLatin1Char(';'),
+            channel);
+        if (const auto number = m_replies.terminalNumber(r.terminal))
+            list.GravaHistorico(r.badge, QStringLiteral("Bloqueado"), r.at, *number, r.direction, r.kind);
+        return;
+    }
+
+    Settings &s = m_parts.settings;
+    const bool retained = r.retem == QLatin1String("SIM");
+    if (r.reader == 4)
+        r.direction = QStringLiteral("S");
+    if (s.flag(QStringLiteral("ckCofreBurro"))) {
+        if (retained && r.reader != 1)
+            r.direction = QStringLiteral("E");
+    } else if (retained && r.reader != 4 && s.flag(QStringLiteral("ckCofreColetor"))) {
+        r.direction = QStringLiteral("E");
+    }
+
+    if (r.kind == QLatin1String("Fechadura") && !s.flag(QStringLiteral("ckSencPrinc"))
+        && !s.flag(QStringLiteral("ckSencSec"))) {
+        const auto number = m_replies.terminalNumber(r.terminal);
+        if (!number)
+            return;
+        list.GravaHistorico(r.badge, QStringLiteral("Liberado"), r.at, *number, r.direction, r.kind);
+    }
+
+    PendingAccess &pendingAccess = pending(channel);
+    const QString prefix = m_replies.prefix();
+    if (retained && r.direction == QLatin1String("S")) {
+        if (s.flag(QStringLiteral("ckCofreBurro"))) {
+            pendingAccess.store(r.badge, r.at, r.reader);
+            m_replies.reply(r.terminal + QStringLiteral(";03;03;") + C(QStringLiteral("COLOQUE O CRACHA"))
+                    + QLatin1Char(';') + C(QStringLiteral("NA URNA")) + QLatin1Char(';'),
+                channel);
+            return;
+        }
+        if (r.reader == 6) {
+            if (s.flag(QStringLiteral("ckTotem"))) {
+                m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+                // The kiosk's urn opens first; the answer follows once the relay has pulsed.
+                m_parts.link.afterPause(r.channel, kTotemRelayPauseMs, this, [this, r](int now) {
+                    Request moved = r;
+                    moved.channel = now;
+                    requireFingerprint(moved);
+                });
+                return;
+            }
+            requireFingerprint(r);
+            return;
+        }
+        if (r.reader == 4) {
+            pendingAccess.store(r.badge, r.at, r.reader);
+            if (s.flag(QStringLiteral("ckSensorCofre"))) {
+                m_replies.reply(prefix + QStringLiteral(";20;") + relayTime() + QLatin1Char(';') + C(r.linha1)
+                        + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
+                    channel);
+            } else {
+                m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+            }
+            return;
+        }
+        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("COLOQUE O CRACHA"))
+                + QLatin1Char(';') + C(QStringLiteral("NA URNA")) + QLatin1Char(';'),
+            channel);
+        return;
+    }
+    if (r.retem == QLatin1String("NAO") && r.reader == 4) {
+        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("UTILIZE LEITOR"))
+                + QLatin1Char(';') + C(QStringLiteral("PRINCIPAL")) + QLatin1Char(';'),
+            channel);
+        return;
+    }
+    requireFingerprint(r);
+}
+
+void AccessDecisions::requireFingerprint(const Request &r)
+{
+    PendingAccess &pendingAccess = pending(r.channel);
+    if (r.exigeDigital.toUpper() == QLatin1String("SIM")) {
+        if (r.reader != 2) {
+            const bool atTerminal = m_parts.settings.index(QStringLiteral("cbIdentifica")) == 0;
+            m_replies.reply(atTerminal ? r.terminal + QStringLiteral(";14;") + r.badge.right(8) + QLatin1Char(';')
+                             : r.terminal + QStringLiteral(";16;"),
+                r.channel);
+            pendingAccess.store(r.badge, r.at, r.reader);
+            return;
+        }
+        const int previous = pendingAccess.readerCode;
+        const bool cardFirst = (previous == 0 || previous == 1 || previous == 3)
+            && pendingAccess.badge == r.badge;
+        if (!cardFirst) {
+            m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("UTILIZE")) + QLatin1Char(';')
+                    + C(QStringLiteral("CRACHA")) + QLatin1Char(';'),
+                r.channel);
+            pendingAccess.store(r.badge, r.at, -1);
+            return;
+        }
+    }
+    grantOrHold(r);
+}
+
+void AccessDecisions::grantOrHold(const Request &r)
+{
+    m_replies.reply(r.terminal + QStringLiteral(";02;") + r.direction + QLatin1Char(';') + releaseTimeForAccess()
+            + QLatin1Char(';') + C(r.linha1) + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
+        r.channel);
+    pending(r.channel).store(r.badge, r.at, r.reader);
+}
+
+void AccessDecisions::passageCompleted(const TerminalMessage &message, int channel)
+{
+    const auto number = m_replies.terminalNumber(message.terminal);
+    if (!number)
+        return;
+    PendingAccess &p = pending(channel);
+    const QString direction = fieldAt(message.fields, 1);
+    if (p.requestTime.isNull()) {
+        m_parts.accessList.GravaHistorico(QStringLiteral("Sentido Livre"), QStringLiteral("Liberado"),
+            m_parts.clock.now(), *number, direction, terminalKind());
+    } else {
+        m_parts.accessList.GravaHistorico(p.badge, QStringLiteral("Liberado"), p.requestTime, *number,
+            direction, terminalKind());
+    }
+    p.badge.clear();
+    p.requestTime = QDateTime();
+}
+
+void AccessDecisions::fingerprintFollows(const TerminalMessage &message, int channel)
+{
+    m_replies.reply(message.terminal + QStringLiteral(";15;"), channel);
+    ReceiveState &state = m_parts.link.receiveState(channel);
+    state.rawCollection = true;
+    if (m_parts.link.isEthernet()) {
+        const auto number = m_replies.terminalNumber(message.terminal);
+        if (!number)
+            return;
+        state.announcedTerminal = *number;
+    }
+    PendingAccess &p = pending(channel);
+    p.requestTime = m_parts.clock.now();
+    p.readerCode = 2;
+    p.direction = fieldAt(message.fields, 0);
+}
+
+void AccessDecisions::exitRequest(const TerminalMessage &, int channel)
+{
+    PendingAccess &p = pending(channel);
+    const QString prefix = m_replies.prefix();
+    const int seconds = releaseSeconds();
+    if (!p.badge.isEmpty()) {
+        // Elapsed whole seconds, so release times of a minute or more work as well.
+        const qint64 elapsed = p.requestTime.isNull()
+            ? std::numeric_limits<qint64>::max()
+            : p.requestTime.secsTo(m_parts.clock.now());
+        if (elapsed > seconds) {
+            p.badge.clear();
+            p.requestTime = QDateTime();
+        } else {
+            m_replies.replyToSelected(prefix + QStringLiteral(";02;S;") + twoDigits(seconds) + QLatin1Char(';')
+                + p.badge + QLatin1Char(';') + C(QStringLiteral("Saida Liberada")) + QLatin1Char(';'));
+            m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+            return;
+        }
+    }
+    m_replies.replyToSelected(prefix + QStringLiteral(";03;") + twoDigits(seconds) + QLatin1Char(';')
+        + C(QStringLiteral("Por favor")) + QLatin1Char(';') + C(QStringLiteral("Identifique-se"))
+        + QLatin1Char(';'));
+}
+
+void AccessDecisions::exitButton()
+{
+    m_replies.replyToSelected(m_replies.prefix() + QStringLiteral(";02;S;") + twoDigits(releaseSeconds())
+        + QLatin1Char(';') + C(QStringLiteral("SAIDA")) + QLatin1Char(';') + C(QStringLiteral("LIBERADA"))
+        + QLatin1Char(';'));
+}
+

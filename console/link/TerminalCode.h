@@ -1,0 +1,30 @@
+#pragma once
+
+// The codes of the messages a terminal sends, named as the protocol's table names them.
+enum class TerminalCode : int {
+    AccessRequest = 9,
+    PassageCompleted = 10,
+    ModuleStepDone = 11,
+    DoorStatus = 12,
+    StoredRecords = 13,
+    FingerprintFollows = 15,
+    ExitRequest = 18,
+    TestAnswer = 19,
+    ExitButton = 21,
+    DisplayCounters = 24,
+    TicketRequest = 26,
+    PrinterStatus = 27,
+    ParameterBlock = 28,
+    FirmwareVersion = 29,
+    ReadyForList = 40,
+    ListFollows = 41,
+    ReadyForTimeTables = 42,
+    TimeTablesFollow = 43,
+    MemoryFormatted = 44,
+    AllRecordsFollow = 45,
+    NewRecordsFollow = 46,
+    ReadyForBells = 48,
+    BellsFollow = 49,
+    ReadyForSatList = 60,
+    SatListFollows = 61,
+};
