@@ -8,7 +8,8 @@
 
 Q_LOGGING_CATEGORY(lcQtPortuguese, "zpt.common.translations", QtWarningMsg)
 
-namespace QtPortuguese {
+namespace QtPortuguese
+{
 
 bool install(QCoreApplication &app)
 {

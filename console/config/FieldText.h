@@ -6,7 +6,8 @@
 // lines, the password). The terminal splits a packet at ";" and ends it at a carriage return,
 // so neither may be part of such a text, nor a line feed: they are dropped where the text
 // is typed, pasted or read from the settings file.
-namespace FieldText {
+namespace FieldText
+{
 
 inline bool breaksFields(QChar c)
 {

@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 
-namespace FinderApplication {
+namespace FinderApplication
+{
 
 void setUp(QCoreApplication &app)
 {

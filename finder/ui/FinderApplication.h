@@ -4,7 +4,8 @@ class QCoreApplication;
 
 // The finder's identity and language, set before its first window: the name "Quorvel", its
 // version, and Qt's own texts in Portuguese.
-namespace FinderApplication {
+namespace FinderApplication
+{
 
 void setUp(QCoreApplication &app);
 

@@ -10,7 +10,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
-class TestQtPortuguese : public QObject {
+class TestQtPortuguese : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -31,8 +32,8 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, text);
         const auto standard = QMessageBox::StandardButton(button);
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("?"),
-            standard);
+        QMessageBox box(
+            QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("?"), standard);
         QCOMPARE(box.button(standard)->text(), text);
         QDialogButtonBox buttons { QDialogButtonBox::StandardButtons(button) };
         QCOMPARE(buttons.button(QDialogButtonBox::StandardButton(button))->text(), text);

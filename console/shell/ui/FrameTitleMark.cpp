@@ -7,7 +7,9 @@
 #include <QStyleOptionGroupBox>
 
 FrameTitleMark::FrameTitleMark(QGroupBox *frame, const QString &mark, const QString &name)
-    : QObject(frame), m_frame(frame), m_label(new QLabel(mark, frame))
+    : QObject(frame)
+    , m_frame(frame)
+    , m_label(new QLabel(mark, frame))
 {
     m_label->setObjectName(name);
     QFont bold = m_label->font();
