@@ -1,8 +1,11 @@
 // Timing harness for the traffic log window (not a test). A 1 ms timer notes the gaps in the
-// event loop, which is how long a terminal's request would wait for its answer:
+// event loop, which is how long a terminal's request would wait for its answer, both on the
+// wall clock and in the thread's own CPU time: the machine is shared, and a gap in which the
+// thread did not run is another program's doing. Phases:
 //  - memory: a hundred 3 MB messages logged while the window is hidden, as a terminal sending
 //    garbage without carriage returns would; resident memory before and after;
-//  - flood: 20,000 lines per second for a few seconds, window shown and then hidden;
+//  - flood: 20,000 lines per second for a few seconds, without a window (what the bench itself
+//    costs), then with the window shown and hidden;
 //  - append: the cost of one append into panes already holding their full count of lines.
 // Linux only: it reads its resident memory from /proc.
 
@@ -19,7 +22,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
+
+#include <time.h>
 
 namespace
 {
@@ -53,6 +59,28 @@ double cpuSeconds()
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Spread {
+    double max = 0;
+    double p99 = 0;
+    long long over = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    return { values.back(), values[values.size() * 99 / 100],
+        std::count_if(values.begin(), values.end(), [](double v) { return v > kSpikeMs; }) };
+}
+
 // Notes every gap between ticks of a 1 ms timer while it runs.
 class GapProbe
 {
@@ -64,34 +92,38 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             m_gaps.push_back(m_since.nsecsElapsed() / 1e6);
             m_since.restart();
+            const double cpu = threadCpuMs();
+            m_busy.push_back(cpu - m_cpu);
+            m_cpu = cpu;
         });
     }
 
     void start()
     {
         m_gaps.clear();
+        m_busy.clear();
         m_since.start();
+        m_cpu = threadCpuMs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
 
     void print(const char *what) const
     {
-        std::vector<double> sorted = m_gaps;
-        std::sort(sorted.begin(), sorted.end());
-        const double max = sorted.empty() ? 0.0 : sorted.back();
-        const double p99 = sorted.empty() ? 0.0 : sorted[sorted.size() * 99 / 100];
-        const auto spikes = std::count_if(
-            sorted.begin(), sorted.end(), [](double gap) { return gap > kSpikeMs; });
-        std::printf("  %s: event loop gap max %.1f ms, p99 %.1f ms, %td gaps over %d ms in %zu "
-                    "ticks\n",
-            what, max, p99, spikes, kSpikeMs, sorted.size());
+        const Spread wall = spread(m_gaps);
+        const Spread busy = spread(m_busy);
+        std::printf("  %s, %zu ticks: wall gap max %.1f ms, p99 %.1f ms, %lld over %d ms; "
+                    "busy max %.1f ms, p99 %.1f ms, %lld over %d ms\n",
+            what, m_gaps.size(), wall.max, wall.p99, wall.over, kSpikeMs, busy.max, busy.p99,
+            busy.over, kSpikeMs);
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    double m_cpu = 0;
     std::vector<double> m_gaps;
+    std::vector<double> m_busy;
 };
 
 void runEventLoop(int ms)
@@ -134,8 +166,8 @@ void hugeMessages()
     QByteArray bytes(kHugeMessageBytes, 'A');
     for (int i = 0; i < kHugeMessages; ++i) {
         bytes[0] = char('0' + i % 10);
-        log.appendReceived(TrafficLog::receivedStamp(QDateTime::currentDateTime())
-            + QString::fromLatin1(bytes));
+        log.appendReceived(
+            TrafficLog::receivedStamp(QDateTime::currentDateTime()) + QString::fromLatin1(bytes));
         // One message per turn of the event loop, as the terminal's chunks would arrive.
         runEventLoop(0);
     }
@@ -147,12 +179,16 @@ void hugeMessages()
     probe.print("while logging them");
 }
 
-void flood(bool shown)
+enum class Window { None, Shown, Hidden };
+
+void flood(Window mode)
 {
     TrafficLog log;
-    TformLog window(&log);
-    if (shown)
-        window.show();
+    std::optional<TformLog> window;
+    if (mode != Window::None)
+        window.emplace(&log);
+    if (mode == Window::Shown)
+        window->show();
     fill(log, kPaneLines);
     runEventLoop(kSettleMs);
 
@@ -185,9 +221,11 @@ void flood(bool shown)
     loop.exec();
     probe.stop();
     const double wall = run.elapsed() / 1000.0;
-    std::printf("flood, window %s: %lld lines in %.2f s (%d lines/s asked), CPU %.0f %%\n",
-        shown ? "shown" : "hidden", sentLines, wall, kFloodLinesPerSecond,
-        100.0 * (cpuSeconds() - cpuBefore) / wall);
+    const char *what = mode == Window::None ? "no window"
+        : mode == Window::Shown             ? "window shown"
+                                            : "window hidden";
+    std::printf("flood, %s: %lld lines in %.2f s (%d lines/s asked), CPU %.0f %%\n", what,
+        sentLines, wall, kFloodLinesPerSecond, 100.0 * (cpuSeconds() - cpuBefore) / wall);
     probe.print("while flooding");
 }
 
@@ -227,8 +265,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     hugeMessages();
-    flood(true);
-    flood(false);
+    flood(Window::None);
+    flood(Window::Shown);
+    flood(Window::Hidden);
     appendCost();
     return 0;
 }

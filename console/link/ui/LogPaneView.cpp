@@ -1,0 +1,159 @@
+#include "link/ui/LogPaneView.h"
+
+#include "link/LogPaneModel.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+LogPaneView::LogPaneView(const QString &name, QWidget *parent)
+    : QTreeView(parent)
+    , m_lines(new LogPaneModel(this))
+    , m_copy(new QAction(QStringLiteral("&Copy"), this))
+    , m_selectAll(new QAction(QStringLiteral("Select All"), this))
+{
+    setObjectName(name);
+    setModel(m_lines);
+    setUniformRowHeights(true);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The one column fills the pane and widens to the longest line, taken from the line's
+    // length in this fixed-pitch font: asking the rows for their width would lay out every
+    // line in the pane.
+    header()->setStretchLastSection(true);
+
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_copy, &QAction::triggered, this, [this] {
+        // Nothing chosen: what the clipboard held stays.
+        if (selectionModel()->hasSelection())
+            QGuiApplication::clipboard()->setText(selectedLines());
+    });
+    m_selectAll->setShortcut(QKeySequence::SelectAll);
+    m_selectAll->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_selectAll, &QAction::triggered, this, &QAbstractItemView::selectAll);
+    addAction(m_copy);
+    addAction(m_selectAll);
+}
+
+void LogPaneView::publish()
+{
+    if (!m_lines->hasPending())
+        return;
+    if (!isVisible()) {
+        // Nothing to keep in sight: the place is restored when the window is shown again.
+        m_lines->publish();
+        return;
+    }
+    rememberPlace();
+    m_lines->publish();
+    restorePlace();
+}
+
+void LogPaneView::clear()
+{
+    m_lines->clear();
+    m_following = true;
+    m_topLine = 0;
+}
+
+QString LogPaneView::selectedLines() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QStringList text;
+    text.reserve(rows.size());
+    for (const QModelIndex &row : rows)
+        text << m_lines->line(row.row());
+    return text.join(u'\n');
+}
+
+void LogPaneView::showEvent(QShowEvent *event)
+{
+    QTreeView::showEvent(event);
+    restorePlace();
+}
+
+void LogPaneView::hideEvent(QHideEvent *event)
+{
+    rememberPlace();
+    QTreeView::hideEvent(event);
+}
+
+void LogPaneView::resizeEvent(QResizeEvent *event)
+{
+    const bool follow = isVisible() ? atEnd() : m_following;
+    QTreeView::resizeEvent(event);
+    if (follow && isVisible())
+        scrollToBottom();
+}
+
+bool LogPaneView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString line = index.isValid() ? m_lines->line(index.row()) : QString();
+    if (textWidth(line.size()) <= viewport()->width()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QStringList pieces;
+    for (qsizetype at = 0; at < line.size(); at += kToolTipColumns)
+        pieces << line.mid(at, kToolTipColumns).toHtmlEscaped();
+    QToolTip::showText(help->globalPos(), QStringLiteral("<pre>%1</pre>").arg(pieces.join(u'\n')),
+        viewport(), visualRect(index));
+    return true;
+}
+
+bool LogPaneView::atEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void LogPaneView::rememberPlace()
+{
+    // The scroll range must be that of the rows the view shows, not of a layout still due.
+    executeDelayedItemsLayout();
+    m_following = atEnd();
+    m_topLine = m_lines->firstSequence() + verticalScrollBar()->value();
+}
+
+void LogPaneView::restorePlace()
+{
+    header()->setMinimumSectionSize(textWidth(m_lines->longestLine()));
+    executeDelayedItemsLayout();
+    if (m_following)
+        scrollToBottom();
+    else
+        verticalScrollBar()->setValue(int(qMax<qint64>(0, m_topLine - m_lines->firstSequence())));
+}
+
+int LogPaneView::textWidth(qsizetype characters) const
+{
+    // The item's text margins on both sides, with room to spare.
+    const int margins = 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const qreal width
+        = std::ceil(characters * QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'))) + margins;
+    return int(qMin<qreal>(width, header()->maximumSectionSize()));
+}
