@@ -164,10 +164,15 @@ void hugeMessages()
     QElapsedTimer elapsed;
     elapsed.start();
     QByteArray bytes(kHugeMessageBytes, 'A');
+    qint64 longestAppendNs = 0;
     for (int i = 0; i < kHugeMessages; ++i) {
         bytes[0] = char('0' + i % 10);
-        log.appendReceived(
-            TrafficLog::receivedStamp(QDateTime::currentDateTime()) + QString::fromLatin1(bytes));
+        const QString message
+            = TrafficLog::receivedStamp(QDateTime::currentDateTime()) + QString::fromLatin1(bytes);
+        QElapsedTimer appending;
+        appending.start();
+        log.appendReceived(message);
+        longestAppendNs = std::max(longestAppendNs, appending.nsecsElapsed());
         // One message per turn of the event loop, as the terminal's chunks would arrive.
         runEventLoop(0);
     }
@@ -175,8 +180,10 @@ void hugeMessages()
     probe.stop();
     std::printf("memory: %d messages of %d bytes into the hidden window, %.1f s\n", kHugeMessages,
         kHugeMessageBytes, elapsed.elapsed() / 1000.0);
-    std::printf("  resident %.0f MiB before, %.0f MiB after\n", before, residentMiB());
-    probe.print("while logging them");
+    std::printf("  resident %.0f MiB before, %.0f MiB after; longest append %.2f ms\n", before,
+        residentMiB(), longestAppendNs / 1e6);
+    // The gaps include building each message, a few milliseconds of the bench's own.
+    probe.print("while building and logging them");
 }
 
 enum class Window { None, Shown, Hidden };

@@ -44,6 +44,7 @@ private:
     qsizetype m_bytes = 0;
 };
 
+// A cut line is kMaxLineLength characters and a note of its length, well under 32 more.
 static_assert(LogRing::kMaxBytes >= 2 * (LogRing::kMaxLineLength + 32) * qsizetype(sizeof(QChar))
             + LogRing::kLineOverheadBytes,
     "a pane must hold at least two of its longest lines");

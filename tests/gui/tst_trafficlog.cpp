@@ -686,17 +686,23 @@ private slots:
     void longLineScrollsSideways_data()
     {
         QTest::addColumn<QString>("paneName");
+        QTest::addColumn<QString>("button");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("received, short") << "memoRecebidos" << 20 << false;
-        QTest::newRow("received, long") << "memoRecebidos" << 400 << true;
-        QTest::newRow("sent, short") << "MemoEnviados" << 20 << false;
-        QTest::newRow("sent, long") << "MemoEnviados" << 400 << true;
+        QTest::newRow("received, short") << "memoRecebidos"
+                                         << "btLimparRecebidos" << 20 << false;
+        QTest::newRow("received, long") << "memoRecebidos"
+                                        << "btLimparRecebidos" << 400 << true;
+        QTest::newRow("sent, short") << "MemoEnviados"
+                                     << "btLimparEnviados" << 20 << false;
+        QTest::newRow("sent, long") << "MemoEnviados"
+                                    << "btLimparEnviados" << 400 << true;
     }
 
     void longLineScrollsSideways()
     {
         QFETCH(QString, paneName);
+        QFETCH(QString, button);
         QFETCH(int, length);
         QFETCH(bool, scrolls);
         showWindow();
@@ -714,6 +720,10 @@ private slots:
         QVERIFY2(lineEnd <= target->viewport()->width(),
             qPrintable(
                 QStringLiteral("ends at %1 of %2").arg(lineEnd).arg(target->viewport()->width())));
+
+        // Emptied, the pane is as narrow as it started.
+        QTest::mouseClick(m_window->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(bar->maximum(), 0);
     }
 
     void longLineShowsWholeInItsTooltip()

@@ -73,6 +73,8 @@ void LogPaneView::clear()
     m_lines->clear();
     m_following = true;
     m_topLine = 0;
+    if (isVisible())
+        restorePlace();
 }
 
 QString LogPaneView::selectedLines() const
