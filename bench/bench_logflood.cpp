@@ -2,8 +2,8 @@
 // event loop, which is how long a terminal's request would wait for its answer, both on the
 // wall clock and in the thread's own CPU time: the machine is shared, and a gap in which the
 // thread did not run is another program's doing. Phases:
-//  - memory: a hundred 3 MB messages logged while the window is hidden, as a terminal sending
-//    garbage without carriage returns would; resident memory before and after;
+//  - memory: a hundred 3 MB messages logged while the window is hidden, then shown, as a
+//    terminal sending garbage without carriage returns would; resident memory before and after;
 //  - flood: 20,000 lines per second for a few seconds, without a window (what the bench itself
 //    costs), then with the window shown and hidden;
 //  - append: the cost of one append into panes already holding their full count of lines.
@@ -153,10 +153,14 @@ void fill(TrafficLog &log, int lines)
     }
 }
 
-void hugeMessages()
+enum class Window { None, Shown, Hidden };
+
+void hugeMessages(Window mode)
 {
     TrafficLog log;
     TformLog window(&log);
+    if (mode == Window::Shown)
+        window.show();
     runEventLoop(kSettleMs);
     const double before = residentMiB();
     GapProbe probe;
@@ -178,15 +182,13 @@ void hugeMessages()
     }
     runEventLoop(kSettleMs);
     probe.stop();
-    std::printf("memory: %d messages of %d bytes into the hidden window, %.1f s\n", kHugeMessages,
-        kHugeMessageBytes, elapsed.elapsed() / 1000.0);
+    std::printf("memory: %d messages of %d bytes into the %s window, %.1f s\n", kHugeMessages,
+        kHugeMessageBytes, mode == Window::Shown ? "shown" : "hidden", elapsed.elapsed() / 1000.0);
     std::printf("  resident %.0f MiB before, %.0f MiB after; longest append %.2f ms\n", before,
         residentMiB(), longestAppendNs / 1e6);
     // The gaps include building each message, a few milliseconds of the bench's own.
     probe.print("while building and logging them");
 }
-
-enum class Window { None, Shown, Hidden };
 
 void flood(Window mode)
 {
@@ -271,7 +273,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    hugeMessages();
+    hugeMessages(Window::Hidden);
+    hugeMessages(Window::Shown);
     flood(Window::None);
     flood(Window::Shown);
     flood(Window::Hidden);

@@ -8,5 +8,6 @@ target_sources(zpt2config_core PRIVATE
 target_sources(zpt2config_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/TformLog.h ${CMAKE_CURRENT_LIST_DIR}/ui/TformLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/LogPaneView.h ${CMAKE_CURRENT_LIST_DIR}/ui/LogPaneView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/LogLineDelegate.h ${CMAKE_CURRENT_LIST_DIR}/ui/LogLineDelegate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/SerialSetupDialog.h ${CMAKE_CURRENT_LIST_DIR}/ui/SerialSetupDialog.cpp
 )

@@ -726,6 +726,28 @@ private slots:
         QCOMPARE(bar->maximum(), 0);
     }
 
+    void longLinesPaintAsCheaplyAsShortOnes()
+    {
+        // Only the characters in sight are laid out, however long the lines on screen are.
+        showWindow();
+        QList<qint64> costs;
+        for (const int length : { 40, int(LogRing::kMaxLineLength) }) {
+            received()->clear();
+            QStringList lines;
+            for (int i = 0; i < 30; ++i)
+                lines << QString::number(i) + QString(length, u'7');
+            append(received()->objectName(), lines);
+            QTRY_COMPARE_WITH_TIMEOUT(received()->lines().rowCount(), 30, kFlushWaitMs);
+            QScrollBar *bar = received()->horizontalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            costs << fastestOf(5, [this] { received()->viewport()->repaint(); });
+        }
+        QVERIFY2(costs[1] < 4 * costs[0],
+            qPrintable(QStringLiteral("%1 ns for short lines, %2 ns for long ones")
+                           .arg(costs[0])
+                           .arg(costs[1])));
+    }
+
     void longLineShowsWholeInItsTooltip()
     {
         showWindow();
@@ -845,6 +867,37 @@ private slots:
             target->lines().line(0), QStringLiteral("line 1500"), kFlushWaitMs);
         QCOMPARE(topLine(target), QStringLiteral("line 5000"));
         QVERIFY(!atEnd(target));
+    }
+
+    void trimmedCurrentLineDoesNotMoveTheView_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("following the end") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+
+    void trimmedCurrentLineDoesNotMoveTheView()
+    {
+        QFETCH(bool, following);
+        constexpr int kBound = int(LogRing::kMaxLines);
+        constexpr int kMore = 100;
+        showWindow();
+        LogPaneView *target = received();
+        QScrollBar *bar = target->verticalScrollBar();
+        append(target->objectName(), numberedLines(QStringLiteral("line "), 0, kBound));
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), kBound, kFlushWaitMs);
+        // The operator clicked the oldest line, which goes with the next batch, and scrolled on.
+        target->selectionModel()->setCurrentIndex(
+            target->lines().index(0), QItemSelectionModel::NoUpdate);
+        bar->setValue(following ? bar->maximum() : 5000);
+        const int lowest = bar->value() - kMore;
+        QSignalSpy moves(bar, &QScrollBar::valueChanged);
+        append(target->objectName(), numberedLines(QStringLiteral("line "), kBound, kMore));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            target->lines().line(0), QStringLiteral("line %1").arg(kMore), kFlushWaitMs);
+        for (const QList<QVariant> &move : moves)
+            QVERIFY2(move[0].toInt() >= lowest, qPrintable(move[0].toString()));
+        QCOMPARE(atEnd(target), following);
     }
 
     void viewKeptAcrossHiding_data()

@@ -1,6 +1,7 @@
 #include "link/ui/LogPaneView.h"
 
 #include "link/LogPaneModel.h"
+#include "link/ui/LogLineDelegate.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 
 LogPaneView::LogPaneView(const QString &name, QWidget *parent)
     : QTreeView(parent)
@@ -22,6 +22,7 @@ LogPaneView::LogPaneView(const QString &name, QWidget *parent)
 {
     setObjectName(name);
     setModel(m_lines);
+    setItemDelegate(new LogLineDelegate(this));
     setUniformRowHeights(true);
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -36,7 +37,7 @@ LogPaneView::LogPaneView(const QString &name, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The one column fills the pane and widens to the longest line, taken from the line's
-    // length in this fixed-pitch font: asking the rows for their width would lay out every
+    // length in this fixed-pitch font: asking the rows for their width would visit every
     // line in the pane.
     header()->setStretchLastSection(true);
 
@@ -64,7 +65,12 @@ void LogPaneView::publish()
         return;
     }
     rememberPlace();
+    // A current line among the oldest hands its place to the next one, and the view would
+    // scroll to that one, laying out every row once more, before the place is restored.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     m_lines->publish();
+    setAutoScroll(autoScrolls);
     restorePlace();
 }
 
@@ -153,9 +159,6 @@ void LogPaneView::restorePlace()
 
 int LogPaneView::textWidth(qsizetype characters) const
 {
-    // The item's text margins on both sides, with room to spare.
-    const int margins = 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    const qreal width
-        = std::ceil(characters * QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'))) + margins;
-    return int(qMin<qreal>(width, header()->maximumSectionSize()));
+    return qMin(
+        LogLineDelegate::textWidth(characters, font(), this), header()->maximumSectionSize());
 }
