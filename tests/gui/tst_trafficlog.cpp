@@ -13,12 +13,14 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 #include <QtTest>
 
 #include <time.h>
@@ -460,6 +462,21 @@ private slots:
         QCOMPARE(items, QStringList({ "&Copy", "Select All", "", "Stay on Top" }));
         QCOMPARE(menu->actions().constLast(), m_window->stayOnTopAction());
         menu->close();
+    }
+
+    void paneMenuSpeaksQtsLanguage()
+    {
+        // The program loads Qt's Portuguese texts; the copy items follow them like every
+        // other text menu.
+        QTranslator portuguese;
+        if (!portuguese.load(
+                QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's Portuguese texts are not installed");
+        QCoreApplication::installTranslator(&portuguese);
+        const LogPaneView pane(QStringLiteral("memoRecebidos"));
+        QCoreApplication::removeTranslator(&portuguese);
+        QCOMPARE(pane.copyAction()->text(), QStringLiteral("&Copiar"));
+        QCOMPARE(pane.selectAllAction()->text(), QStringLiteral("Selecionar tudo"));
     }
 
     void linesAppendedWhileHiddenAreShown()

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,8 +18,10 @@
 LogPaneView::LogPaneView(const QString &name, QWidget *parent)
     : QTreeView(parent)
     , m_lines(new LogPaneModel(this))
-    , m_copy(new QAction(QStringLiteral("&Copy"), this))
-    , m_selectAll(new QAction(QStringLiteral("Select All"), this))
+    // Qt's own words for a text's menu, so they read as in every other text of the program.
+    , m_copy(new QAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this))
+    , m_selectAll(
+          new QAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this))
 {
     setObjectName(name);
     setModel(m_lines);
