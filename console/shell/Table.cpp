@@ -2,6 +2,7 @@
 
 #include "shell/DataPacketReader.h"
 #include "shell/DataPacketWriter.h"
+#include "shell/FieldText.h"
 
 #include <QLoggingCategory>
 
@@ -24,6 +25,13 @@ QVariant firstValid(const QString &text, std::initializer_list<QString> formats)
             return parsed;
     }
     return {};
+}
+
+// A text field's value given in any type; bytes are taken as Latin-1.
+QString textOf(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
+                                                    : value.toString();
 }
 
 bool hasDigit(QStringView text)
@@ -704,14 +712,8 @@ QVariant Table::convert(const FieldDef &field, const QVariant &value)
         return {};
     switch (field.kind) {
     case FieldKind::Text: {
-        QString text = value.typeId() == QMetaType::QByteArray
-            ? QString::fromLatin1(value.toByteArray())
-            : value.toString();
-        if (text.isEmpty())
-            return {};
-        if (field.width > 0 && text.size() > field.width)
-            text.truncate(field.width);
-        return text;
+        const QString text = storableText(textOf(value), field.width);
+        return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case FieldKind::Integer: {
         bool ok = false;
@@ -724,8 +726,10 @@ QVariant Table::convert(const FieldDef &field, const QVariant &value)
         return time.isValid() ? QVariant(time) : QVariant();
     }
     case FieldKind::DateTime: {
+        // The files write a year in four digits.
         const QDateTime dateTime = value.toDateTime();
-        return dateTime.isValid() ? QVariant(dateTime) : QVariant();
+        const int year = dateTime.date().year();
+        return dateTime.isValid() && year >= 1 && year <= 9999 ? QVariant(dateTime) : QVariant();
     }
     case FieldKind::Blob: {
         const QByteArray bytes = value.typeId() == QMetaType::QString ? value.toString().toLatin1()

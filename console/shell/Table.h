@@ -40,8 +40,9 @@
 // longer passes the filter disappears and its neighbour becomes current.
 //
 // Values. Each kind has one QVariant type (see FieldKind); values given in another type are
-// converted, text longer than the field's width is cut, and an empty text is an empty (null)
-// field - the files cannot tell them apart either.
+// converted. A text is kept as its file can give it back (storableText: no control characters
+// XML cannot carry, Windows-1252 characters only, cut to the field's width), and an empty text
+// is an empty (null) field - the files cannot tell them apart either.
 //
 // Notifications. Views follow the table through the about-to / done signal pairs, emitted
 // around every change to the visible rows (a move is a removal then an insertion). Between

@@ -100,6 +100,8 @@ private slots:
     void setText_data();
     void setText();
     void textIsCutToWidth();
+    void textHoldsWhatTheFileCarries_data();
+    void textHoldsWhatTheFileCarries();
     void deleteAndEmpty();
     void navigationEndsEdit();
     void disabledControlsEmitOneReset();
@@ -732,6 +734,47 @@ void TestTable::textIsCutToWidth()
     QVERIFY(wide.saveToFile(dir.filePath(u"Lista.xml"_s)));
     QVERIFY(lista.loadFromFile(dir.filePath(u"Lista.xml"_s)));
     QCOMPARE(lista.text(u"Cracha"_s), u"1234567890123456"_s);
+}
+
+void TestTable::textHoldsWhatTheFileCarries_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("held");
+
+    QTest::newRow("plain") << u"ANA"_s << u"ANA"_s;
+    QTest::newRow("NUL dropped") << u"AN\u0000A"_s << u"ANA"_s;
+    QTest::newRow("other controls dropped") << u"\u0001A\u001F\u000BB\u000C"_s << u"AB"_s;
+    QTest::newRow("tab, CR, LF kept") << u"a\tb\r\nc"_s << u"a\tb\r\nc"_s;
+    QTest::newRow("Windows-1252 letters kept") << u"ção € Œ ™"_s << u"ção € Œ ™"_s;
+    QTest::newRow("no Windows-1252 byte") << u"a\u4E2Db"_s << u"a?b"_s;
+    QTest::newRow("a pair is one character") << u"a\U0001F600b"_s << u"a?b"_s;
+    QTest::newRow("C1 control without a byte") << u"a\u0080b"_s << u"a?b"_s;
+    QTest::newRow("undefined byte kept") << u"a\u0081b"_s << u"a\u0081b"_s;
+    QTest::newRow("only controls: empty") << u"\u0000\u0001"_s << QString();
+    QTest::newRow("cut after dropping") << u"\u0000\u00001234567890123456789"_s
+                                        << u"1234567890123456"_s;
+}
+
+void TestTable::textHoldsWhatTheFileCarries()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, held);
+    ConsoleTables tables;
+    Table &lista = tables.lista();
+    lista.createEmpty();
+    QVERIFY(lista.append());
+    QVERIFY(lista.setValue(u"Cracha"_s, given));
+    QVERIFY(lista.setValue(u"Nome"_s, u"X"_s));
+    QVERIFY(lista.post());
+    QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
+    QCOMPARE(lista.isNull(u"Cracha"_s), held.isEmpty());
+
+    // What the table holds is what its file gives back.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Lista.xml"_s);
+    QVERIFY(lista.saveToFile(path));
+    QVERIFY(lista.loadFromFile(path));
+    QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
 }
 
 void TestTable::deleteAndEmpty()
