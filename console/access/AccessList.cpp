@@ -65,6 +65,9 @@ void AccessList::installHistoryRules()
 
 bool AccessList::locate(const QString &badge)
 {
+    // Rows without a badge come only from a hand-made file; no request stands for them.
+    if (badge.isEmpty())
+        return false;
     return m_lista.locate(kCracha, badge);
 }
 

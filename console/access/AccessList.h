@@ -17,7 +17,8 @@ public:
     Table &lista() { return m_lista; }
     Table &historico() { return m_historico; }
 
-    // Makes current the first row, in badge order, whose badge is exactly the given text.
+    // Makes current the first row, in badge order, whose badge is exactly the given text: all
+    // of it, never cut to the field's 16 characters; an empty badge finds nothing.
     bool locate(const QString &badge);
     // The name listed for a badge, or empty; the list's current row does not move.
     QString nameOf(const QString &badge) const;

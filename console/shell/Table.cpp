@@ -436,7 +436,16 @@ bool Table::locate(const QString &field, const QVariant &value)
     }
     if (!isOpen() || !endEdit())
         return false;
-    const QVariant wanted = convert(m_fields.at(index), value);
+    const FieldDef &def = m_fields.at(index);
+    // A text field holds what storableText leaves of a text. A key it would change (a badge
+    // longer than the field, one with a stray control byte) equals no value held, and must
+    // not be cut down to one that does.
+    if (def.kind == FieldKind::Text && !value.isNull()) {
+        const QString key = textOf(value);
+        if (storableText(key, def.width) != key)
+            return false;
+    }
+    const QVariant wanted = convert(def, value);
     const int n = baseCount();
     for (int row = 0; row < n; ++row) {
         const QVariant &candidate = m_rows[storageOf(row)].values.at(index);

@@ -105,7 +105,8 @@ public:
     int recNo() const { return m_current + 1; }
     int currentRow() const { return m_current; }
     // Makes current the first visible record, in order, whose field equals value exactly
-    // (value converted to the field's kind first); false leaves the position as it was.
+    // (value converted to the field's kind first; a text is never cut to fit); false leaves
+    // the position as it was.
     bool locate(const QString &field, const QVariant &value);
 
     bool insert();

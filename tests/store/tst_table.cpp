@@ -90,6 +90,8 @@ private slots:
     void filterSwitchesWithoutLosingText();
     void filteredCountFollowsChanges();
     void locate();
+    void locateNeverCutsTheKey_data();
+    void locateNeverCutsTheKey();
     void insertGoesBeforeCurrent();
     void cancelInsertRestoresCurrent();
     void postResortsAndKeepsCurrent_data();
@@ -410,6 +412,35 @@ void TestTable::locate()
     QVERIFY(!table->locate(u"Id"_s, 2));
     QVERIFY(table->locate(u"Key"_s, u"A"_s));
     QCOMPARE(table->integer(u"Id"_s), 4);
+}
+
+void TestTable::locateNeverCutsTheKey_data()
+{
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<int>("found"); // Id of the row found, 0 for none
+
+    QTest::newRow("exact") << QVariant(u"0000000000012345"_s) << 2;
+    QTest::newRow("four more digits") << QVariant(u"00000000000123459999"_s) << 0;
+    QTest::newRow("one more letter") << QVariant(u"0000000000012345X"_s) << 0;
+    QTest::newRow("as bytes, one more") << QVariant(QByteArray("0000000000012345X")) << 0;
+    QTest::newRow("a control byte inside")
+        << QVariant(u"000000000001\u00012345"_s) << 0;
+    QTest::newRow("a character outside Windows-1252")
+        << QVariant(u"000000000001234\u4E2D"_s) << 0;
+    QTest::newRow("a shorter key is no prefix") << QVariant(u"000000000001234"_s) << 0;
+}
+
+void TestTable::locateNeverCutsTheKey()
+{
+    QFETCH(QVariant, key);
+    QFETCH(int, found);
+    auto table = makeTable(Order::AsStored);
+    QVERIFY(addRow(*table, 1, u"a"_s, u"0000000000012344"_s));
+    QVERIFY(addRow(*table, 2, u"b"_s, u"0000000000012345"_s));
+    QVERIFY(addRow(*table, 3, u"c"_s, u"0000000000000001"_s));
+    table->first();
+    QCOMPARE(table->locate(u"Cracha"_s, key), found != 0);
+    QCOMPARE(table->integer(u"Id"_s), found != 0 ? found : 1);
 }
 
 void TestTable::insertGoesBeforeCurrent()
