@@ -87,10 +87,8 @@ QString AccessList::nameOf(const QString &badge) const
 
 bool AccessList::postPending()
 {
-    const auto state = m_lista.state();
-    if (state != Table::State::Insert && state != Table::State::Edit)
-        return true;
-    return m_lista.post();
+    // post() first takes in what an open cell editor holds, which may itself start an edit.
+    return !m_lista.isOpen() || m_lista.post();
 }
 
 void AccessList::GravaHistorico(const QString &badge, const QString &outcome,

@@ -6,6 +6,8 @@
 #include "shell/TableModel.h"
 #include "shell/ui/TFormPrincipal.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -110,6 +112,121 @@ private slots:
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(lista.text("Cracha"), QStringLiteral("0000000000000003"));
         QVERIFY(!navButton("DBNavigator1", "Último")->isEnabled());
+    }
+
+    // The operator's keys go where the focus is: the grid, or the editor it opened.
+    void type(const QString &text)
+    {
+        // The first key opens the cell's editor and the focus moves into it.
+        for (const QChar c : text) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClicks(target, QString(c));
+        }
+    }
+
+    void key(Qt::Key which)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, which);
+    }
+
+    // The list holds one row; a new one is being inserted before it, with the grid's focus.
+    void startNewRow()
+    {
+        Table &lista = m_console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("5"));
+        lista.setValue("Nome", QStringLiteral("ZE"));
+        QVERIFY(lista.post());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        grid("DBGrid1")->setFocus();
+        navButton("DBNavigator1", "Inserir")->click();
+        QCOMPARE(lista.state(), Table::State::Insert);
+    }
+
+    QWidget *openEditor()
+    {
+        QTableView *list = grid("DBGrid1");
+        return list->indexWidget(list->currentIndex());
+    }
+
+    void postWhileTheStateEditorIsOpen()
+    {
+        // Badge, Tab, name, Tab: the "Estado" drop-down is open when the post button is
+        // pressed, and the new row moves below the first.
+        startNewRow();
+        type(QStringLiteral("123"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("ANA"));
+        key(Qt::Key_Tab);
+        QVERIFY(qobject_cast<QComboBox *>(openEditor()));
+        navButton("DBNavigator1", "Gravar")->click();
+        Table &lista = m_console->tables().lista();
+        QCOMPARE(lista.state(), Table::State::Browse);
+        QVERIFY(m_operator.shown.isEmpty());
+        QCOMPARE(lista.recordCount(), 2);
+        QCOMPARE(lista.currentRow(), 1);
+        QCOMPARE(lista.text("Cracha"), QStringLiteral("0000000000000123"));
+        QCOMPARE(lista.text("Nome"), QStringLiteral("ANA"));
+        QCOMPARE(lista.text("Estado"), QStringLiteral("Liberado"));
+        QVERIFY(!openEditor());
+        QCOMPARE(grid("DBGrid1")->currentIndex().row(), 1);
+    }
+
+    void navigatorWithAnEditorOpen_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stored"); // the field afterwards; empty: the row is gone
+
+        const QList<QPair<QString, QString>> columns { { "123", "0000000000000123" },
+            { "ANA", "ANA" }, { "Bloqueado", "Bloqueado" }, { "Bem vindo", "Bem vindo" },
+            { "Ate logo", "Ate logo" }, { "Sim", "Sim" }, { "SIM", "SIM" } };
+        for (int column = 0; column < columns.size(); ++column) {
+            const auto &[typed, stored] = columns.at(column);
+            const QByteArray name = "column " + QByteArray::number(column);
+            QTest::newRow(name + ", post") << column << typed << "Gravar" << stored;
+            QTest::newRow(name + ", cancel") << column << typed << "Cancelar" << QString();
+            QTest::newRow(name + ", insert") << column << typed << "Inserir" << stored;
+            QTest::newRow(name + ", next") << column << typed << QString::fromUtf8("Próximo") << stored;
+        }
+    }
+
+    void navigatorWithAnEditorOpen()
+    {
+        // Every field but the one typed into is filled already; the typed text is all the
+        // table gets of its own field, through an editor still open.
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        startNewRow();
+        Table &lista = m_console->tables().lista();
+        const QString field = lista.fields().at(column).name;
+        if (field != QLatin1String("Cracha"))
+            lista.setValue("Cracha", QStringLiteral("9"));
+        if (field != QLatin1String("Nome"))
+            lista.setValue("Nome", QStringLiteral("BIA"));
+        QTableView *list = grid("DBGrid1");
+        list->setCurrentIndex(list->model()->index(0, column));
+        type(typed);
+        QVERIFY(openEditor());
+
+        navButton("DBNavigator1", button.toUtf8().constData())->click();
+        QVERIFY(!openEditor());
+        QVERIFY2(m_operator.shown.isEmpty(), qPrintable(m_operator.shown.value(0).text));
+        const int rows = stored.isEmpty() ? 1 : 2;
+        QCOMPARE(lista.recordCount(), rows);
+        QCOMPARE(lista.state(), button == QLatin1String("Inserir") ? Table::State::Insert : Table::State::Browse);
+        lista.cancel(); // a new row after "+"
+        const QString badge = field == QLatin1String("Cracha") ? stored : QStringLiteral("0000000000000009");
+        QCOMPARE(m_console->accessList().locate(badge), !stored.isEmpty());
+        if (!stored.isEmpty())
+            QCOMPARE(lista.text(field), stored);
     }
 
     void historyPage()

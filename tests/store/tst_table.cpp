@@ -104,6 +104,10 @@ private slots:
     void textIsCutToWidth();
     void textHoldsWhatTheFileCarries_data();
     void textHoldsWhatTheFileCarries();
+    void viewsCannotChangeARowOnTheMove_data();
+    void viewsCannotChangeARowOnTheMove();
+    void openEditorsCloseBeforeTheTableChanges_data();
+    void openEditorsCloseBeforeTheTableChanges();
     void deleteAndEmpty();
     void navigationEndsEdit();
     void disabledControlsEmitOneReset();
@@ -806,6 +810,132 @@ void TestTable::textHoldsWhatTheFileCarries()
     QVERIFY(lista.saveToFile(path));
     QVERIFY(lista.loadFromFile(path));
     QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
+}
+
+void TestTable::viewsCannotChangeARowOnTheMove_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("posting a new row that moves") << u"post insert"_s;
+    QTest::newRow("posting an edit that moves") << u"post edit"_s;
+    QTest::newRow("cancelling a new row") << u"cancel"_s;
+    QTest::newRow("deleting a row") << u"delete"_s;
+}
+
+void TestTable::viewsCannotChangeARowOnTheMove()
+{
+    // A view told that a row goes (an editor closing as its row leaves, say) tries to write
+    // into it, move, post and cancel: all refused, and the table ends as without the view.
+    QFETCH(QString, operation);
+    auto table = makeTable(Order::Ascending);
+    QVERIFY(addRow(*table, 1, u"b"_s));
+    QVERIFY(addRow(*table, 2, u"d"_s));
+    table->first();
+
+    QList<bool> answers;
+    connect(table.get(), &Table::rowAboutToBeRemoved, table.get(), [&] {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->setValue(u"Key"_s, u"z"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->setText(u"Key"_s, u"z"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        table->moveTo(1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->post();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        table->cancel();
+    });
+
+    QList<int> expected;
+    if (operation == u"post insert") {
+        QVERIFY(table->insert());
+        table->setValue(u"Id"_s, 3);
+        table->setValue(u"Key"_s, u"c"_s);
+        QVERIFY(table->post());
+        expected = { 1, 3, 2 };
+        QCOMPARE(table->integer(u"Id"_s), 3);
+        QCOMPARE(table->text(u"Key"_s), u"c"_s);
+    } else if (operation == u"post edit") {
+        table->setValue(u"Key"_s, u"e"_s);
+        QVERIFY(table->post());
+        expected = { 2, 1 };
+        QCOMPARE(table->integer(u"Id"_s), 1);
+        QCOMPARE(table->text(u"Key"_s), u"e"_s);
+    } else if (operation == u"cancel") {
+        QVERIFY(table->insert());
+        table->setValue(u"Key"_s, u"c"_s);
+        table->cancel();
+        expected = { 1, 2 };
+    } else {
+        QVERIFY(table->deleteRecord());
+        expected = { 2 };
+    }
+    QCOMPARE(answers, QList<bool>({ false, false, false }));
+    QCOMPARE(table->state(), Table::State::Browse);
+    QCOMPARE(visibleIds(*table), expected);
+}
+
+void TestTable::openEditorsCloseBeforeTheTableChanges_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("key"); // the new row's key afterwards, empty when it is gone
+
+    QTest::newRow("post") << u"post"_s << true << u"typed"_s;
+    QTest::newRow("next") << u"next"_s << true << u"typed"_s;
+    QTest::newRow("insert") << u"insert"_s << true << u"typed"_s;
+    QTest::newRow("locate") << u"locate"_s << true << u"typed"_s;
+    QTest::newRow("cancel") << u"cancel"_s << false << QString();
+    QTest::newRow("delete") << u"delete"_s << false << QString();
+}
+
+void TestTable::openEditorsCloseBeforeTheTableChanges()
+{
+    // A view with an open cell editor writes it into the record when asked to commit, so a
+    // post includes it and its before-post rule sees it; when told to drop it, it writes
+    // nothing.
+    QFETCH(QString, operation);
+    QFETCH(bool, commit);
+    QFETCH(QString, key);
+    auto table = makeTable(Order::Ascending);
+    QVERIFY(addRow(*table, 1, u"a"_s));
+    QString seenByRule;
+    table->setBeforePost([&] {
+        seenByRule = table->text(u"Key"_s);
+        return true;
+    });
+    QList<bool> requests;
+    bool editorOpen = false;
+    connect(table.get(), &Table::closeCellEditors, table.get(), [&](bool keep) {
+        requests << keep;
+        if (editorOpen && keep)
+            QVERIFY(table->setText(u"Key"_s, u"typed"_s));
+        editorOpen = false;
+    });
+
+    QVERIFY(table->append());
+    table->setValue(u"Id"_s, 2);
+    requests.clear();
+    editorOpen = true;
+    if (operation == u"post")
+        QVERIFY(table->post());
+    else if (operation == u"next")
+        table->next();
+    else if (operation == u"insert")
+        QVERIFY(table->insert());
+    else if (operation == u"locate")
+        QVERIFY(table->locate(u"Id"_s, 1));
+    else if (operation == u"cancel")
+        table->cancel();
+    else
+        QVERIFY(table->deleteRecord());
+
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first(), commit);
+    QVERIFY(!editorOpen);
+    QCOMPARE(seenByRule, key);
+    QVERIFY(table->locate(u"Id"_s, 2) != key.isEmpty());
+    if (!key.isEmpty())
+        QCOMPARE(table->text(u"Key"_s), key);
 }
 
 void TestTable::deleteAndEmpty()

@@ -3,6 +3,7 @@
 #include "shell/Operator.h"
 #include "shell/Table.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -27,6 +28,7 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
     layout->addStretch();
 
     connect(&m_table, &Table::stateChanged, this, &TableNavigator::refresh);
+    connect(&m_table, &Table::closeCellEditors, this, &TableNavigator::closeGridEditor);
     connect(&m_table, &Table::currentChanged, this, [this] {
         refresh();
         selectCurrent();
@@ -38,13 +40,28 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
     connect(m_grid.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             // Rows appear and go while a record is inserted or edited (a history row being
-            // written, say); the grid's selection following them must not end that edit.
-            if (m_table.state() != Table::State::Browse)
+            // written, say); the grid's selection following them must not end that edit, nor
+            // move the table while it is changing itself.
+            if (m_table.state() != Table::State::Browse || m_table.isChanging())
                 return;
             if (current.isValid() && current.row() != m_table.currentRow())
                 m_table.moveTo(current.row());
         });
     refresh();
+}
+
+void TableNavigator::closeGridEditor(bool commit)
+{
+    // The grid opens its editors on the current cell, one at a time.
+    const QModelIndex index = m_grid.currentIndex();
+    QWidget *editor = index.isValid() ? m_grid.indexWidget(index) : nullptr;
+    QAbstractItemDelegate *delegate = editor ? m_grid.itemDelegateForIndex(index) : nullptr;
+    if (!delegate)
+        return;
+    // What the delegate itself says on Enter or Escape; the grid writes and closes the editor.
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 QToolButton *TableNavigator::button(Button which) const

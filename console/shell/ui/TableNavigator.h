@@ -9,7 +9,9 @@ class Table;
 
 // The row of buttons under a grid that moves through a table and edits it, like the data
 // navigator operators know: first, prior, next, last, insert, delete, edit, post, cancel.
-// It also keeps the grid's selected row and the table's current record together.
+// It also keeps the grid's selected row and the table's current record together, and closes
+// the grid's open cell editor when the table asks (writing it into the record first unless
+// the edit is being dropped).
 class TableNavigator : public QWidget {
     Q_OBJECT
 
@@ -33,6 +35,7 @@ public:
     QToolButton *button(Button which) const;
 
 private:
+    void closeGridEditor(bool commit);
     void add(Button which, const QString &symbol, const QString &hint, Buttons shown);
     void act(Button which);
     void refresh();
