@@ -103,18 +103,38 @@ bool Console::loadTable(Table &table)
         return true;
     }
     qCWarning(lcShell).noquote() << "cannot load" << path << ":" << error;
-    moveAside(path);
+    reportDamagedFile(path, error);
     return false;
 }
 
-void Console::moveAside(const QString &path)
+void Console::reportDamagedFile(const QString &path, const QString &reason)
 {
+    // The start ends here. Moved aside, the file is neither loaded as it is nor overwritten at
+    // a later end, and the next start finds the table empty.
     const QString aside = path + QStringLiteral(".damaged-")
         + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(path, aside))
+    QFile file(path);
+    const bool moved = file.rename(aside);
+    const QString unreadable = QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2\n\n")
+                                   .arg(QDir::toNativeSeparators(path), reason);
+    if (moved) {
         qCWarning(lcShell).noquote() << "moved the damaged file to" << aside;
-    else
-        qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside";
+        m_operator.inform(QStringLiteral("Erro"),
+            unreadable
+                + QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                 "Na próxima vez a tabela começará vazia.")
+                      .arg(QDir::toNativeSeparators(aside)),
+            MessageIcon::Error);
+    } else {
+        qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside:"
+                                     << file.errorString();
+        m_operator.inform(QStringLiteral("Erro"),
+            unreadable
+                + QStringLiteral("Também não foi possível movê-lo para %1 (%2). O programa será "
+                                 "encerrado; mova ou corrija o arquivo antes de iniciá-lo de novo.")
+                      .arg(QDir::toNativeSeparators(aside), file.errorString()),
+            MessageIcon::Error);
+    }
 }
 
 void Console::lookUpLocalAddress()

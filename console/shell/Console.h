@@ -51,7 +51,8 @@ public:
 
     // Loads the tables, the settings file and the local address and prepares the pages.
     // False when a table file could not be loaded: the program must end at once, without
-    // saving anything; the damaged file has been moved aside so the next start works.
+    // saving anything; the damaged file has been moved aside so the next start works, and
+    // the operator has been told which file, why, and where it went.
     bool start();
     // The main window is shown for the first time.
     void windowShown();
@@ -79,7 +80,7 @@ signals:
 private:
     bool loadTables();
     bool loadTable(Table &table);
-    void moveAside(const QString &path);
+    void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
     void prepareTimeTables();
     bool saveTables();

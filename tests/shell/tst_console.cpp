@@ -2,6 +2,7 @@
 // damaged files, and the operator's choosers.
 #include "Clock.h"
 #include "IniFile.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -174,7 +175,20 @@ private slots:
 
         auto console = makeConsole();
         QVERIFY(!console->start());
-        QVERIFY(m_operator.shown.isEmpty());
+        // The operator is told which file, why, and where it went.
+        const QString aside = path(file + ".damaged-20240315-140509");
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
+        QCOMPARE(m_operator.shown[0].icon, MessageIcon::Error);
+        QVERIFY(!m_operator.shown[0].question);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2: ")
+                                     .arg(QDir::toNativeSeparators(path(file)), file)),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                              "Na próxima vez a tabela começará vazia.")
+                                   .arg(QDir::toNativeSeparators(aside))),
+            qPrintable(text));
         // The settings were not read, and the settings file is untouched.
         QCOMPARE(console->settings().text("edMsg1"), QString());
         QFile unchanged(path("Config.ini"));
@@ -182,7 +196,6 @@ private slots:
         QCOMPARE(unchanged.readAll(), config);
         // The damaged file was moved aside with its content, so the next start works.
         QVERIFY(!QFile::exists(path(file)));
-        const QString aside = path(file + ".damaged-20240315-140509");
         QFile moved(aside);
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), content);
@@ -190,6 +203,28 @@ private slots:
         auto next = makeConsole();
         QVERIFY(next->start());
         QCOMPARE(next->settings().text("edMsg1"), QStringLiteral("GUARDADO"));
+    }
+
+    void damagedFileThatCannotBeMovedIsSaid()
+    {
+        writeFile(path("ListaCad.xml"), "<DATAPACKET>");
+        ReadOnlyFolder readOnly(m_dir->path());
+        if (!readOnly.isEffective())
+            QSKIP("this process can create files in a read-only folder");
+        auto console = makeConsole();
+        QVERIFY(!console->start());
+        QVERIFY(QFile::exists(path("ListaCad.xml")));
+        QCOMPARE(m_operator.shown.size(), 1);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: ")
+                                     .arg(QDir::toNativeSeparators(path("ListaCad.xml")))),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Também não foi possível movê-lo para %1 (")
+                                   .arg(QDir::toNativeSeparators(path("ListaCad.xml.damaged-20240315-140509")))),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O programa será encerrado; mova ou corrija o arquivo "
+                                              "antes de iniciá-lo de novo.")),
+            qPrintable(text));
     }
 
     void loadingStopsAtTheFirstDamagedTable()
