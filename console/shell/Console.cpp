@@ -241,10 +241,11 @@ bool Console::closeRequested()
     if (!m_operator.ask(QStringLiteral("Atenção"),
             QStringLiteral("Deseja realmente finalizar o programa?")))
         return false;
+    if (!postPendingRecords())
+        return false;
     if (m_link.isRunning())
         m_link.btIniciarClick();
-    if (!saveTables())
-        return false;
+    saveTables();
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),
              &m_tables.sinaleiros(), &m_tables.listaCad(), &m_tables.historico(),
              &m_tables.digitais() })
@@ -258,24 +259,52 @@ bool Console::closeRequested()
     return true;
 }
 
-bool Console::saveTables()
+QList<Table *> Console::savedTables() const
 {
-    // A table that cannot be written keeps the program open, so the operator can free the
-    // disk or fix the folder's rights and close again: ending would lose the changes.
-    bool allSaved = true;
-    const QList<Table *> saveOrder { &m_tables.lista(), &m_tables.digitais(),
-        &m_tables.listaCad(), &m_tables.horarios(), &m_tables.sinaleiros(),
-        &m_tables.listaSAT() };
-    for (Table *table : saveOrder) {
-        const QString path = dataPath(table->fileName());
-        QString error;
-        if (!table->saveToFile(path, &error)) {
-            qCWarning(lcShell).noquote() << "cannot save" << path << ":" << error;
-            m_operator.inform(QStringLiteral("Erro"),
-                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)),
-                MessageIcon::Error);
-            allSaved = false;
-        }
+    return { &m_tables.lista(), &m_tables.digitais(), &m_tables.listaCad(),
+        &m_tables.horarios(), &m_tables.sinaleiros(), &m_tables.listaSAT() };
+}
+
+bool Console::postPendingRecords()
+{
+    // A row left in edit or insert state is part of the run's work: it is posted with its
+    // rules, as an access request posts it, rather than dropped by the save.
+    if (!m_accessList.postPending()) {
+        m_operator.inform(QStringLiteral("Atenção"),
+            QStringLiteral("O registro em edição na Lista de Acesso não foi gravado. "
+                           "Complete-o ou cancele-o antes de finalizar o programa."));
+        return false;
     }
-    return allSaved;
+    for (Table *table : savedTables()) {
+        if (table != &m_tables.lista())
+            table->endEdit();
+    }
+    return true;
+}
+
+void Console::saveTables()
+{
+    // Files that cannot be written are named together in one question: the operator may free
+    // the disk or fix the folder's rights and try again, or end without them.
+    QList<Table *> pending = savedTables();
+    while (!pending.isEmpty()) {
+        QList<Table *> failed;
+        QStringList reasons;
+        for (Table *table : std::as_const(pending)) {
+            QString error;
+            if (!table->saveToFile(dataPath(table->fileName()), &error)) {
+                qCWarning(lcShell).noquote() << "cannot save" << table->fileName() << ":" << error;
+                failed.append(table);
+                reasons.append(error);
+            }
+        }
+        if (failed.isEmpty()
+            || !m_operator.ask(QStringLiteral("Erro"),
+                QStringLiteral("Não foi possível gravar:\n%1\n\nDeseja tentar de novo? "
+                               "Escolha Não para finalizar o programa sem gravar esses arquivos.")
+                    .arg(reasons.join(QLatin1Char('\n'))),
+                MessageIcon::Error))
+            return;
+        pending = failed;
+    }
 }

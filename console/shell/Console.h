@@ -56,7 +56,9 @@ public:
     bool start();
     // The main window is shown for the first time.
     void windowShown();
-    // The main window is asked to close: true when the program may end.
+    // The main window is asked to close: true when the program may end. A row of the access
+    // list that its rules refuse to post keeps the window open; tables that cannot be saved
+    // are offered again until they are, or the operator ends without them.
     bool closeRequested();
 
     // Shows the serial or the Ethernet controls for the chosen interface.
@@ -83,7 +85,10 @@ private:
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
     void prepareTimeTables();
-    bool saveTables();
+    // The six tables with files, in the order they are saved.
+    QList<Table *> savedTables() const;
+    bool postPendingRecords();
+    void saveTables();
 
     QString m_dataFolder;
     Operator &m_operator;

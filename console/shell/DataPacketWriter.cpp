@@ -110,6 +110,9 @@ QByteArray DataPacketWriter::toBytes() const
 bool DataPacketWriter::writeFile(const QString &path, QString *error) const
 {
     QSaveFile file(path);
+    // Where the data folder is read-only but its files are not (a shared installation), there
+    // is no room for the new copy beside the file: write the file itself then.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());

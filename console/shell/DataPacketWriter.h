@@ -31,7 +31,9 @@ public:
     void reserveRows(qsizetype rows);
 
     QByteArray toBytes() const;
-    // Through QSaveFile: either the whole new file replaces the old one or nothing changes.
+    // Through QSaveFile: either the whole new file replaces the old one or nothing changes,
+    // except in a read-only folder, where the file is written in place. *error names the file
+    // and says why not.
     bool writeFile(const QString &path, QString *error = nullptr) const;
 
     static void appendEscaped(QString &out, QStringView text);

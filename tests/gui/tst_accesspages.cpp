@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -227,6 +228,20 @@ private slots:
         QCOMPARE(m_console->accessList().locate(badge), !stored.isEmpty());
         if (!stored.isEmpty())
             QCOMPARE(lista.text(field), stored);
+    }
+
+    void closingTakesInTheOpenEditor()
+    {
+        startNewRow();
+        type(QStringLiteral("42"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("ANA"));
+        QVERIFY(openEditor());
+        m_operator.answers.enqueue(true);
+        QVERIFY(m_window->close());
+        QFile file(m_dir->filePath(QStringLiteral("Lista.xml")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Cracha=\"0000000000000042\" Nome=\"ANA\""));
     }
 
     void historyPage()

@@ -3,6 +3,8 @@
 #include "shell/DataPacketWriter.h"
 #include "shell/Table.h"
 
+#include "ReadOnlyFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -113,6 +115,7 @@ private slots:
     void acceptedPacketsWriteBackToTheSameRows();
     void randomValuesWriteBackToTheSameRows();
     void skippedHourWritesBackToTheSameRows();
+    void savingInAReadOnlyFolderWritesTheFileInPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -601,6 +604,35 @@ void TestDataPacket::skippedHourWritesBackToTheSameRows()
     QCOMPARE(half.time(), QTime(0, 30));
     QCOMPARE(DataPacketWriter::formatDateTime(half), u"20181104T00:30:00000"_s);
     QCOMPARE(DataPacketWriter::formatDateTime(rows.at(1).at(3).toDateTime()), u"20181104"_s);
+}
+
+void TestDataPacket::savingInAReadOnlyFolderWritesTheFileInPlace()
+{
+    const QString folder = m_dir->filePath(u"dados"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/ListaSAT.xml"_s;
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ConsoleTables tables;
+    Table &sat = tables.listaSAT();
+    sat.createEmpty();
+    QVERIFY(sat.append());
+    sat.setValue(u"Cracha"_s, u"0000000000000001"_s);
+    QVERIFY(sat.post());
+
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.isEffective())
+        QSKIP("this process can create files in a read-only folder");
+    QString error;
+    QVERIFY2(sat.saveToFile(path, &error), qPrintable(error));
+    QVERIFY(readAll(path).contains("Cracha=\"0000000000000001\""));
+    // A new file needs room in the folder: refused, with the reason.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cdsListaSAT"_s));
+    QVERIFY(!sat.saveToFile(folder + u"/Novo.xml"_s, &error));
+    QVERIFY2(error.contains(u"Novo.xml"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)
