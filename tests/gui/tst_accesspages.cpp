@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -230,6 +231,53 @@ private slots:
             QCOMPARE(lista.text(field), stored);
     }
 
+    void downFromTheLastRowAppends()
+    {
+        Table &lista = m_console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("5"));
+        lista.setValue("Nome", QStringLiteral("ZE"));
+        QVERIFY(lista.post());
+        QTableView *list = grid("DBGrid1");
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 1));
+
+        key(Qt::Key_Down);
+        QCOMPARE(lista.state(), Table::State::Insert);
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(list->model()->index(1, 2).data().toString(), QStringLiteral("Liberado"));
+
+        // Nothing typed: stepping on asks for the badge and the row stays.
+        key(Qt::Key_Down);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Informe o Crachá!!!"));
+        QCOMPARE(list->model()->rowCount(), 2);
+
+        // Typed, the row is posted and the next new one follows it.
+        list->setCurrentIndex(list->model()->index(1, 0));
+        type(QStringLiteral("77"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("LIA"));
+        key(Qt::Key_Down);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(lista.recordCount(), 2);
+        QCOMPARE(lista.state(), Table::State::Insert);
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("0000000000000077"));
+        QCOMPARE(list->model()->index(1, 1).data().toString(), QStringLiteral("LIA"));
+
+        // Down elsewhere just moves.
+        navButton("DBNavigator1", "Cancelar")->click();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        key(Qt::Key_Down);
+        QCOMPARE(lista.state(), Table::State::Browse);
+        QCOMPARE(lista.currentRow(), 1);
+    }
+
     void closingTakesInTheOpenEditor()
     {
         startNewRow();
@@ -242,6 +290,45 @@ private slots:
         QFile file(m_dir->filePath(QStringLiteral("Lista.xml")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("Cracha=\"0000000000000042\" Nome=\"ANA\""));
+    }
+
+    void columnsShowTheirTexts()
+    {
+        // Names as long as most are, every state and outcome, and display lines in full.
+        Table &lista = m_console->tables().lista();
+        const QStringList names { "ANA BEATRIZ DE OLIVEIRA", "JOSE" };
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(lista.insert());
+            lista.setValue("Cracha", QString::number(1000 + i));
+            lista.setValue("Nome", names[i]);
+            lista.setValue("Estado", i ? QStringLiteral("Bloqueado") : QStringLiteral("Liberado"));
+            lista.setValue("Linha1", QStringLiteral("Acesso Liberado!"));
+            QVERIFY(lista.post());
+        }
+        AccessList &list = m_console->accessList();
+        const QDateTime at(QDate(2024, 12, 14), QTime(10, 31, 5));
+        int second = 0;
+        for (const QString &outcome : { QStringLiteral("Liberado"), QStringLiteral("Bloqueado"),
+                 QStringLiteral("Não Cadastrado"), QStringLiteral("Digital Invalida"),
+                 QStringLiteral("Digital não CONFERE"), QStringLiteral("Digital não ENCONTRA") })
+            list.GravaHistorico(QStringLiteral("0000000000001001"), outcome, at.addSecs(++second), 255,
+                QStringLiteral("E"), QStringLiteral("Catraca ZPT II"));
+        list.GravaHistorico(QStringLiteral("Sentido Livre"), QStringLiteral("Liberado"), at, 1,
+            QStringLiteral("S"), QStringLiteral("Fechadura"));
+
+        for (const char *name : { "DBGrid1", "DBGrid2" }) {
+            QTableView *view = grid(name);
+            m_window->pages()->setCurrentWidget(view->parentWidget());
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
+                QVERIFY2(view->columnWidth(c) >= needed,
+                    qPrintable(QStringLiteral("%1 column %2: %3 < %4")
+                                   .arg(QLatin1String(name)).arg(c).arg(view->columnWidth(c)).arg(needed)));
+            }
+            // Everything fits the window: no scrolling sideways.
+            QVERIFY(!view->horizontalScrollBar()->isVisible());
+        }
     }
 
     void historyPage()

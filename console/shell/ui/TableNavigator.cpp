@@ -6,6 +6,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QToolButton>
 
@@ -29,6 +30,8 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
 
     connect(&m_table, &Table::stateChanged, this, &TableNavigator::refresh);
     connect(&m_table, &Table::closeCellEditors, this, &TableNavigator::closeGridEditor);
+    if (buttons.testFlag(Insert))
+        m_grid.installEventFilter(this);
     connect(&m_table, &Table::currentChanged, this, [this] {
         refresh();
         selectCurrent();
@@ -62,6 +65,37 @@ void TableNavigator::closeGridEditor(bool commit)
     if (commit)
         emit delegate->commitData(editor);
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TableNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && onLastRow()) {
+            stepPastTheEnd();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TableNavigator::onLastRow() const
+{
+    const int rows = m_grid.model() ? m_grid.model()->rowCount() : 0;
+    return rows == 0 || m_grid.currentIndex().row() == rows - 1;
+}
+
+void TableNavigator::stepPastTheEnd()
+{
+    // A new row nothing was typed into yet stays where it is; anything else is posted first
+    // (with its rules), and only a table that then stands on its last row grows a new one.
+    if (m_table.state() == Table::State::Insert && !m_table.isModified())
+        return;
+    m_table.next();
+    if (m_table.state() == Table::State::Browse && m_table.eof())
+        m_table.append();
+    refresh();
+    selectCurrent();
 }
 
 QToolButton *TableNavigator::button(Button which) const
