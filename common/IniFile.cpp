@@ -113,6 +113,9 @@ bool IniFile::save(const QString &path) const
     }
 
     QSaveFile file(path);
+    // A read-only folder whose files are writable leaves no room for the new copy beside the
+    // file: write the file itself then.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(path, file.errorString());
         return false;

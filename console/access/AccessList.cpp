@@ -65,6 +65,9 @@ void AccessList::installHistoryRules()
 
 bool AccessList::locate(const QString &badge)
 {
+    // Rows without a badge come only from a hand-made file; no request stands for them.
+    if (badge.isEmpty())
+        return false;
     return m_lista.locate(kCracha, badge);
 }
 
@@ -84,10 +87,8 @@ QString AccessList::nameOf(const QString &badge) const
 
 bool AccessList::postPending()
 {
-    const auto state = m_lista.state();
-    if (state != Table::State::Insert && state != Table::State::Edit)
-        return true;
-    return m_lista.post();
+    // post() first takes in what an open cell editor holds, which may itself start an edit.
+    return !m_lista.isOpen() || m_lista.post();
 }
 
 void AccessList::GravaHistorico(const QString &badge, const QString &outcome,

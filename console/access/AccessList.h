@@ -17,11 +17,13 @@ public:
     Table &lista() { return m_lista; }
     Table &historico() { return m_historico; }
 
-    // Makes current the first row, in badge order, whose badge is exactly the given text.
+    // Makes current the first row, in badge order, whose badge is exactly the given text: all
+    // of it, never cut to the field's 16 characters; an empty badge finds nothing.
     bool locate(const QString &badge);
     // The name listed for a badge, or empty; the list's current row does not move.
     QString nameOf(const QString &badge) const;
-    // Posts a row left in insert or edit state; false when the rules refuse it.
+    // Posts a row left in insert or edit state, with what the grid's open cell editor holds;
+    // false when the rules refuse it (they have told the operator why).
     bool postPending();
 
     void GravaHistorico(const QString &badge, const QString &outcome, const QDateTime &at,

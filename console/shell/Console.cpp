@@ -103,18 +103,38 @@ bool Console::loadTable(Table &table)
         return true;
     }
     qCWarning(lcShell).noquote() << "cannot load" << path << ":" << error;
-    moveAside(path);
+    reportDamagedFile(path, error);
     return false;
 }
 
-void Console::moveAside(const QString &path)
+void Console::reportDamagedFile(const QString &path, const QString &reason)
 {
+    // The start ends here. Moved aside, the file is neither loaded as it is nor overwritten at
+    // a later end, and the next start finds the table empty.
     const QString aside = path + QStringLiteral(".damaged-")
         + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(path, aside))
+    QFile file(path);
+    const bool moved = file.rename(aside);
+    const QString unreadable = QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2\n\n")
+                                   .arg(QDir::toNativeSeparators(path), reason);
+    if (moved) {
         qCWarning(lcShell).noquote() << "moved the damaged file to" << aside;
-    else
-        qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside";
+        m_operator.inform(QStringLiteral("Erro"),
+            unreadable
+                + QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                 "Na próxima vez a tabela começará vazia.")
+                      .arg(QDir::toNativeSeparators(aside)),
+            MessageIcon::Error);
+    } else {
+        qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside:"
+                                     << file.errorString();
+        m_operator.inform(QStringLiteral("Erro"),
+            unreadable
+                + QStringLiteral("Também não foi possível movê-lo para %1 (%2). O programa será "
+                                 "encerrado; mova ou corrija o arquivo antes de iniciá-lo de novo.")
+                      .arg(QDir::toNativeSeparators(aside), file.errorString()),
+            MessageIcon::Error);
+    }
 }
 
 void Console::lookUpLocalAddress()
@@ -221,10 +241,11 @@ bool Console::closeRequested()
     if (!m_operator.ask(QStringLiteral("Atenção"),
             QStringLiteral("Deseja realmente finalizar o programa?")))
         return false;
+    if (!postPendingRecords())
+        return false;
     if (m_link.isRunning())
         m_link.btIniciarClick();
-    if (!saveTables())
-        return false;
+    saveTables();
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),
              &m_tables.sinaleiros(), &m_tables.listaCad(), &m_tables.historico(),
              &m_tables.digitais() })
@@ -238,24 +259,52 @@ bool Console::closeRequested()
     return true;
 }
 
-bool Console::saveTables()
+QList<Table *> Console::savedTables() const
 {
-    // A table that cannot be written keeps the program open, so the operator can free the
-    // disk or fix the folder's rights and close again: ending would lose the changes.
-    bool allSaved = true;
-    const QList<Table *> saveOrder { &m_tables.lista(), &m_tables.digitais(),
-        &m_tables.listaCad(), &m_tables.horarios(), &m_tables.sinaleiros(),
-        &m_tables.listaSAT() };
-    for (Table *table : saveOrder) {
-        const QString path = dataPath(table->fileName());
-        QString error;
-        if (!table->saveToFile(path, &error)) {
-            qCWarning(lcShell).noquote() << "cannot save" << path << ":" << error;
-            m_operator.inform(QStringLiteral("Erro"),
-                QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)),
-                MessageIcon::Error);
-            allSaved = false;
-        }
+    return { &m_tables.lista(), &m_tables.digitais(), &m_tables.listaCad(),
+        &m_tables.horarios(), &m_tables.sinaleiros(), &m_tables.listaSAT() };
+}
+
+bool Console::postPendingRecords()
+{
+    // A row left in edit or insert state is part of the run's work: it is posted with its
+    // rules, as an access request posts it, rather than dropped by the save.
+    if (!m_accessList.postPending()) {
+        m_operator.inform(QStringLiteral("Atenção"),
+            QStringLiteral("O registro em edição na Lista de Acesso não foi gravado. "
+                           "Complete-o ou cancele-o antes de finalizar o programa."));
+        return false;
     }
-    return allSaved;
+    for (Table *table : savedTables()) {
+        if (table != &m_tables.lista())
+            table->endEdit();
+    }
+    return true;
+}
+
+void Console::saveTables()
+{
+    // Files that cannot be written are named together in one question: the operator may free
+    // the disk or fix the folder's rights and try again, or end without them.
+    QList<Table *> pending = savedTables();
+    while (!pending.isEmpty()) {
+        QList<Table *> failed;
+        QStringList reasons;
+        for (Table *table : std::as_const(pending)) {
+            QString error;
+            if (!table->saveToFile(dataPath(table->fileName()), &error)) {
+                qCWarning(lcShell).noquote() << "cannot save" << table->fileName() << ":" << error;
+                failed.append(table);
+                reasons.append(error);
+            }
+        }
+        if (failed.isEmpty()
+            || !m_operator.ask(QStringLiteral("Erro"),
+                QStringLiteral("Não foi possível gravar:\n%1\n\nDeseja tentar de novo? "
+                               "Escolha Não para finalizar o programa sem gravar esses arquivos.")
+                    .arg(reasons.join(QLatin1Char('\n'))),
+                MessageIcon::Error))
+            return;
+        pending = failed;
+    }
 }

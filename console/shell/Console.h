@@ -51,11 +51,14 @@ public:
 
     // Loads the tables, the settings file and the local address and prepares the pages.
     // False when a table file could not be loaded: the program must end at once, without
-    // saving anything; the damaged file has been moved aside so the next start works.
+    // saving anything; the damaged file has been moved aside so the next start works, and
+    // the operator has been told which file, why, and where it went.
     bool start();
     // The main window is shown for the first time.
     void windowShown();
-    // The main window is asked to close: true when the program may end.
+    // The main window is asked to close: true when the program may end. A row of the access
+    // list that its rules refuse to post keeps the window open; tables that cannot be saved
+    // are offered again until they are, or the operator ends without them.
     bool closeRequested();
 
     // Shows the serial or the Ethernet controls for the chosen interface.
@@ -79,10 +82,13 @@ signals:
 private:
     bool loadTables();
     bool loadTable(Table &table);
-    void moveAside(const QString &path);
+    void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
     void prepareTimeTables();
-    bool saveTables();
+    // The six tables with files, in the order they are saved.
+    QList<Table *> savedTables() const;
+    bool postPendingRecords();
+    void saveTables();
 
     QString m_dataFolder;
     Operator &m_operator;

@@ -1,6 +1,7 @@
 #include "shell/DataPacketReader.h"
 
 #include "Win1252.h"
+#include "shell/FieldText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,7 +78,13 @@ bool DataPacketReader::readFile(const QString &path)
 
 bool DataPacketReader::parse(QByteArrayView bytes)
 {
-    m_text = Win1252::decode(bytes);
+    // Our files are Windows-1252 and carry no byte-order mark. One that does was saved as
+    // UTF-8 by an editor; the mark is not part of the packet.
+    static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3)))
+        m_text = QString::fromUtf8(bytes.sliced(3));
+    else
+        m_text = Win1252::decode(bytes);
     m_pos = 0;
     m_error.clear();
     m_rows.clear();
@@ -282,7 +289,9 @@ bool DataPacketReader::decodeValue(const Attribute &attribute, QString *value)
             bool ok = false;
             const bool hex = entity.size() > 1 && (entity.at(1) == u'x' || entity.at(1) == u'X');
             const uint code = hex ? entity.mid(2).toUInt(&ok, 16) : entity.mid(1).toUInt(&ok, 10);
-            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            // A reference to a control character XML cannot carry (an earlier version wrote a
+            // NUL as "&#000;") is read, and dropped with the rest of them from the value.
+            if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 return fail(errorAt, u"bad character reference &%1;"_s.arg(entity));
             const char32_t ucs4 = code;
             out += QString::fromUcs4(&ucs4, 1);
@@ -383,14 +392,15 @@ bool DataPacketReader::readRow()
         hint = index + 1;
         if (!decodeValue(attribute, &text))
             return false;
+        const FieldDef &field = m_fields.at(index);
+        // A text is taken as the table would hold it, so writing it back gives it again.
+        if (field.kind == FieldKind::Text)
+            text = storableText(text, field.width);
         if (text.isEmpty())
             continue;
-        const FieldDef &field = m_fields.at(index);
         QVariant value;
         switch (field.kind) {
         case FieldKind::Text:
-            if (field.width > 0 && text.size() > field.width)
-                text.truncate(field.width);
             value = text;
             break;
         case FieldKind::Integer:
@@ -406,8 +416,12 @@ bool DataPacketReader::readRow()
                 value = *dateTime;
             break;
         case FieldKind::Blob:
-            if (const auto blob = parseBlob(text))
+            if (const auto blob = parseBlob(text)) {
+                // "=" and the like decode to nothing: an empty field, as it is written.
+                if (blob->isEmpty())
+                    continue;
                 value = *blob;
+            }
             break;
         }
         if (!value.isValid()) {
@@ -463,7 +477,12 @@ std::optional<QDateTime> DataPacketReader::parseDateTime(QStringView text)
             return std::nullopt;
         time = *parsed;
     }
-    return QDateTime(date, time);
+    const QDateTime local(date, time);
+    if (local.isValid())
+        return local;
+    // A time the local clocks skipped when summer time began: the file's engine knew no time
+    // zones, so keep the date and time as written, with the offset of the day before.
+    return QDateTime(date, time, Qt::OffsetFromUTC, QDateTime(date.addDays(-1), time).offsetFromUtc());
 }
 
 std::optional<QByteArray> DataPacketReader::parseBlob(QStringView text)

@@ -19,9 +19,12 @@
 // XML library we scan the small subset the files use ourselves: an optional declaration,
 // comments, elements, attributes quoted with ' or ", the five named entities and decimal or
 // hexadecimal character references. Names may begin with a digit; white space and line breaks
-// between elements are ignored. The bytes are Windows-1252 and are decoded before scanning.
-// Raw control characters inside attribute values are kept as they are (no XML attribute
+// between elements are ignored. The bytes are Windows-1252 and are decoded before scanning (a
+// file that begins with a UTF-8 byte-order mark is UTF-8, as an editor saved it). Tab, line
+// feed and carriage return inside attribute values are kept as they are (no XML attribute
 // normalisation), so a value survives even when a writer forgot to escape a line break.
+// Texts are taken as the table holds them (storableText): the other control characters, raw
+// or as character references, are dropped, so that whatever we accept we can write back.
 //
 // What we take from the packet:
 // - The values of the fields the table declares, found by name without regard to case. The

@@ -110,6 +110,9 @@ QByteArray DataPacketWriter::toBytes() const
 bool DataPacketWriter::writeFile(const QString &path, QString *error) const
 {
     QSaveFile file(path);
+    // Where the data folder is read-only but its files are not (a shared installation), there
+    // is no room for the new copy beside the file: write the file itself then.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
@@ -150,20 +153,24 @@ void DataPacketWriter::appendEscaped(QString &out, QStringView text)
         case u'\\':
             entity = "&#092;"_L1;
             break;
+        case u'\r':
+            entity = "&#013;"_L1;
+            break;
+        case u'\n':
+            entity = "&#010;"_L1;
+            break;
+        case u'\t':
+            entity = "&#009;"_L1;
+            break;
         default:
             if (c >= 0x20)
                 continue;
+            // XML cannot carry the other control characters, not even as references; a
+            // table never holds them (storableText), and they are never written.
             break;
         }
         out += text.mid(plainStart, i - plainStart);
-        if (entity.isEmpty()) {
-            // CR, LF, TAB and every other control character: "&#013;" and the like.
-            out += u"&#0"_s;
-            appendTwoDigits(out, c);
-            out += u';';
-        } else {
-            out += entity;
-        }
+        out += entity;
         plainStart = i + 1;
     }
     out += text.mid(plainStart);

@@ -18,9 +18,9 @@
 //
 // Only current rows are written, never change bookkeeping (no RowState, no CHANGE_LOG), so a
 // file we save is always a plain snapshot. Empty fields and calculated fields are left out.
-// Besides the nine characters the format names (< > & ' " CR LF TAB and backslash), any other
-// control character below 0x20 is also written as a three-digit character reference, so that a
-// stray control byte in a name cannot break the file.
+// The nine characters the format names (< > & ' " CR LF TAB and backslash) are escaped; the
+// other control characters below 0x20 cannot be carried by XML at all and are left out, so
+// that whatever we write our reader takes back (see storableText).
 class DataPacketWriter
 {
 public:
@@ -31,7 +31,9 @@ public:
     void reserveRows(qsizetype rows);
 
     QByteArray toBytes() const;
-    // Through QSaveFile: either the whole new file replaces the old one or nothing changes.
+    // Through QSaveFile: either the whole new file replaces the old one or nothing changes,
+    // except in a read-only folder, where the file is written in place. *error names the file
+    // and says why not.
     bool writeFile(const QString &path, QString *error = nullptr) const;
 
     static void appendEscaped(QString &out, QStringView text);

@@ -2,8 +2,10 @@
 
 #include "shell/DataPacketReader.h"
 #include "shell/DataPacketWriter.h"
+#include "shell/FieldText.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -24,6 +26,13 @@ QVariant firstValid(const QString &text, std::initializer_list<QString> formats)
             return parsed;
     }
     return {};
+}
+
+// A text field's value given in any type; bytes are taken as Latin-1.
+QString textOf(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
+                                                    : value.toString();
 }
 
 bool hasDigit(QStringView text)
@@ -222,8 +231,26 @@ int Table::rowOf(quint64 serial) const
 
 // --- opening, loading, saving ----------------------------------------------------------------
 
+bool Table::refusedWhileChanging(const char *what) const
+{
+    if (!m_changing)
+        return false;
+    qCWarning(lcStore) << m_name << what << "refused: the table is telling its views about a change";
+    return true;
+}
+
+void Table::closeViewEditors(bool commit)
+{
+    if (notifying() && !m_changing)
+        emit closeCellEditors(commit);
+}
+
 void Table::dropRows(State newState)
 {
+    if (refusedWhileChanging("reset"))
+        return;
+    closeViewEditors(false);
+    const QScopedValueRollback changing(m_changing, true);
     if (notifying())
         emit aboutToReset();
     const State old = m_state;
@@ -251,19 +278,22 @@ void Table::createEmpty()
 
 void Table::open()
 {
-    if (isOpen())
+    if (isOpen() || refusedWhileChanging("open"))
         return;
-    if (notifying())
-        emit aboutToReset();
-    m_state = State::Browse;
     const int n = baseCount();
-    m_current = n > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = n == 0;
-    if (notifying()) {
-        emit rowsReset();
-        emit stateChanged();
-        emit currentChanged(m_current);
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying())
+            emit aboutToReset();
+        m_state = State::Browse;
+        m_current = n > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = n == 0;
+        if (notifying()) {
+            emit rowsReset();
+            emit stateChanged();
+            emit currentChanged(m_current);
+        }
     }
     if (n > 0)
         runAfterScroll();
@@ -276,6 +306,11 @@ void Table::close()
 
 bool Table::loadFromFile(const QString &path, QString *error)
 {
+    if (refusedWhileChanging("load")) {
+        if (error)
+            *error = u"the table is busy"_s;
+        return false;
+    }
     DataPacketReader reader(m_fields);
     if (!reader.readFile(path)) {
         qCWarning(lcStore) << m_name << reader.errorString();
@@ -286,29 +321,34 @@ bool Table::loadFromFile(const QString &path, QString *error)
     }
     QList<QVariantList> rows = reader.takeRows();
 
-    if (notifying())
-        emit aboutToReset();
-    const State old = m_state;
-    m_rows.clear();
-    m_rows.reserve(rows.size());
-    for (QVariantList &values : rows)
-        m_rows.push_back(Row { std::move(values), m_nextSerial++ });
-    rows.clear();
-    sortRows();
-    invalidateVisible();
-    m_buffer.clear();
-    m_modified = false;
-    m_pendingRow = -1;
-    m_state = State::Browse;
-    const int n = baseCount();
-    m_current = n > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = n == 0;
-    if (notifying()) {
-        emit rowsReset();
-        if (old != m_state)
-            emit stateChanged();
-        emit currentChanged(m_current);
+    closeViewEditors(false);
+    int n = 0;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying())
+            emit aboutToReset();
+        const State old = m_state;
+        m_rows.clear();
+        m_rows.reserve(rows.size());
+        for (QVariantList &values : rows)
+            m_rows.push_back(Row { std::move(values), m_nextSerial++ });
+        rows.clear();
+        sortRows();
+        invalidateVisible();
+        m_buffer.clear();
+        m_modified = false;
+        m_pendingRow = -1;
+        m_state = State::Browse;
+        n = baseCount();
+        m_current = n > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = n == 0;
+        if (notifying()) {
+            emit rowsReset();
+            if (old != m_state)
+                emit stateChanged();
+            emit currentChanged(m_current);
+        }
     }
     if (n > 0)
         runAfterScroll();
@@ -428,7 +468,16 @@ bool Table::locate(const QString &field, const QVariant &value)
     }
     if (!isOpen() || !endEdit())
         return false;
-    const QVariant wanted = convert(m_fields.at(index), value);
+    const FieldDef &def = m_fields.at(index);
+    // A text field holds what storableText leaves of a text. A key it would change (a badge
+    // longer than the field, one with a stray control byte) equals no value held, and must
+    // not be cut down to one that does.
+    if (def.kind == FieldKind::Text && !value.isNull()) {
+        const QString key = textOf(value);
+        if (storableText(key, def.width) != key)
+            return false;
+    }
+    const QVariant wanted = convert(def, value);
     const int n = baseCount();
     for (int row = 0; row < n; ++row) {
         const QVariant &candidate = m_rows[storageOf(row)].values.at(index);
@@ -448,6 +497,9 @@ bool Table::locate(const QString &field, const QVariant &value)
 
 bool Table::endEdit()
 {
+    if (refusedWhileChanging("leaving the record"))
+        return false;
+    closeViewEditors(true);
     if (m_state != State::Edit && m_state != State::Insert)
         return true;
     if (m_modified)
@@ -477,18 +529,21 @@ bool Table::beginInsert(bool atEnd)
     m_pendingStorage = row < base ? storageOf(row) : int(m_rows.size());
     m_currentBeforeInsert = m_current;
 
-    if (notifying())
-        emit rowAboutToBeInserted(row);
-    m_buffer = QVariantList(m_fields.size());
-    m_modified = false;
-    m_state = State::Insert;
-    m_pendingRow = row;
-    m_current = row;
-    m_bof = m_eof = false;
-    if (notifying()) {
-        emit rowInserted(row);
-        emit stateChanged();
-        emit currentChanged(row);
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying())
+            emit rowAboutToBeInserted(row);
+        m_buffer = QVariantList(m_fields.size());
+        m_modified = false;
+        m_state = State::Insert;
+        m_pendingRow = row;
+        m_current = row;
+        m_bof = m_eof = false;
+        if (notifying()) {
+            emit rowInserted(row);
+            emit stateChanged();
+            emit currentChanged(row);
+        }
     }
     if (m_afterInsert)
         m_afterInsert();
@@ -500,7 +555,7 @@ bool Table::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return true;
-    if (!isOpen())
+    if (!isOpen() || refusedWhileChanging("edit"))
         return false;
     if (baseCount() == 0)
         return insert();
@@ -516,26 +571,32 @@ bool Table::edit()
 
 bool Table::post()
 {
+    if (refusedWhileChanging("post"))
+        return false;
+    // What the operator typed into a cell is part of the record; it goes through the rules too.
+    closeViewEditors(true);
     if (m_state != State::Edit && m_state != State::Insert)
         return isOpen();
     if (m_beforePost && !m_beforePost())
         return false;
     // The hook may have cancelled the edit itself.
-    if (m_state == State::Insert)
-        commitInsert();
-    else if (m_state == State::Edit)
-        commitEdit();
-    else
+    if (m_state != State::Edit && m_state != State::Insert)
         return false;
+    bool scrolled = false;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        scrolled = m_state == State::Insert ? commitInsert() : commitEdit();
+    }
+    if (scrolled)
+        runAfterScroll();
     return true;
 }
 
-void Table::commitInsert()
+bool Table::commitInsert()
 {
     const int pending = m_pendingRow;
-    Row row { std::move(m_buffer), m_nextSerial++ };
-    m_buffer = {};
-    m_modified = false;
+    // The buffer stays as it is until the views have let go of the row (a copy shares it).
+    Row row { m_buffer, m_nextSerial++ };
     const bool visible = passes(row.values);
     const int storage = ordered() ? sortedPosition(row) : m_pendingStorage;
     const int target = visible ? baseRowsBefore(storage) : -1;
@@ -544,6 +605,8 @@ void Table::commitInsert()
         // Lands where it was shown: only its contents changed for a view.
         m_rows.insert(m_rows.begin() + storage, std::move(row));
         invalidateVisible();
+        m_buffer = {};
+        m_modified = false;
         m_state = State::Browse;
         m_pendingRow = -1;
         m_current = target;
@@ -551,20 +614,24 @@ void Table::commitInsert()
             emit rowChanged(target);
             emit stateChanged();
         }
-        return;
+        return false;
     }
 
+    // Views still see the row as it was while they are told it goes; what they try to write
+    // into it then (an editor closing, say) is refused.
     if (notifying())
         emit rowAboutToBeRemoved(pending);
+    m_buffer = {};
+    m_modified = false;
     m_state = State::Browse;
     m_pendingRow = -1;
     m_current = -1;
     if (notifying())
         emit rowRemoved(pending);
-    placeCommitted(std::move(row), storage, visible, pending);
+    return placeCommitted(std::move(row), storage, visible, pending);
 }
 
-void Table::placeCommitted(Row row, int storage, bool visible, int previousRow)
+bool Table::placeCommitted(Row row, int storage, bool visible, int previousRow)
 {
     const int target = visible ? baseRowsBefore(storage) : -1;
     if (visible && notifying())
@@ -585,11 +652,10 @@ void Table::placeCommitted(Row row, int storage, bool visible, int previousRow)
         emit stateChanged();
         emit currentChanged(m_current);
     }
-    if (!visible)
-        runAfterScroll();
+    return !visible;
 }
 
-void Table::commitEdit()
+bool Table::commitEdit()
 {
     const int current = m_current;
     const int storage = storageOf(current);
@@ -613,7 +679,7 @@ void Table::commitEdit()
             emit rowChanged(current);
             emit stateChanged();
         }
-        return;
+        return false;
     }
 
     if (notifying())
@@ -628,28 +694,34 @@ void Table::commitEdit()
     m_current = -1;
     if (notifying())
         emit rowRemoved(current);
-    placeCommitted(std::move(row), target, visible, current);
+    return placeCommitted(std::move(row), target, visible, current);
 }
 
 void Table::cancel()
 {
+    if (refusedWhileChanging("cancel"))
+        return;
+    closeViewEditors(false);
     if (m_state == State::Insert) {
         const int pending = m_pendingRow;
-        if (notifying())
-            emit rowAboutToBeRemoved(pending);
-        m_state = State::Browse;
-        m_pendingRow = -1;
-        m_buffer.clear();
-        m_modified = false;
-        m_current = -1;
-        if (notifying())
-            emit rowRemoved(pending);
-        const int n = baseCount();
-        m_current = n > 0 ? std::clamp(m_currentBeforeInsert, 0, n - 1) : -1;
-        m_bof = m_eof = n == 0;
-        if (notifying()) {
-            emit stateChanged();
-            emit currentChanged(m_current);
+        {
+            const QScopedValueRollback changing(m_changing, true);
+            if (notifying())
+                emit rowAboutToBeRemoved(pending);
+            m_state = State::Browse;
+            m_pendingRow = -1;
+            m_buffer.clear();
+            m_modified = false;
+            m_current = -1;
+            if (notifying())
+                emit rowRemoved(pending);
+            const int n = baseCount();
+            m_current = n > 0 ? std::clamp(m_currentBeforeInsert, 0, n - 1) : -1;
+            m_bof = m_eof = n == 0;
+            if (notifying()) {
+                emit stateChanged();
+                emit currentChanged(m_current);
+            }
         }
         runAfterScroll();
     } else if (m_state == State::Edit) {
@@ -665,6 +737,9 @@ void Table::cancel()
 
 bool Table::deleteRecord()
 {
+    if (refusedWhileChanging("delete"))
+        return false;
+    closeViewEditors(false);
     if (m_state == State::Insert) {
         cancel();
         return true;
@@ -674,18 +749,21 @@ bool Table::deleteRecord()
     if (!isOpen() || m_current < 0 || m_current >= baseCount())
         return false;
     const int current = m_current;
-    if (notifying())
-        emit rowAboutToBeRemoved(current);
-    m_rows.erase(m_rows.begin() + storageOf(current));
-    invalidateVisible();
-    m_current = -1;
-    if (notifying())
-        emit rowRemoved(current);
-    const int n = baseCount();
-    m_current = n > 0 ? std::min(current, n - 1) : -1;
-    m_bof = m_eof = n == 0;
-    if (notifying())
-        emit currentChanged(m_current);
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying())
+            emit rowAboutToBeRemoved(current);
+        m_rows.erase(m_rows.begin() + storageOf(current));
+        invalidateVisible();
+        m_current = -1;
+        if (notifying())
+            emit rowRemoved(current);
+        const int n = baseCount();
+        m_current = n > 0 ? std::min(current, n - 1) : -1;
+        m_bof = m_eof = n == 0;
+        if (notifying())
+            emit currentChanged(m_current);
+    }
     runAfterScroll();
     return true;
 }
@@ -704,14 +782,8 @@ QVariant Table::convert(const FieldDef &field, const QVariant &value)
         return {};
     switch (field.kind) {
     case FieldKind::Text: {
-        QString text = value.typeId() == QMetaType::QByteArray
-            ? QString::fromLatin1(value.toByteArray())
-            : value.toString();
-        if (text.isEmpty())
-            return {};
-        if (field.width > 0 && text.size() > field.width)
-            text.truncate(field.width);
-        return text;
+        const QString text = storableText(textOf(value), field.width);
+        return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case FieldKind::Integer: {
         bool ok = false;
@@ -724,8 +796,10 @@ QVariant Table::convert(const FieldDef &field, const QVariant &value)
         return time.isValid() ? QVariant(time) : QVariant();
     }
     case FieldKind::DateTime: {
+        // The files write a year in four digits.
         const QDateTime dateTime = value.toDateTime();
-        return dateTime.isValid() ? QVariant(dateTime) : QVariant();
+        const int year = dateTime.date().year();
+        return dateTime.isValid() && year >= 1 && year <= 9999 ? QVariant(dateTime) : QVariant();
     }
     case FieldKind::Blob: {
         const QByteArray bytes = value.typeId() == QMetaType::QString ? value.toString().toLatin1()
@@ -819,6 +893,8 @@ bool Table::isNull(const QString &field) const
 
 bool Table::storeValue(int field, const QVariant &value)
 {
+    if (refusedWhileChanging("writing a field"))
+        return false;
     if (m_state == State::Browse && !edit())
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
@@ -847,6 +923,8 @@ bool Table::setText(const QString &field, const QString &text)
         qCWarning(lcStore) << m_name << "cannot write field" << field;
         return false;
     }
+    if (refusedWhileChanging("writing a field"))
+        return false;
     if (m_state == State::Browse && !edit())
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
@@ -918,6 +996,7 @@ bool Table::setOrder(const QString &field, Qt::SortOrder order)
         return false;
     const bool hadCurrent = m_current >= 0 && m_current < baseCount();
     const quint64 serial = hadCurrent ? m_rows[storageOf(m_current)].serial : 0;
+    const QScopedValueRollback changing(m_changing, true);
     if (notifying())
         emit aboutToReset();
     m_orderField = index;
@@ -934,16 +1013,19 @@ bool Table::setOrder(const QString &field, Qt::SortOrder order)
 
 void Table::refilter()
 {
-    if (notifying())
-        emit aboutToReset();
-    invalidateVisible();
-    const int n = baseCount();
-    m_current = n > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = n == 0;
-    if (notifying()) {
-        emit rowsReset();
-        emit currentChanged(m_current);
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying())
+            emit aboutToReset();
+        invalidateVisible();
+        const int n = baseCount();
+        m_current = n > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = n == 0;
+        if (notifying()) {
+            emit rowsReset();
+            emit currentChanged(m_current);
+        }
     }
     runAfterScroll();
 }
@@ -985,6 +1067,7 @@ void Table::enableControls()
 {
     if (m_disabled == 0 || --m_disabled > 0)
         return;
+    const QScopedValueRollback changing(m_changing, true);
     emit aboutToReset();
     emit rowsReset();
     emit stateChanged();

@@ -40,13 +40,16 @@
 // longer passes the filter disappears and its neighbour becomes current.
 //
 // Values. Each kind has one QVariant type (see FieldKind); values given in another type are
-// converted, text longer than the field's width is cut, and an empty text is an empty (null)
-// field - the files cannot tell them apart either.
+// converted. A text is kept as its file can give it back (storableText: no control characters
+// XML cannot carry, Windows-1252 characters only, cut to the field's width), and an empty text
+// is an empty (null) field - the files cannot tell them apart either.
 //
 // Notifications. Views follow the table through the about-to / done signal pairs, emitted
 // around every change to the visible rows (a move is a removal then an insertion). Between
 // disableControls() and the matching enableControls() no signal is emitted at all; the last
-// enableControls() emits one reset. The hooks still run while controls are disabled.
+// enableControls() emits one reset. The hooks still run while controls are disabled. Before a
+// post, a move or an insert views are asked to commit an open cell editor (closeCellEditors);
+// while views are being told about a change the table refuses to be changed by them.
 class Table : public QObject
 {
     Q_OBJECT
@@ -85,7 +88,7 @@ public:
     // empty and closed and *error says why.
     bool loadFromFile(const QString &path, QString *error = nullptr);
     // Writes the posted rows in the table's order, ignoring the filter; a record being
-    // inserted or edited is not part of it.
+    // inserted or edited is not part of it. *error names the file and says why not.
     bool saveToFile(const QString &path, QString *error = nullptr) const;
 
     // Navigation over the visible rows. first() and last() always run the after-scroll hook;
@@ -104,7 +107,8 @@ public:
     int recNo() const { return m_current + 1; }
     int currentRow() const { return m_current; }
     // Makes current the first visible record, in order, whose field equals value exactly
-    // (value converted to the field's kind first); false leaves the position as it was.
+    // (value converted to the field's kind first; a text is never cut to fit); false leaves
+    // the position as it was.
     bool locate(const QString &field, const QVariant &value);
 
     bool insert();
@@ -115,6 +119,9 @@ public:
     bool deleteRecord();
     void emptyTable();
     bool isModified() const { return m_modified; }
+    // What navigation does before it moves: a pending record is posted when something in it
+    // was changed and dropped otherwise. False when the post is refused.
+    bool endEdit();
 
     QVariant value(const QString &field) const;
     bool setValue(const QString &field, const QVariant &value);
@@ -144,6 +151,9 @@ public:
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
+    // True while views are being told about a change (see m_changing): what they see move
+    // then is the table's own doing.
+    bool isChanging() const { return m_changing; }
 
     // Before-insert and before-post may refuse by returning false.
     void setBeforeInsert(CheckHook hook) { m_beforeInsert = std::move(hook); }
@@ -169,6 +179,11 @@ signals:
     void rowChanged(int visibleRow);
     void currentChanged(int visibleRow);
     void stateChanged();
+    // A view closes the cell editor it has open, before the table changes: with commit it first
+    // writes what the editor holds into the record (the table is about to post, move or
+    // insert), without it drops it (cancel, delete, reset). So what the operator typed goes
+    // through the before-post rule like the rest of the record.
+    void closeCellEditors(bool commit);
 
 private:
     struct Row {
@@ -195,12 +210,16 @@ private:
     int rowOf(quint64 serial) const;
 
     bool beginInsert(bool atEnd);
-    bool endEdit();
-    void commitInsert();
-    void commitEdit();
+    // The three return true when the record left the filter, so the after-scroll hook is due.
+    bool commitInsert();
+    bool commitEdit();
     // A posted record goes back into storage after views were told its old place is gone.
-    void placeCommitted(Row row, int storage, bool visible, int previousRow);
+    bool placeCommitted(Row row, int storage, bool visible, int previousRow);
     bool storeValue(int field, const QVariant &value);
+    // Views are told about every change while it happens; what they do in reply must not
+    // change the table before it is settled (see m_changing).
+    bool refusedWhileChanging(const char *what) const;
+    void closeViewEditors(bool commit);
     void dropRows(State newState);
     void refilter();
     void moveCurrent(int visibleRow, bool always);
@@ -235,6 +254,10 @@ private:
     mutable bool m_visibleValid = false;
 
     int m_disabled = 0;
+    // True while views are being told about a change to the rows or the current record: a
+    // view's reply that would write a field, move, post or cancel is refused then, so nothing
+    // ever lands in a row that is on its way to another place.
+    bool m_changing = false;
 
     CheckHook m_beforeInsert;
     Hook m_afterInsert;

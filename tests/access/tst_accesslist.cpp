@@ -5,6 +5,8 @@
 #include "shell/ConsoleTables.h"
 #include "shell/Table.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -112,6 +114,47 @@ private slots:
         QVERIFY(f.list.locate(QStringLiteral("0000000000000007")));
         QCOMPARE(f.tables.lista().text("Nome"), QStringLiteral("PRIMEIRO"));
         QVERIFY(!f.list.locate(QStringLiteral("7"))); // exact 16-character match only
+    }
+
+    void lookupMatchesTheWholeBadge_data()
+    {
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("found"); // the name of the row found, empty for none
+
+        QTest::newRow("exact") << "0000000000012345" << "ANA";
+        QTest::newRow("longer: four more digits") << "00000000000123459999" << "";
+        QTest::newRow("longer: a letter more") << "0000000000012345X" << "";
+        QTest::newRow("longer: a NUL more") << QStringLiteral("0000000000012345") + QChar(0) << "";
+        QTest::newRow("shorter") << "000000000001234" << "";
+        QTest::newRow("same start, other end") << "0000000000012346" << "";
+        QTest::newRow("empty badge: not the row without one") << "" << "";
+        QTest::newRow("blank badge") << "                " << "";
+    }
+
+    void lookupMatchesTheWholeBadge()
+    {
+        QFETCH(QString, badge);
+        QFETCH(QString, found);
+        // A row without a badge (the rules never post one; a hand-made file can hold it).
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Lista.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
+                   "<FIELDS><FIELD attrname=\"Cracha\" fieldtype=\"string\" WIDTH=\"16\"/>"
+                   "<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS>"
+                   "<PARAMS/></METADATA><ROWDATA><ROW Nome=\"SEM CRACHA\"/>"
+                   "<ROW Cracha=\"0000000000012345\" Nome=\"ANA\"/></ROWDATA></DATAPACKET>");
+        file.close();
+        Fixture f;
+        Table &t = f.tables.lista();
+        QVERIFY(t.loadFromFile(path));
+        t.first();
+        QCOMPARE(t.text("Nome"), QStringLiteral("SEM CRACHA"));
+        QCOMPARE(f.list.locate(badge), !found.isEmpty());
+        // Not found, the current row stays.
+        QCOMPARE(t.text("Nome"), found.isEmpty() ? QStringLiteral("SEM CRACHA") : found);
+        QCOMPARE(f.list.nameOf(badge), found);
     }
 
     void historyRows_data()

@@ -6,7 +6,11 @@
 #include "shell/TableModel.h"
 #include "shell/ui/TFormPrincipal.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -110,6 +114,221 @@ private slots:
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(lista.text("Cracha"), QStringLiteral("0000000000000003"));
         QVERIFY(!navButton("DBNavigator1", "Último")->isEnabled());
+    }
+
+    // The operator's keys go where the focus is: the grid, or the editor it opened.
+    void type(const QString &text)
+    {
+        // The first key opens the cell's editor and the focus moves into it.
+        for (const QChar c : text) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY(target);
+            QTest::keyClicks(target, QString(c));
+        }
+    }
+
+    void key(Qt::Key which)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, which);
+    }
+
+    // The list holds one row; a new one is being inserted before it, with the grid's focus.
+    void startNewRow()
+    {
+        Table &lista = m_console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("5"));
+        lista.setValue("Nome", QStringLiteral("ZE"));
+        QVERIFY(lista.post());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        grid("DBGrid1")->setFocus();
+        navButton("DBNavigator1", "Inserir")->click();
+        QCOMPARE(lista.state(), Table::State::Insert);
+    }
+
+    QWidget *openEditor()
+    {
+        QTableView *list = grid("DBGrid1");
+        return list->indexWidget(list->currentIndex());
+    }
+
+    void postWhileTheStateEditorIsOpen()
+    {
+        // Badge, Tab, name, Tab: the "Estado" drop-down is open when the post button is
+        // pressed, and the new row moves below the first.
+        startNewRow();
+        type(QStringLiteral("123"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("ANA"));
+        key(Qt::Key_Tab);
+        QVERIFY(qobject_cast<QComboBox *>(openEditor()));
+        navButton("DBNavigator1", "Gravar")->click();
+        Table &lista = m_console->tables().lista();
+        QCOMPARE(lista.state(), Table::State::Browse);
+        QVERIFY(m_operator.shown.isEmpty());
+        QCOMPARE(lista.recordCount(), 2);
+        QCOMPARE(lista.currentRow(), 1);
+        QCOMPARE(lista.text("Cracha"), QStringLiteral("0000000000000123"));
+        QCOMPARE(lista.text("Nome"), QStringLiteral("ANA"));
+        QCOMPARE(lista.text("Estado"), QStringLiteral("Liberado"));
+        QVERIFY(!openEditor());
+        QCOMPARE(grid("DBGrid1")->currentIndex().row(), 1);
+    }
+
+    void navigatorWithAnEditorOpen_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stored"); // the field afterwards; empty: the row is gone
+
+        const QList<QPair<QString, QString>> columns { { "123", "0000000000000123" },
+            { "ANA", "ANA" }, { "Bloqueado", "Bloqueado" }, { "Bem vindo", "Bem vindo" },
+            { "Ate logo", "Ate logo" }, { "Sim", "Sim" }, { "SIM", "SIM" } };
+        for (int column = 0; column < columns.size(); ++column) {
+            const auto &[typed, stored] = columns.at(column);
+            const QByteArray name = "column " + QByteArray::number(column);
+            QTest::newRow(name + ", post") << column << typed << "Gravar" << stored;
+            QTest::newRow(name + ", cancel") << column << typed << "Cancelar" << QString();
+            QTest::newRow(name + ", insert") << column << typed << "Inserir" << stored;
+            QTest::newRow(name + ", next") << column << typed << QString::fromUtf8("Próximo") << stored;
+        }
+    }
+
+    void navigatorWithAnEditorOpen()
+    {
+        // Every field but the one typed into is filled already; the typed text is all the
+        // table gets of its own field, through an editor still open.
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        startNewRow();
+        Table &lista = m_console->tables().lista();
+        const QString field = lista.fields().at(column).name;
+        if (field != QLatin1String("Cracha"))
+            lista.setValue("Cracha", QStringLiteral("9"));
+        if (field != QLatin1String("Nome"))
+            lista.setValue("Nome", QStringLiteral("BIA"));
+        QTableView *list = grid("DBGrid1");
+        list->setCurrentIndex(list->model()->index(0, column));
+        type(typed);
+        QVERIFY(openEditor());
+
+        navButton("DBNavigator1", button.toUtf8().constData())->click();
+        QVERIFY(!openEditor());
+        QVERIFY2(m_operator.shown.isEmpty(), qPrintable(m_operator.shown.value(0).text));
+        const int rows = stored.isEmpty() ? 1 : 2;
+        QCOMPARE(lista.recordCount(), rows);
+        QCOMPARE(lista.state(), button == QLatin1String("Inserir") ? Table::State::Insert : Table::State::Browse);
+        lista.cancel(); // a new row after "+"
+        const QString badge = field == QLatin1String("Cracha") ? stored : QStringLiteral("0000000000000009");
+        QCOMPARE(m_console->accessList().locate(badge), !stored.isEmpty());
+        if (!stored.isEmpty())
+            QCOMPARE(lista.text(field), stored);
+    }
+
+    void downFromTheLastRowAppends()
+    {
+        Table &lista = m_console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("5"));
+        lista.setValue("Nome", QStringLiteral("ZE"));
+        QVERIFY(lista.post());
+        QTableView *list = grid("DBGrid1");
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 1));
+
+        key(Qt::Key_Down);
+        QCOMPARE(lista.state(), Table::State::Insert);
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(list->model()->index(1, 2).data().toString(), QStringLiteral("Liberado"));
+
+        // Nothing typed: stepping on asks for the badge and the row stays.
+        key(Qt::Key_Down);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Informe o Crachá!!!"));
+        QCOMPARE(list->model()->rowCount(), 2);
+
+        // Typed, the row is posted and the next new one follows it.
+        list->setCurrentIndex(list->model()->index(1, 0));
+        type(QStringLiteral("77"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("LIA"));
+        key(Qt::Key_Down);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(lista.recordCount(), 2);
+        QCOMPARE(lista.state(), Table::State::Insert);
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(list->currentIndex().row(), 2);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("0000000000000077"));
+        QCOMPARE(list->model()->index(1, 1).data().toString(), QStringLiteral("LIA"));
+
+        // Down elsewhere just moves.
+        navButton("DBNavigator1", "Cancelar")->click();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        key(Qt::Key_Down);
+        QCOMPARE(lista.state(), Table::State::Browse);
+        QCOMPARE(lista.currentRow(), 1);
+    }
+
+    void closingTakesInTheOpenEditor()
+    {
+        startNewRow();
+        type(QStringLiteral("42"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("ANA"));
+        QVERIFY(openEditor());
+        m_operator.answers.enqueue(true);
+        QVERIFY(m_window->close());
+        QFile file(m_dir->filePath(QStringLiteral("Lista.xml")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Cracha=\"0000000000000042\" Nome=\"ANA\""));
+    }
+
+    void columnsShowTheirTexts()
+    {
+        // Names as long as most are, every state and outcome, and display lines in full.
+        Table &lista = m_console->tables().lista();
+        const QStringList names { "ANA BEATRIZ DE OLIVEIRA", "JOSE" };
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(lista.insert());
+            lista.setValue("Cracha", QString::number(1000 + i));
+            lista.setValue("Nome", names[i]);
+            lista.setValue("Estado", i ? QStringLiteral("Bloqueado") : QStringLiteral("Liberado"));
+            lista.setValue("Linha1", QStringLiteral("Acesso Liberado!"));
+            QVERIFY(lista.post());
+        }
+        AccessList &list = m_console->accessList();
+        const QDateTime at(QDate(2024, 12, 14), QTime(10, 31, 5));
+        int second = 0;
+        for (const QString &outcome : { QStringLiteral("Liberado"), QStringLiteral("Bloqueado"),
+                 QStringLiteral("Não Cadastrado"), QStringLiteral("Digital Invalida"),
+                 QStringLiteral("Digital não CONFERE"), QStringLiteral("Digital não ENCONTRA") })
+            list.GravaHistorico(QStringLiteral("0000000000001001"), outcome, at.addSecs(++second), 255,
+                QStringLiteral("E"), QStringLiteral("Catraca ZPT II"));
+        list.GravaHistorico(QStringLiteral("Sentido Livre"), QStringLiteral("Liberado"), at, 1,
+            QStringLiteral("S"), QStringLiteral("Fechadura"));
+
+        for (const char *name : { "DBGrid1", "DBGrid2" }) {
+            QTableView *view = grid(name);
+            m_window->pages()->setCurrentWidget(view->parentWidget());
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
+                QVERIFY2(view->columnWidth(c) >= needed,
+                    qPrintable(QStringLiteral("%1 column %2: %3 < %4")
+                                   .arg(QLatin1String(name)).arg(c).arg(view->columnWidth(c)).arg(needed)));
+            }
+            // Everything fits the window: no scrolling sideways.
+            QVERIFY(!view->horizontalScrollBar()->isVisible());
+        }
     }
 
     void historyPage()

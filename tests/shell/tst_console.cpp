@@ -2,6 +2,7 @@
 // damaged files, and the operator's choosers.
 #include "Clock.h"
 #include "IniFile.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -174,7 +175,20 @@ private slots:
 
         auto console = makeConsole();
         QVERIFY(!console->start());
-        QVERIFY(m_operator.shown.isEmpty());
+        // The operator is told which file, why, and where it went.
+        const QString aside = path(file + ".damaged-20240315-140509");
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
+        QCOMPARE(m_operator.shown[0].icon, MessageIcon::Error);
+        QVERIFY(!m_operator.shown[0].question);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2: ")
+                                     .arg(QDir::toNativeSeparators(path(file)), file)),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                              "Na próxima vez a tabela começará vazia.")
+                                   .arg(QDir::toNativeSeparators(aside))),
+            qPrintable(text));
         // The settings were not read, and the settings file is untouched.
         QCOMPARE(console->settings().text("edMsg1"), QString());
         QFile unchanged(path("Config.ini"));
@@ -182,7 +196,6 @@ private slots:
         QCOMPARE(unchanged.readAll(), config);
         // The damaged file was moved aside with its content, so the next start works.
         QVERIFY(!QFile::exists(path(file)));
-        const QString aside = path(file + ".damaged-20240315-140509");
         QFile moved(aside);
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), content);
@@ -190,6 +203,28 @@ private slots:
         auto next = makeConsole();
         QVERIFY(next->start());
         QCOMPARE(next->settings().text("edMsg1"), QStringLiteral("GUARDADO"));
+    }
+
+    void damagedFileThatCannotBeMovedIsSaid()
+    {
+        writeFile(path("ListaCad.xml"), "<DATAPACKET>");
+        ReadOnlyFolder readOnly(m_dir->path());
+        if (!readOnly.isEffective())
+            QSKIP("this process can create files in a read-only folder");
+        auto console = makeConsole();
+        QVERIFY(!console->start());
+        QVERIFY(QFile::exists(path("ListaCad.xml")));
+        QCOMPARE(m_operator.shown.size(), 1);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: ")
+                                     .arg(QDir::toNativeSeparators(path("ListaCad.xml")))),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Também não foi possível movê-lo para %1 (")
+                                   .arg(QDir::toNativeSeparators(path("ListaCad.xml.damaged-20240315-140509")))),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O programa será encerrado; mova ou corrija o arquivo "
+                                              "antes de iniciá-lo de novo.")),
+            qPrintable(text));
     }
 
     void loadingStopsAtTheFirstDamagedTable()
@@ -251,17 +286,140 @@ private slots:
         QVERIFY(QFile::exists(path("Lista.xml")));
     }
 
-    void unwritableTableKeepsTheProgramOpen()
+    void readOnlyFolderWithWritableFilesCloses()
+    {
+        {
+            auto first = makeConsole();
+            QVERIFY(first->start());
+            m_operator.answers.enqueue(true);
+            QVERIFY(first->closeRequested());
+        }
+        m_operator = ScriptedOperator();
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        Table &sat = console->tables().listaSAT();
+        sat.append();
+        sat.setValue("Cracha", QStringLiteral("0000000000000077"));
+        QVERIFY(sat.post());
+
+        ReadOnlyFolder readOnly(m_dir->path());
+        if (!readOnly.isEffective())
+            QSKIP("this process can create files in a read-only folder");
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(m_operator.shown.size(), 1); // only the closing question
+        QFile saved(path("ListaSAT.xml"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("0000000000000077"));
+        IniFile ini;
+        QVERIFY(ini.load(path("Config.ini")));
+        QCOMPARE(ini.readString(u"CONFIGS", u"edMsg1", QString()), QStringLiteral("NOVO"));
+    }
+
+    void unwritableTablesAreOfferedAgainInOneQuestion()
     {
         auto console = makeConsole();
         QVERIFY(console->start());
         QVERIFY(QDir().mkpath(path("ListaCad.xml")));
+        QVERIFY(QDir().mkpath(path("Sinaleiro.xml")));
+        const auto cannotWrite = [this](const char *file) {
+            return QStringLiteral("%1: cannot write: ").arg(path(QLatin1String(file)));
+        };
+        // Yes: try again, after the operator freed one of the two names meanwhile.
+        m_operator.answers.enqueue(true);
+        m_operator.answers.enqueue(true);
+        m_operator.answers.enqueue(false);
+        int questions = 0;
+        m_operator.whileAsked = [&] {
+            if (++questions == 2)
+                QDir(path("Sinaleiro.xml")).removeRecursively();
+        };
+        QVERIFY(console->closeRequested()); // No ends the program without the file
+        QCOMPARE(m_operator.shown.size(), 3);
+        for (int i = 1; i <= 2; ++i) {
+            const auto &asked = m_operator.shown[i];
+            QCOMPARE(asked.title, QStringLiteral("Erro"));
+            QCOMPARE(asked.icon, MessageIcon::Error);
+            QVERIFY(asked.question);
+            QVERIFY2(asked.text.startsWith(QStringLiteral("Não foi possível gravar:\n") + cannotWrite("ListaCad.xml")),
+                qPrintable(asked.text));
+            QVERIFY2(asked.text.endsWith(QStringLiteral("\n\nDeseja tentar de novo? Escolha Não para "
+                                                        "finalizar o programa sem gravar esses arquivos.")),
+                qPrintable(asked.text));
+            QCOMPARE(asked.text.contains(cannotWrite("Sinaleiro.xml")), i == 1);
+        }
+        QVERIFY(QFileInfo(path("Sinaleiro.xml")).isFile());
+        QVERIFY(QFileInfo(path("ListaCad.xml")).isDir());
+        // The settings are written all the same.
+        QVERIFY(QFile::exists(path("Config.ini")));
+    }
+
+    void unpostedListRowIsPostedAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("inserted") << true;
+        QTest::newRow("edited") << false;
+    }
+
+    void unpostedListRowIsPostedAtTheEnd()
+    {
+        QFETCH(bool, inserting);
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        Table &lista = console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("8"));
+        lista.setValue("Nome", QStringLiteral("ANTES"));
+        QVERIFY(lista.post());
+        if (inserting) {
+            QVERIFY(lista.insert());
+            lista.setValue("Cracha", QStringLiteral("42"));
+        } else {
+            QVERIFY(lista.edit());
+        }
+        lista.setValue("Nome", QStringLiteral("DEPOIS"));
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(m_operator.shown.size(), 1);
+
+        auto next = makeConsole();
+        QVERIFY(next->start());
+        Table &again = next->tables().lista();
+        QCOMPARE(again.recordCount(), inserting ? 2 : 1);
+        QVERIFY(next->accessList().locate(inserting ? QStringLiteral("0000000000000042") : QStringLiteral("0000000000000008")));
+        QCOMPARE(again.text("Nome"), QStringLiteral("DEPOIS"));
+    }
+
+    void refusedListRowKeepsTheWindowOpen()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        Settings &s = console->settings();
+        s.setIndex("cbInterface", 1);
+        s.setText("edPortaTCP", QStringLiteral("0"));
+        console->link().btIniciarClick();
+        QVERIFY(console->link().isRunning());
+        Table &lista = console->tables().lista();
+        QVERIFY(lista.insert());
+        lista.setValue("Cracha", QStringLiteral("42"));
         m_operator.answers.enqueue(true);
         QVERIFY(!console->closeRequested());
-        QCOMPARE(m_operator.shown.last().text,
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path("ListaCad.xml"))));
+        QCOMPARE(m_operator.shown.size(), 3);
+        QCOMPARE(m_operator.shown[1].text, QStringLiteral("Informe o Nome!"));
+        QCOMPARE(m_operator.shown[2].title, QStringLiteral("Atenção"));
+        QCOMPARE(m_operator.shown[2].text,
+            QStringLiteral("O registro em edição na Lista de Acesso não foi gravado. "
+                           "Complete-o ou cancele-o antes de finalizar o programa."));
+        // Nothing was stopped, saved or closed: the operator finishes the row.
+        QVERIFY(console->link().isRunning());
+        QVERIFY(!QFile::exists(path("Lista.xml")));
         QVERIFY(!QFile::exists(path("Config.ini")));
-        QVERIFY(console->tables().listaCad().isOpen());
+        QCOMPARE(lista.state(), Table::State::Insert);
+        lista.setValue("Nome", QStringLiteral("ANA"));
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QVERIFY(!console->link().isRunning());
     }
 
     void timeTablesPrepared_data()

@@ -3,10 +3,15 @@
 #include "shell/DataPacketWriter.h"
 #include "shell/Table.h"
 
+#include "ReadOnlyFolder.h"
+
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +43,45 @@ QList<FieldDef> everyKind()
         { u"Calculado"_s, FieldKind::Text, 10, {}, true } };
 }
 
+// A packet of the fields of everyKind() with one row per entry of rows (its attributes).
+QByteArray packet(const QList<QByteArray> &rows)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                       "<METADATA><FIELDS><FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"60\"/>"
+                       "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Hora\" fieldtype=\"time\"/>"
+                       "<FIELD attrname=\"DataHora\" fieldtype=\"dateTime\"/>"
+                       "<FIELD attrname=\"Bloco\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+                       "<FIELD attrname=\"Curto\" fieldtype=\"string\" WIDTH=\"3\"/></FIELDS><PARAMS/>"
+                       "</METADATA><ROWDATA>";
+    for (const QByteArray &row : rows)
+        bytes += "<ROW " + row + "/>";
+    return bytes + "</ROWDATA></DATAPACKET>";
+}
+
+// Reads the bytes and, when they are accepted, writes the rows read and reads those again:
+// the same rows must come back. *accepted tells whether the first read took the bytes.
+void checkWrittenBack(const QByteArray &bytes, bool *accepted, QList<QVariantList> *rows = nullptr)
+{
+    DataPacketReader first(everyKind());
+    *accepted = first.parse(bytes);
+    if (!*accepted)
+        return;
+    DataPacketWriter writer(everyKind());
+    for (const QVariantList &row : first.rows())
+        writer.addRow(row);
+    const QByteArray written = writer.toBytes();
+    DataPacketReader second(everyKind());
+    QVERIFY2(second.parse(written),
+        qPrintable(second.errorString() + u" reading back "_s + QString::fromLatin1(written.toPercentEncoding(" <>=/\"?!:"))));
+    QCOMPARE(second.rows().size(), first.rows().size());
+    for (qsizetype row = 0; row < first.rows().size(); ++row) {
+        for (qsizetype field = 0; field < first.rows().at(row).size(); ++field)
+            QCOMPARE(second.rows().at(row).at(field), first.rows().at(row).at(field));
+    }
+    if (rows)
+        *rows = first.rows();
+}
+
 QStringList column(Table &table, const QString &field)
 {
     QStringList values;
@@ -67,6 +111,11 @@ private slots:
     void damagedFileFails();
     void savingIntoMissingFolderFailsAndLeavesNothing();
     void savingReplacesTheWholeFile();
+    void acceptedPacketsWriteBackToTheSameRows_data();
+    void acceptedPacketsWriteBackToTheSameRows();
+    void randomValuesWriteBackToTheSameRows();
+    void skippedHourWritesBackToTheSameRows();
+    void savingInAReadOnlyFolderWritesTheFileInPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -393,6 +442,197 @@ void TestDataPacket::savingReplacesTheWholeFile()
     // Nothing but the file itself is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
         QStringList({ u"ListaSAT.xml"_s }));
+}
+
+void TestDataPacket::acceptedPacketsWriteBackToTheSameRows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariant>("nome"); // the first row's Nome as read, when accepted
+
+    const auto row = [](const QByteArray &attributes) { return packet({ attributes }); };
+    const auto text = [](const QString &value) { return QVariant(value); };
+
+    QTest::newRow("raw NUL") << row(QByteArray("Nome=\"A\0B\"", 10)) << true << text(u"AB"_s);
+    QTest::newRow("NUL as written before") << row("Nome=\"A&#000;B\"") << true << text(u"AB"_s);
+    QTest::newRow("NUL reference") << row("Nome=\"A&#0;B&#x0;\"") << true << text(u"AB"_s);
+    QTest::newRow("raw control bytes")
+        << row("Nome=\"\x01" "A\x08\x0B\x0C\x0E\x1F" "B\x7F\"") << true << text(u"AB\u007F"_s);
+    QTest::newRow("control references") << row("Nome=\"&#1;A&#x1F;&#011;B\"") << true << text(u"AB"_s);
+    QTest::newRow("raw tab, CR, LF kept") << row("Nome=\"a\tb\r\nc\"") << true << text(u"a\tb\r\nc"_s);
+    QTest::newRow("only controls: empty") << row("Nome=\"&#0;\x01\"") << true << QVariant();
+    QTest::newRow("byte-order mark, UTF-8")
+        << "\xEF\xBB\xBF" + row("Nome=\"Jos\xC3\xA9 \xE2\x82\xAC\"") << true << text(u"José €"_s);
+    QTest::newRow("byte-order mark, bad UTF-8")
+        << "\xEF\xBB\xBF" + row("Nome=\"Jos\xE9\"") << true << text(u"Jos?"_s);
+    QTest::newRow("entities")
+        << row("Nome=\"&lt;&gt;&amp;&apos;&quot;&#092;&#x41;&#65;\"") << true << text(u"<>&'\"\\AA"_s);
+    QByteArray c1 = "Nome=\"";
+    for (int byte = 0x80; byte <= 0x9F; ++byte)
+        c1 += char(byte);
+    QTest::newRow("raw bytes 0x80-0x9F") << row(c1 + '"') << true
+                                         << text(u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ"_s);
+    // As references they are the C1 controls, which have no Windows-1252 byte but for the
+    // five bytes Windows-1252 leaves undefined.
+    QByteArray c1References = "Nome=\"";
+    QString c1Read;
+    for (int code = 0x80; code <= 0x9F; ++code) {
+        c1References += "&#" + QByteArray::number(code) + ';';
+        const bool undefined = code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D;
+        c1Read += undefined ? QChar(code) : QChar(u'?');
+    }
+    QTest::newRow("references 0x80-0x9F") << row(c1References + '"') << true << text(c1Read);
+    QTest::newRow("no Windows-1252 byte") << row("Nome=\"&#x4E2D;&#x1F600;&#xFFFF;&#xFFFE;\"") << true
+                                          << text(u"????"_s);
+    QTest::newRow("pair at the width") << row("Curto=\"ab&#x1F600;\"") << true << QVariant();
+    QTest::newRow("very long value") << row("Nome=\"" + QByteArray(200000, 'x') + "&amp;\" Curto=\""
+                                            + QByteArray(100000, '\x80') + "\"")
+                                     << true << text(QString(60, u'x'));
+    QTest::newRow("very long, control at the cut")
+        << row("Nome=\"" + QByteArray(59, 'y') + "&#0;&#1;z" + QByteArray(1000, 'q') + "\"") << true
+        << text(QString(59, u'y') + u'z');
+    QTest::newRow("empty blob") << row("Bloco=\"\" Nome=\"a\"") << true << text(u"a"_s);
+    QTest::newRow("blob of padding only") << row("Bloco=\"=\"") << false << QVariant();
+    QTest::newRow("blob that decodes to nothing") << row("Bloco=\"A\" Nome=\"b\"") << true << text(u"b"_s);
+    QTest::newRow("blob with line breaks") << row("Bloco=\"QU\r\nJD\"") << true << QVariant();
+    QTest::newRow("integer with blanks and sign") << row("Numero=\" +12 \"") << true << QVariant();
+    QTest::newRow("largest time and date")
+        << row("Hora=\"23:59:59999\" DataHora=\"99991231T23:59:59999\"") << true << QVariant();
+    QTest::newRow("earliest date") << row("DataHora=\"00010101\"") << true << QVariant();
+    QTest::newRow("year zero") << row("DataHora=\"00000101\"") << false << QVariant();
+    QTest::newRow("repeated attribute: the last") << row("Nome=\"a\" Nome=\"b\"") << true << text(u"b"_s);
+    QTest::newRow("repeated, the last empty") << row("Nome=\"a\" Nome=\"\"") << true << text(u"a"_s);
+    QTest::newRow("deleted and modified rows")
+        << packet({ "RowState=\"2\" Nome=\"gone\"", "RowState=\"8\" Nome=\"new\"" }) << true
+        << text(u"new"_s);
+    QTest::newRow("lone surrogate reference") << row("Nome=\"&#xD800;\"") << false << QVariant();
+    QTest::newRow("reference beyond Unicode") << row("Nome=\"&#x110000;\"") << false << QVariant();
+    QTest::newRow("reference without digits") << row("Nome=\"&#;\"") << false << QVariant();
+}
+
+void TestDataPacket::acceptedPacketsWriteBackToTheSameRows()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    QFETCH(QVariant, nome);
+
+    bool taken = false;
+    QList<QVariantList> rows;
+    checkWrittenBack(bytes, &taken, &rows);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(taken, accepted);
+    if (accepted) {
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.first().at(0), nome);
+    }
+}
+
+void TestDataPacket::randomValuesWriteBackToTheSameRows()
+{
+    // A fuzzer in small: values made of random raw bytes, entities and character references
+    // (quotes, "<" and "&" included, so some packets are refused). Fixed seed; a failure
+    // names the case, so it replays.
+    constexpr quint32 kSeed = 20240611;
+    constexpr int kCases = 3000;
+    QRandomGenerator random(kSeed);
+    const QList<QByteArray> entities { "&lt;", "&gt;", "&amp;", "&apos;", "&quot;", "&nbsp;", "&#",
+        "&#x", "&;", "&" };
+    const QList<uint> codes { 0, 1, 9, 10, 13, 31, 32, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xFF, 0x152,
+        0x20AC, 0xD7FF, 0xD800, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x1F600,
+        0x10FFFF, 0x110000 };
+    int accepted = 0;
+    for (int n = 0; n < kCases; ++n) {
+        QByteArray value;
+        const int pieces = random.bounded(random.bounded(2) ? 8 : 120);
+        for (int p = 0; p < pieces; ++p) {
+            switch (random.bounded(4)) {
+            case 0:
+            case 1:
+                value += char(random.bounded(256));
+                break;
+            case 2:
+                value += entities.at(random.bounded(int(entities.size())));
+                break;
+            default: {
+                const uint code = random.bounded(2) ? codes.at(random.bounded(int(codes.size())))
+                                                    : random.bounded(0x110000u);
+                value += random.bounded(2) ? "&#" + QByteArray::number(code) + ';'
+                                           : "&#x" + QByteArray::number(code, 16) + ';';
+            }
+            }
+        }
+        const QByteArray field = random.bounded(2) ? "Nome" : "Curto";
+        const QByteArray bytes = packet({ field + "=\"" + value + "\" Numero=\"1\"" });
+        bool taken = false;
+        checkWrittenBack(bytes, &taken);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(u"seed %1, case %2: %3"_s.arg(kSeed).arg(n).arg(QString::fromLatin1(value.toPercentEncoding()))));
+        accepted += taken;
+    }
+    // Most values are taken; the check is not an empty one.
+    QVERIFY2(accepted > kCases / 4, qPrintable(QString::number(accepted)));
+}
+
+void TestDataPacket::skippedHourWritesBackToTheSameRows()
+{
+    // In São Paulo the clocks went from 00:00 to 01:00 on 4 November 2018: "20181104" and
+    // "20181104T00:30:00000" name no local time there.
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        tzset();
+    });
+    if (QDateTime(QDate(2018, 11, 4), QTime(0, 30)).isValid())
+        QSKIP("this system has no São Paulo time zone rules");
+
+    bool taken = false;
+    QList<QVariantList> rows;
+    checkWrittenBack(packet({ "DataHora=\"20181104T00:30:00000\"", "DataHora=\"20181104\"" }),
+        &taken, &rows);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(taken);
+    const QDateTime half = rows.at(0).at(3).toDateTime();
+    QVERIFY(half.isValid());
+    QCOMPARE(half.date(), QDate(2018, 11, 4));
+    QCOMPARE(half.time(), QTime(0, 30));
+    QCOMPARE(DataPacketWriter::formatDateTime(half), u"20181104T00:30:00000"_s);
+    QCOMPARE(DataPacketWriter::formatDateTime(rows.at(1).at(3).toDateTime()), u"20181104"_s);
+}
+
+void TestDataPacket::savingInAReadOnlyFolderWritesTheFileInPlace()
+{
+    const QString folder = m_dir->filePath(u"dados"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/ListaSAT.xml"_s;
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ConsoleTables tables;
+    Table &sat = tables.listaSAT();
+    sat.createEmpty();
+    QVERIFY(sat.append());
+    sat.setValue(u"Cracha"_s, u"0000000000000001"_s);
+    QVERIFY(sat.post());
+
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.isEffective())
+        QSKIP("this process can create files in a read-only folder");
+    QString error;
+    QVERIFY2(sat.saveToFile(path, &error), qPrintable(error));
+    QVERIFY(readAll(path).contains("Cracha=\"0000000000000001\""));
+    // A new file needs room in the folder: refused, with the reason.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cdsListaSAT"_s));
+    QVERIFY(!sat.saveToFile(folder + u"/Novo.xml"_s, &error));
+    QVERIFY2(error.contains(u"Novo.xml"_s), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)

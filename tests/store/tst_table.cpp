@@ -90,6 +90,8 @@ private slots:
     void filterSwitchesWithoutLosingText();
     void filteredCountFollowsChanges();
     void locate();
+    void locateNeverCutsTheKey_data();
+    void locateNeverCutsTheKey();
     void insertGoesBeforeCurrent();
     void cancelInsertRestoresCurrent();
     void postResortsAndKeepsCurrent_data();
@@ -100,6 +102,12 @@ private slots:
     void setText_data();
     void setText();
     void textIsCutToWidth();
+    void textHoldsWhatTheFileCarries_data();
+    void textHoldsWhatTheFileCarries();
+    void viewsCannotChangeARowOnTheMove_data();
+    void viewsCannotChangeARowOnTheMove();
+    void openEditorsCloseBeforeTheTableChanges_data();
+    void openEditorsCloseBeforeTheTableChanges();
     void deleteAndEmpty();
     void navigationEndsEdit();
     void disabledControlsEmitOneReset();
@@ -408,6 +416,35 @@ void TestTable::locate()
     QVERIFY(!table->locate(u"Id"_s, 2));
     QVERIFY(table->locate(u"Key"_s, u"A"_s));
     QCOMPARE(table->integer(u"Id"_s), 4);
+}
+
+void TestTable::locateNeverCutsTheKey_data()
+{
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<int>("found"); // Id of the row found, 0 for none
+
+    QTest::newRow("exact") << QVariant(u"0000000000012345"_s) << 2;
+    QTest::newRow("four more digits") << QVariant(u"00000000000123459999"_s) << 0;
+    QTest::newRow("one more letter") << QVariant(u"0000000000012345X"_s) << 0;
+    QTest::newRow("as bytes, one more") << QVariant(QByteArray("0000000000012345X")) << 0;
+    QTest::newRow("a control byte inside")
+        << QVariant(u"000000000001\u00012345"_s) << 0;
+    QTest::newRow("a character outside Windows-1252")
+        << QVariant(u"000000000001234\u4E2D"_s) << 0;
+    QTest::newRow("a shorter key is no prefix") << QVariant(u"000000000001234"_s) << 0;
+}
+
+void TestTable::locateNeverCutsTheKey()
+{
+    QFETCH(QVariant, key);
+    QFETCH(int, found);
+    auto table = makeTable(Order::AsStored);
+    QVERIFY(addRow(*table, 1, u"a"_s, u"0000000000012344"_s));
+    QVERIFY(addRow(*table, 2, u"b"_s, u"0000000000012345"_s));
+    QVERIFY(addRow(*table, 3, u"c"_s, u"0000000000000001"_s));
+    table->first();
+    QCOMPARE(table->locate(u"Cracha"_s, key), found != 0);
+    QCOMPARE(table->integer(u"Id"_s), found != 0 ? found : 1);
 }
 
 void TestTable::insertGoesBeforeCurrent()
@@ -732,6 +769,173 @@ void TestTable::textIsCutToWidth()
     QVERIFY(wide.saveToFile(dir.filePath(u"Lista.xml"_s)));
     QVERIFY(lista.loadFromFile(dir.filePath(u"Lista.xml"_s)));
     QCOMPARE(lista.text(u"Cracha"_s), u"1234567890123456"_s);
+}
+
+void TestTable::textHoldsWhatTheFileCarries_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("held");
+
+    QTest::newRow("plain") << u"ANA"_s << u"ANA"_s;
+    QTest::newRow("NUL dropped") << u"AN\u0000A"_s << u"ANA"_s;
+    QTest::newRow("other controls dropped") << u"\u0001A\u001F\u000BB\u000C"_s << u"AB"_s;
+    QTest::newRow("tab, CR, LF kept") << u"a\tb\r\nc"_s << u"a\tb\r\nc"_s;
+    QTest::newRow("Windows-1252 letters kept") << u"ção € Œ ™"_s << u"ção € Œ ™"_s;
+    QTest::newRow("no Windows-1252 byte") << u"a\u4E2Db"_s << u"a?b"_s;
+    QTest::newRow("a pair is one character") << u"a\U0001F600b"_s << u"a?b"_s;
+    QTest::newRow("C1 control without a byte") << u"a\u0080b"_s << u"a?b"_s;
+    QTest::newRow("undefined byte kept") << u"a\u0081b"_s << u"a\u0081b"_s;
+    QTest::newRow("only controls: empty") << u"\u0000\u0001"_s << QString();
+    QTest::newRow("cut after dropping") << u"\u0000\u00001234567890123456789"_s
+                                        << u"1234567890123456"_s;
+}
+
+void TestTable::textHoldsWhatTheFileCarries()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, held);
+    ConsoleTables tables;
+    Table &lista = tables.lista();
+    lista.createEmpty();
+    QVERIFY(lista.append());
+    QVERIFY(lista.setValue(u"Cracha"_s, given));
+    QVERIFY(lista.setValue(u"Nome"_s, u"X"_s));
+    QVERIFY(lista.post());
+    QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
+    QCOMPARE(lista.isNull(u"Cracha"_s), held.isEmpty());
+
+    // What the table holds is what its file gives back.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Lista.xml"_s);
+    QVERIFY(lista.saveToFile(path));
+    QVERIFY(lista.loadFromFile(path));
+    QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
+}
+
+void TestTable::viewsCannotChangeARowOnTheMove_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("posting a new row that moves") << u"post insert"_s;
+    QTest::newRow("posting an edit that moves") << u"post edit"_s;
+    QTest::newRow("cancelling a new row") << u"cancel"_s;
+    QTest::newRow("deleting a row") << u"delete"_s;
+}
+
+void TestTable::viewsCannotChangeARowOnTheMove()
+{
+    // A view told that a row goes (an editor closing as its row leaves, say) tries to write
+    // into it, move, post and cancel: all refused, and the table ends as without the view.
+    QFETCH(QString, operation);
+    auto table = makeTable(Order::Ascending);
+    QVERIFY(addRow(*table, 1, u"b"_s));
+    QVERIFY(addRow(*table, 2, u"d"_s));
+    table->first();
+
+    QList<bool> answers;
+    connect(table.get(), &Table::rowAboutToBeRemoved, table.get(), [&] {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->setValue(u"Key"_s, u"z"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->setText(u"Key"_s, u"z"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        table->moveTo(1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        answers << table->post();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused"_s));
+        table->cancel();
+    });
+
+    QList<int> expected;
+    if (operation == u"post insert") {
+        QVERIFY(table->insert());
+        table->setValue(u"Id"_s, 3);
+        table->setValue(u"Key"_s, u"c"_s);
+        QVERIFY(table->post());
+        expected = { 1, 3, 2 };
+        QCOMPARE(table->integer(u"Id"_s), 3);
+        QCOMPARE(table->text(u"Key"_s), u"c"_s);
+    } else if (operation == u"post edit") {
+        table->setValue(u"Key"_s, u"e"_s);
+        QVERIFY(table->post());
+        expected = { 2, 1 };
+        QCOMPARE(table->integer(u"Id"_s), 1);
+        QCOMPARE(table->text(u"Key"_s), u"e"_s);
+    } else if (operation == u"cancel") {
+        QVERIFY(table->insert());
+        table->setValue(u"Key"_s, u"c"_s);
+        table->cancel();
+        expected = { 1, 2 };
+    } else {
+        QVERIFY(table->deleteRecord());
+        expected = { 2 };
+    }
+    QCOMPARE(answers, QList<bool>({ false, false, false }));
+    QCOMPARE(table->state(), Table::State::Browse);
+    QCOMPARE(visibleIds(*table), expected);
+}
+
+void TestTable::openEditorsCloseBeforeTheTableChanges_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("key"); // the new row's key afterwards, empty when it is gone
+
+    QTest::newRow("post") << u"post"_s << true << u"typed"_s;
+    QTest::newRow("next") << u"next"_s << true << u"typed"_s;
+    QTest::newRow("insert") << u"insert"_s << true << u"typed"_s;
+    QTest::newRow("locate") << u"locate"_s << true << u"typed"_s;
+    QTest::newRow("cancel") << u"cancel"_s << false << QString();
+    QTest::newRow("delete") << u"delete"_s << false << QString();
+}
+
+void TestTable::openEditorsCloseBeforeTheTableChanges()
+{
+    // A view with an open cell editor writes it into the record when asked to commit, so a
+    // post includes it and its before-post rule sees it; when told to drop it, it writes
+    // nothing.
+    QFETCH(QString, operation);
+    QFETCH(bool, commit);
+    QFETCH(QString, key);
+    auto table = makeTable(Order::Ascending);
+    QVERIFY(addRow(*table, 1, u"a"_s));
+    QString seenByRule;
+    table->setBeforePost([&] {
+        seenByRule = table->text(u"Key"_s);
+        return true;
+    });
+    QList<bool> requests;
+    bool editorOpen = false;
+    connect(table.get(), &Table::closeCellEditors, table.get(), [&](bool keep) {
+        requests << keep;
+        if (editorOpen && keep)
+            QVERIFY(table->setText(u"Key"_s, u"typed"_s));
+        editorOpen = false;
+    });
+
+    QVERIFY(table->append());
+    table->setValue(u"Id"_s, 2);
+    requests.clear();
+    editorOpen = true;
+    if (operation == u"post")
+        QVERIFY(table->post());
+    else if (operation == u"next")
+        table->next();
+    else if (operation == u"insert")
+        QVERIFY(table->insert());
+    else if (operation == u"locate")
+        QVERIFY(table->locate(u"Id"_s, 1));
+    else if (operation == u"cancel")
+        table->cancel();
+    else
+        QVERIFY(table->deleteRecord());
+
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first(), commit);
+    QVERIFY(!editorOpen);
+    QCOMPARE(seenByRule, key);
+    QVERIFY(table->locate(u"Id"_s, 2) != key.isEmpty());
+    if (!key.isEmpty())
+        QCOMPARE(table->text(u"Key"_s), key);
 }
 
 void TestTable::deleteAndEmpty()

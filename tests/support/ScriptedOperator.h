@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QUrl>
 
+#include <functional>
+
 // An operator that answers from a script and records everything shown to it, so tests can
 // assert the exact titles, icons and texts.
 class ScriptedOperator final : public Operator {
@@ -27,6 +29,8 @@ public:
     QList<QUrl> opened;
     QQueue<std::optional<SerialSettings>> serialEdits;
     bool openSucceeds = true;
+    // Runs while a question is open, before it is answered: what the person does meanwhile.
+    std::function<void()> whileAsked;
 
     void inform(const QString &title, const QString &text, MessageIcon icon) override
     {
@@ -41,6 +45,8 @@ public:
     bool ask(const QString &title, const QString &text, MessageIcon icon) override
     {
         shown.append({ title, text, icon, true });
+        if (whileAsked)
+            whileAsked();
         return answers.isEmpty() ? false : answers.dequeue();
     }
 

@@ -1,6 +1,7 @@
 #include "shell/ui/ChoiceDelegate.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 ChoiceDelegate::ChoiceDelegate(QStringList choices, QObject *parent)
     : QStyledItemDelegate(parent), m_choices(std::move(choices))
@@ -19,7 +20,10 @@ QWidget *ChoiceDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 
 void ChoiceDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    auto *box = static_cast<QComboBox *>(editor);
+    box->setCurrentText(index.data(Qt::EditRole).toString());
+    // As in the grid's text cells, the key that opens the editor replaces the word.
+    box->lineEdit()->selectAll();
 }
 
 void ChoiceDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,

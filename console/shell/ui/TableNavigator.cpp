@@ -3,8 +3,10 @@
 #include "shell/Operator.h"
 #include "shell/Table.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QToolButton>
 
@@ -27,6 +29,9 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
     layout->addStretch();
 
     connect(&m_table, &Table::stateChanged, this, &TableNavigator::refresh);
+    connect(&m_table, &Table::closeCellEditors, this, &TableNavigator::closeGridEditor);
+    if (buttons.testFlag(Insert))
+        m_grid.installEventFilter(this);
     connect(&m_table, &Table::currentChanged, this, [this] {
         refresh();
         selectCurrent();
@@ -38,13 +43,59 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
     connect(m_grid.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             // Rows appear and go while a record is inserted or edited (a history row being
-            // written, say); the grid's selection following them must not end that edit.
-            if (m_table.state() != Table::State::Browse)
+            // written, say); the grid's selection following them must not end that edit, nor
+            // move the table while it is changing itself.
+            if (m_table.state() != Table::State::Browse || m_table.isChanging())
                 return;
             if (current.isValid() && current.row() != m_table.currentRow())
                 m_table.moveTo(current.row());
         });
     refresh();
+}
+
+void TableNavigator::closeGridEditor(bool commit)
+{
+    // The grid opens its editors on the current cell, one at a time.
+    const QModelIndex index = m_grid.currentIndex();
+    QWidget *editor = index.isValid() ? m_grid.indexWidget(index) : nullptr;
+    QAbstractItemDelegate *delegate = editor ? m_grid.itemDelegateForIndex(index) : nullptr;
+    if (!delegate)
+        return;
+    // What the delegate itself says on Enter or Escape; the grid writes and closes the editor.
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TableNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && onLastRow()) {
+            stepPastTheEnd();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TableNavigator::onLastRow() const
+{
+    const int rows = m_grid.model() ? m_grid.model()->rowCount() : 0;
+    return rows == 0 || m_grid.currentIndex().row() == rows - 1;
+}
+
+void TableNavigator::stepPastTheEnd()
+{
+    // A new row nothing was typed into yet stays where it is; anything else is posted first
+    // (with its rules), and only a table that then stands on its last row grows a new one.
+    if (m_table.state() == Table::State::Insert && !m_table.isModified())
+        return;
+    m_table.next();
+    if (m_table.state() == Table::State::Browse && m_table.eof())
+        m_table.append();
+    refresh();
+    selectCurrent();
 }
 
 QToolButton *TableNavigator::button(Button which) const

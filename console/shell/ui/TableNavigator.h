@@ -9,7 +9,10 @@ class Table;
 
 // The row of buttons under a grid that moves through a table and edits it, like the data
 // navigator operators know: first, prior, next, last, insert, delete, edit, post, cancel.
-// It also keeps the grid's selected row and the table's current record together.
+// It also keeps the grid's selected row and the table's current record together, closes the
+// grid's open cell editor when the table asks (writing it into the record first unless the
+// edit is being dropped), and, with an insert button, lets the operator step down from the
+// last row into a new one, as data grids do.
 class TableNavigator : public QWidget {
     Q_OBJECT
 
@@ -32,7 +35,13 @@ public:
 
     QToolButton *button(Button which) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void closeGridEditor(bool commit);
+    bool onLastRow() const;
+    void stepPastTheEnd();
     void add(Button which, const QString &symbol, const QString &hint, Buttons shown);
     void act(Button which);
     void refresh();

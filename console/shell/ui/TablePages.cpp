@@ -21,47 +21,60 @@ QTableView *findGrid(QWidget *page, const QString &name)
     return page->findChild<QTableView *>(name);
 }
 
-// Columns as wide as what they hold: measured from the fields, never from the rows, since a
-// history can hold a million of them.
-void sizeColumns(QTableView &grid, const Table &table, const QList<TableModel::Column> &columns)
+struct GridColumn {
+    QString field;
+    QString title;
+    // The widest text the column must show whole; empty: worked out from the field.
+    QString widest = {};
+};
+
+// Columns as wide as what they hold: measured from the fields and the texts they are known
+// to hold, never from the rows, since a history can hold a million of them. A column of
+// names (a long text field without a known widest text) takes whatever the others leave.
+void sizeColumns(QTableView &grid, const Table &table, const QList<GridColumn> &columns)
 {
-    // Badges and display lines are 16 characters and read best whole; longer texts (names,
-    // states) show their start.
+    // Badges and display lines are 16 characters and read best whole.
     constexpr int kWholeChars = 16;
-    constexpr int kMaxChars = 12;
+    // Room for the cell's margins and the grid line.
+    constexpr int kPadding = 8;
     const QFontMetrics metrics = grid.fontMetrics();
+    QFont titleFont = grid.horizontalHeader()->font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    QHeaderView *header = grid.horizontalHeader();
+    bool stretched = false;
     for (int c = 0; c < columns.size(); ++c) {
-        const int index = table.fieldIndex(columns.at(c).field);
-        int chars = 6;
-        if (index >= 0) {
+        const GridColumn &column = columns.at(c);
+        const int index = table.fieldIndex(column.field);
+        int text = metrics.horizontalAdvance(column.widest);
+        if (column.widest.isEmpty() && index >= 0) {
             const FieldDef &field = table.fields().at(index);
             switch (field.kind) {
             case FieldKind::Text:
-                chars = field.width == kWholeChars ? kWholeChars : qMin(field.width, kMaxChars);
+                if (field.width > kWholeChars + 4) {
+                    header->setSectionResizeMode(c, QHeaderView::Stretch);
+                    stretched = true;
+                }
+                text = metrics.averageCharWidth() * qMin(field.width, kWholeChars);
                 break;
             case FieldKind::DateTime:
-                chars = 19;
+                text = metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00"));
                 break;
             case FieldKind::Time:
-                chars = 8;
+                text = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
                 break;
             case FieldKind::Integer:
             case FieldKind::Blob:
+                text = metrics.averageCharWidth() * 6;
                 break;
             }
         }
-        // Badges are digits, wider than the average letter.
-        const QString &name = columns.at(c).field;
-        const bool badge = name == QLatin1String("Cracha") || name == QLatin1String("Codigo");
-        const int perChar = badge ? metrics.horizontalAdvance(QLatin1Char('0')) : metrics.averageCharWidth();
-        const int text = perChar * chars;
-        const int title = metrics.horizontalAdvance(columns.at(c).title);
-        grid.setColumnWidth(c, qMax(text, title) + 16);
+        grid.setColumnWidth(c, qMax(text, titleMetrics.horizontalAdvance(column.title)) + kPadding);
     }
-    grid.horizontalHeader()->setStretchLastSection(true);
+    header->setStretchLastSection(!stretched);
 }
 
-QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Column> &columns,
+QWidget *gridPage(const QString &title, Table &table, const QList<GridColumn> &columns,
     const QString &gridName)
 {
     auto *page = new QWidget;
@@ -75,7 +88,10 @@ QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Co
     }
     auto *grid = new QTableView;
     grid->setObjectName(gridName);
-    auto *model = new TableModel(&table, columns, grid);
+    QList<TableModel::Column> modelColumns;
+    for (const GridColumn &column : columns)
+        modelColumns.append({ column.field, column.title });
+    auto *model = new TableModel(&table, modelColumns, grid);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -87,14 +103,17 @@ QWidget *gridPage(const QString &title, Table &table, const QList<TableModel::Co
     return page;
 }
 
+const QString kBadge = QStringLiteral("0000000000000000");
+
 } // namespace
 
 QWidget *buildAccessListPage(AccessList &list, Operator &op)
 {
     QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(),
-        { { "Cracha", "Cracha" }, { "Nome", "Nome" }, { "Estado", "Estado" },
-            { "Linha1", "Linha1" }, { "Linha2", "Linha2" },
-            { "ExigeDigital", "Cracha e Digital" }, { "Retem", "Retem" } },
+        { { "Cracha", "Cracha", kBadge }, { "Nome", "Nome" },
+            { "Estado", "Estado", QStringLiteral("Bloqueado") }, { "Linha1", "Linha1" },
+            { "Linha2", "Linha2" }, { "ExigeDigital", "Cracha e Digital", QStringLiteral("Nao") },
+            { "Retem", "Retem", QStringLiteral("NAO") } },
         QStringLiteral("DBGrid1"));
     QTableView *grid = findGrid(page, QStringLiteral("DBGrid1"));
     static_cast<TableModel *>(grid->model())->setEditable(true);
@@ -116,9 +135,14 @@ QWidget *buildAccessListPage(AccessList &list, Operator &op)
 QWidget *buildHistoryPage(AccessList &list, Operator &op)
 {
     QWidget *page = gridPage(QStringLiteral("Historico de Acessos"), list.historico(),
-        { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá") },
-            { "Sentido", "Sentido" }, { "Estado", "Estado" }, { "Terminal", "Terminal" },
-            { "funcionario", QStringLiteral("Funcionário") }, { "TipoTerminal", "TipoTerminal" } },
+        // Directions are a letter or a short word; outcomes include the fingerprint ones;
+        // terminal kinds are at most a model's name.
+        { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá"), kBadge },
+            { "Sentido", "Sentido", QStringLiteral("E") },
+            { "Estado", "Estado", QStringLiteral("Digital não ENCONTRA") },
+            { "Terminal", "Terminal", QStringLiteral("255") },
+            { "funcionario", QStringLiteral("Funcionário") },
+            { "TipoTerminal", "TipoTerminal", QStringLiteral("Terminal ZPT II") } },
         QStringLiteral("DBGrid2"));
     QTableView *grid = findGrid(page, QStringLiteral("DBGrid2"));
     using Nav = TableNavigator;
@@ -137,7 +161,7 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
 QWidget *buildOfflineListPage(Table &listaCad)
 {
     return gridPage({}, listaCad,
-        { { "Codigo", QStringLiteral("Código") }, { "Nome", "Nome" },
+        { { "Codigo", QStringLiteral("Código"), kBadge }, { "Nome", "Nome" },
             { "Horario", QStringLiteral("Horário") }, { "Leitores", "Leitores" },
             { "Libterminal", "Liberado" } },
         QStringLiteral("dbgListaCad"));
@@ -145,7 +169,7 @@ QWidget *buildOfflineListPage(Table &listaCad)
 
 QWidget *buildTimeTablesPage(Table &horarios)
 {
-    QList<TableModel::Column> columns { { "NumTabela", "Tabela" } };
+    QList<GridColumn> columns { { "NumTabela", "Tabela" } };
     for (int period = 1; period <= 3; ++period) {
         for (const char *time : { "PerEntIni", "PerEntFim", "PerSaiIni", "PerSaiFim" }) {
             const QString field = QString::number(period) + QLatin1String(time);
@@ -165,6 +189,6 @@ QWidget *buildBellSchedulesPage(Table &sinaleiros)
 
 QWidget *buildSatListPage(Table &listaSAT)
 {
-    return gridPage({}, listaSAT, { { "Cracha", QStringLiteral("Crachá") } },
+    return gridPage({}, listaSAT, { { "Cracha", QStringLiteral("Crachá"), kBadge } },
         QStringLiteral("dbgListaSAT"));
 }
