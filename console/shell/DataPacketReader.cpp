@@ -1,7 +1,7 @@
 #include "shell/DataPacketReader.h"
 
 #include "Win1252.h"
-#include "shell/FieldText.h"
+#include "shell/StorableText.h"
 
 #include <QFile>
 #include <QFileInfo>

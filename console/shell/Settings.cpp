@@ -1,6 +1,6 @@
 #include "shell/Settings.h"
 
-#include "config/FieldText.h"
+#include "config/FieldBreakers.h"
 
 #include <QLoggingCategory>
 

@@ -2,7 +2,7 @@
 
 #include "shell/DataPacketReader.h"
 #include "shell/DataPacketWriter.h"
-#include "shell/FieldText.h"
+#include "shell/StorableText.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>

@@ -1,4 +1,4 @@
-#include "shell/FieldText.h"
+#include "shell/StorableText.h"
 
 #include "Win1252.h"
 
