@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,13 +41,14 @@ inline void quietQtMessages()
     });
 }
 
-// A folder for the files a target writes and reads back for every input: in memory where the
-// system offers /dev/shm, so the disk is not worn by millions of small files. It goes at exit.
+// A folder for the files a target writes and reads back for every input, in the temporary
+// folder (scripts/fuzz.sh points TMPDIR at memory, so the disk is not worn by millions of small
+// files). It goes at exit; after a crash the script removes what is left.
 class ScratchDir
 {
 public:
     ScratchDir()
-        : m_dir(base() + QStringLiteral("/zpt-fuzz-XXXXXX"))
+        : m_dir(QDir::tempPath() + QStringLiteral("/zpt-fuzz-XXXXXX"))
     {
         if (!m_dir.isValid())
             fuzzFail(QStringLiteral("cannot make a scratch folder: ") + m_dir.errorString());
@@ -75,11 +75,5 @@ public:
     }
 
 private:
-    static QString base()
-    {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    }
-
     QTemporaryDir m_dir;
 };

@@ -37,6 +37,13 @@ else
 fi
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The targets write and read back a small file for every input: keep those in memory when the
+# system has /dev/shm, and remove whatever a crashed target leaves behind.
+scratch_base=/tmp
+if [[ -d /dev/shm && -w /dev/shm ]]; then scratch_base=/dev/shm; fi
+TMPDIR=$(mktemp -d "$scratch_base/zpt-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 for name in "${targets[@]}"; do
     binary=$build/fuzzers/$name
