@@ -25,7 +25,7 @@ scripts/setup.sh --packages-only
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B "$build" -DZPT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DZPT_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" >/dev/null
 if (($#)); then
     cmake --build "$build" --parallel "$(nproc)" --target "$@"
