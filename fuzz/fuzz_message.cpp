@@ -143,6 +143,30 @@ void checkTextRoutines(const QString &text, FuzzedDataProvider &numbers)
     if (digits.size() < 2 || digits.toInt(&ok) != number || !ok)
         fail(QStringLiteral("twoDigits(%1) and").arg(number), digits);
 
+    // A fallback no time can be, so that it shows when it is taken.
+    constexpr int kFallback = -7777;
+    const int whole = packetSeconds(text, kFallback, SecondsReading::Whole);
+    const int rounded = packetSeconds(text, kFallback, SecondsReading::Rounded);
+    for (const int seconds : { whole, rounded }) {
+        if (seconds != kFallback && (seconds < 0 || seconds > 99))
+            fail(QStringLiteral("packetSeconds"), QString::number(seconds));
+    }
+    // Rounding only widens what is read: a whole number reads the same either way.
+    if (whole != kFallback && rounded != whole)
+        fail(
+            QStringLiteral("packetSeconds whole %1, rounded").arg(whole), QString::number(rounded));
+    const QString field = secondsField(text, kFallback, SecondsReading::Rounded);
+    if (field != twoDigits(rounded) || (rounded != kFallback && field.size() != 2))
+        fail(QStringLiteral("secondsField"), field);
+    // A number typed with blanks around it is that number, held to what two digits can say.
+    const QString typed = QStringLiteral(" %1\t").arg(number);
+    for (const auto reading : { SecondsReading::Whole, SecondsReading::Rounded }) {
+        const int seconds = packetSeconds(typed, kFallback, reading);
+        if (seconds != std::clamp(number, 0, 99))
+            fuzzFail(
+                QStringLiteral("packetSeconds(%1) gave %2").arg(debugText(typed)).arg(seconds));
+    }
+
     // Years 1900 to 2100 in local time: the terminals' clocks never leave them.
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(
         numbers.ConsumeIntegralInRange<qint64>(-2208988800000, 4102444800000));
