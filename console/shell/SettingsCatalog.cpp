@@ -82,9 +82,9 @@ QList<SettingSpec> storedSettings()
         index(QStringLiteral("cbProx"), 0, 0, kReaderModes),
         index(QStringLiteral("cbBio"), 0, 0, kReaderModes),
         text(QStringLiteral("edIP"), {}, {}, 15, QStringLiteral("Endereço IP do Coletor")),
-        // Release and relay times are sent with at least two digits; three allow 120 s.
-        text(QStringLiteral("edTempoGiro"), QStringLiteral("5"), QStringLiteral("5"), 3),
-        text(QStringLiteral("edTempoRele"), QStringLiteral("10"), QStringLiteral("10"), 3,
+        // Release and relay times travel as two digits.
+        text(QStringLiteral("edTempoGiro"), QStringLiteral("5"), QStringLiteral("5"), 2),
+        text(QStringLiteral("edTempoRele"), QStringLiteral("10"), QStringLiteral("10"), 2,
             QStringLiteral("Tempo (seg.)")),
         text(QStringLiteral("edtTempoFecha"), QStringLiteral("10"), QStringLiteral("10"), 2),
         index(QStringLiteral("cbTipoFecha"), 0, 0,

@@ -211,10 +211,11 @@ private slots:
         QTest::newRow("code 265 is code 9")
             << 0 << QStringList() << 0 << "5" << plain << QStringLiteral("07;265;1;%1;E;14;12;24;10;31;05").arg(kBadge)
             << QStringList { grantE } << QStringList();
-        // The terminal reads two digits: a longer time would shift the display lines.
-        QTest::newRow("release time of 120 seconds goes as 99")
+        // The terminal reads two digits: a longer time would shift the display lines. The
+        // field holds two digits, so a longer value is cut when it is set.
+        QTest::newRow("release time of 120 seconds is cut to two digits")
             << 0 << QStringList() << 0 << "120" << plain << request("07", 1, kBadge, "E")
-            << QStringList { "07;02;E;99;     Acesso     ;    Liberado    ;" } << QStringList();
+            << QStringList { "07;02;E;12;     Acesso     ;    Liberado    ;" } << QStringList();
         QTest::newRow("release time beyond an int goes as 99")
             << 0 << QStringList() << 0 << "99999999999" << plain << request("07", 1, kBadge, "E")
             << QStringList { "07;02;E;99;     Acesso     ;    Liberado    ;" } << QStringList();

@@ -152,9 +152,9 @@ private slots:
         row("Liberar, no model, last entry")
             << -1 << QVariantMap { { "cbSentido", 2 } } << kFriday << "liberar"
             << "01;02;D;05;" + acesso + ";" + liberado + ";\r";
-        row("Liberar, 120 seconds go as 99")
+        row("Liberar, 120 seconds are cut to two digits")
             << 0 << QVariantMap { { "edTempoGiro", "120" } } << kFriday << "liberar"
-            << "01;02;I;99;" + acesso + ";" + liberado + ";\r";
+            << "01;02;I;12;" + acesso + ";" + liberado + ";\r";
         row("Liberar, a time beyond an int goes as 99")
             << 0 << QVariantMap { { "edTempoGiro", "99999999999" } } << kFriday << "liberar"
             << "01;02;I;99;" + acesso + ";" + liberado + ";\r";

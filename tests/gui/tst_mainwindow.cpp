@@ -447,8 +447,8 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("release time") << "edTempoGiro" << "999";
-        QTest::newRow("relay time") << "edTempoRele" << "999";
+        QTest::newRow("release time") << "edTempoGiro" << "99";
+        QTest::newRow("relay time") << "edTempoRele" << "99";
         QTest::newRow("message time") << "edMsgTempo" << "99";
         QTest::newRow("door-open warning") << "edtTempoFecha" << "99";
         QTest::newRow("offline turn time") << "edTempoAcesso" << "99";

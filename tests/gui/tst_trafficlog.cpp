@@ -1,22 +1,35 @@
-// The traffic log and its window offscreen: lines reach the right pane in order, painted in
-// batches, bounded, cleared per pane; the view follows the end only when left there.
+// The traffic log and its window offscreen: each pane keeps its lines in a ring bounded by lines
+// and bytes, cuts long lines, drops the carriage return of packets, hands lines to its view in
+// batches, is cleared on its own, and the view follows the end only when left there.
+#include "link/LogPaneModel.h"
+#include "link/LogRing.h"
 #include "link/TrafficLog.h"
+#include "link/ui/LogPaneView.h"
 #include "link/ui/TformLog.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
+#include <QTranslator>
 #include <QtTest>
+
+#include <time.h>
 
 namespace
 {
 
 constexpr int kFlushWaitMs = 2000;
+const QString kEllipsis = QStringLiteral("\u2026");
 
 QStringList numberedLines(const QString &prefix, int from, int count)
 {
@@ -27,22 +40,55 @@ QStringList numberedLines(const QString &prefix, int from, int count)
     return lines;
 }
 
-QStringList paneLines(const QPlainTextEdit *pane)
+QStringList paneLines(const LogPaneView *pane)
 {
-    if (pane->document()->isEmpty())
-        return {};
-    return pane->toPlainText().split(u'\n');
+    QStringList lines;
+    for (int row = 0; row < pane->lines().rowCount(); ++row)
+        lines << pane->lines().line(row);
+    return lines;
 }
 
-QString topLine(const QPlainTextEdit *pane)
+QString lastLine(const LogPaneView *pane)
 {
-    return pane->cursorForPosition(QPoint(0, 0)).block().text();
+    const int rows = pane->lines().rowCount();
+    return rows > 0 ? pane->lines().line(rows - 1) : QString();
 }
 
-bool atEnd(const QPlainTextEdit *pane)
+QString topLine(const LogPaneView *pane)
+{
+    const QModelIndex top = pane->indexAt(QPoint(1, 1));
+    return top.isValid() ? pane->lines().line(top.row()) : QString();
+}
+
+bool lastLineInSight(const LogPaneView *pane)
+{
+    const QRect last = pane->visualRect(pane->lines().index(pane->lines().rowCount() - 1));
+    return pane->viewport()->rect().contains(last);
+}
+
+bool atEnd(const LogPaneView *pane)
 {
     const QScrollBar *bar = pane->verticalScrollBar();
     return bar->maximum() > 0 && bar->value() == bar->maximum();
+}
+
+// This thread's processor time: a timing that other programs on the machine do not disturb.
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+template<typename Work> qint64 fastestOf(int runs, Work work)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        const qint64 start = threadCpuNs();
+        work();
+        best = qMin(best, threadCpuNs() - start);
+    }
+    return best;
 }
 
 } // namespace
@@ -55,15 +101,15 @@ private:
     std::unique_ptr<TrafficLog> m_log;
     std::unique_ptr<TformLog> m_window;
 
-    QPlainTextEdit *pane(const QString &name)
+    LogPaneView *pane(const QString &name)
     {
-        auto *found = m_window->findChild<QPlainTextEdit *>(name);
+        auto *found = m_window->findChild<LogPaneView *>(name);
         if (!found)
             qFatal("no pane %s", qPrintable(name));
         return found;
     }
-    QPlainTextEdit *received() { return pane(QStringLiteral("memoRecebidos")); }
-    QPlainTextEdit *sent() { return pane(QStringLiteral("MemoEnviados")); }
+    LogPaneView *received() { return pane(QStringLiteral("memoRecebidos")); }
+    LogPaneView *sent() { return pane(QStringLiteral("MemoEnviados")); }
 
     void append(const QString &paneName, const QStringList &lines)
     {
@@ -79,6 +125,13 @@ private:
     {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void activateWindow()
+    {
+        showWindow();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
 
 private slots:
@@ -120,12 +173,240 @@ private slots:
         QSignalSpy receivedSpy(m_log.get(), &TrafficLog::received);
         QSignalSpy sentSpy(m_log.get(), &TrafficLog::sent);
         m_log->appendReceived(QStringLiteral("01;19;"));
-        m_log->appendSent(QStringLiteral("Terminal 1: 01;19;"));
+        m_log->appendSent(QStringLiteral("Terminal 1: 01;19;\r"));
         m_log->appendSent(QStringLiteral("Fechando conexões..."));
         QCOMPARE(receivedSpy.count(), 1);
         QCOMPARE(receivedSpy[0][0].toString(), QStringLiteral("01;19;"));
         QCOMPARE(sentSpy.count(), 2);
+        // Listeners hear the line as sent; only the pane leaves the carriage return out.
+        QCOMPARE(sentSpy[0][0].toString(), QStringLiteral("Terminal 1: 01;19;\r"));
         QCOMPARE(sentSpy[1][0].toString(), QStringLiteral("Fechando conexões..."));
+    }
+
+    void fittedLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("kept");
+        const QString longest(LogRing::kMaxLineLength, u'x');
+        QTest::newRow("plain") << "<[14/12/24 10:31:05 123] 01;19;"
+                               << "<[14/12/24 10:31:05 123] 01;19;";
+        QTest::newRow("packet's carriage return") << "Terminal 1: 01;19;\r"
+                                                  << "Terminal 1: 01;19;";
+        QTest::newRow("only the last carriage return") << "01;19;\r\r"
+                                                       << "01;19;\r";
+        QTest::newRow("carriage return inside") << "01;\r19;"
+                                                << "01;\r19;";
+        QTest::newRow("nothing but a carriage return") << "\r"
+                                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("longest kept whole") << longest << longest;
+        QTest::newRow("longest with its carriage return") << longest + u'\r' << longest;
+        QTest::newRow("one character too long")
+            << longest + u'y' << longest + QStringLiteral(" %1 (4097 bytes)").arg(kEllipsis);
+        QTest::newRow("three megabytes") << QString(3145728, u'z')
+                                         << QString(LogRing::kMaxLineLength, u'z')
+                + QStringLiteral(" %1 (3145728 bytes)").arg(kEllipsis);
+        QTest::newRow("long, its carriage return not counted")
+            << QString(5000, u'z') + u'\r'
+            << QString(LogRing::kMaxLineLength, u'z')
+                + QStringLiteral(" %1 (5000 bytes)").arg(kEllipsis);
+    }
+
+    void fittedLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, kept);
+        const QString fitted = LogRing::fitted(line);
+        QCOMPARE(fitted, kept);
+        // A cut line does not keep the megabytes it was cut from.
+        QVERIFY(LogRing::footprint(fitted) <= LogRing::footprint(kept) + 64);
+    }
+
+    void ringKeepsItsBounds_data()
+    {
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<int>("appended");
+        QTest::addColumn<bool>("fullByLines");
+        QTest::newRow("short lines, below the bound") << 40 << 19999 << false;
+        QTest::newRow("short lines, at the bound") << 40 << 20000 << true;
+        QTest::newRow("short lines, past the bound") << 40 << 21500 << true;
+        QTest::newRow("long lines, bounded by bytes") << 4000 << 3000 << false;
+        QTest::newRow("three-megabyte lines, bounded by bytes") << 3000000 << 100 << false;
+    }
+
+    void ringKeepsItsBounds()
+    {
+        QFETCH(int, lineLength);
+        QFETCH(int, appended);
+        QFETCH(bool, fullByLines);
+        LogRing ring;
+        const auto line = [lineLength](int n) {
+            const QString number = QString::number(n) + u' ';
+            return LogRing::fitted(number + QString(lineLength - number.size(), u'.'));
+        };
+        for (int n = 0; n < appended; ++n)
+            ring.push(line(n));
+
+        QVERIFY(ring.size() <= LogRing::kMaxLines);
+        QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
+        if (fullByLines)
+            QCOMPARE(ring.size(), LogRing::kMaxLines);
+        else if (ring.size() < appended)
+            // Full by bytes: one more line would not have fit.
+            QVERIFY(ring.bytes() + LogRing::footprint(line(appended)) > LogRing::kMaxBytes);
+        // The newest lines, in the order appended.
+        const int first = appended - int(ring.size());
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            QCOMPARE(ring.at(i), line(first + int(i)));
+    }
+
+    void ringBytesFollowItsLines()
+    {
+        LogRing ring;
+        for (int n = 0; n < 30000; ++n)
+            ring.push(LogRing::fitted(QString(n % 7 == 0 ? 5000 : n % 300, u'a')));
+        qsizetype counted = 0;
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            counted += LogRing::footprint(ring.at(i));
+        QCOMPARE(ring.bytes(), counted);
+        ring.clear();
+        QCOMPARE(ring.size(), 0);
+        QCOMPARE(ring.bytes(), 0);
+    }
+
+    void ringAppendCostsTheSameWhenFull()
+    {
+        constexpr int kLines = int(LogRing::kMaxLines);
+        const QStringList lines = numberedLines(
+            QStringLiteral("<[14/12/24 10:31:05 123] 01;09;1;0000000000;0;14/12/24;"), 0, kLines);
+        const auto appendAll = [&lines](LogRing &ring) {
+            for (const QString &line : lines)
+                ring.push(line);
+        };
+        LogRing empty;
+        const qint64 intoEmpty = fastestOf(5, [&] {
+            empty.clear();
+            appendAll(empty);
+        });
+        LogRing full;
+        appendAll(full);
+        // Every one of these appends drops the oldest line.
+        const qint64 intoFull = fastestOf(5, [&] { appendAll(full); });
+        QCOMPARE(full.size(), LogRing::kMaxLines);
+        QVERIFY2(intoFull < 4 * intoEmpty,
+            qPrintable(QStringLiteral("%1 ns into an empty ring, %2 ns into a full one")
+                           .arg(intoEmpty)
+                           .arg(intoFull)));
+    }
+
+    void modelHandsLinesOverInOneBatch()
+    {
+        LogPaneModel model;
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        for (const QString &line : numberedLines(QStringLiteral("line "), 0, 500))
+            model.append(line);
+        QVERIFY(model.hasPending());
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(inserted.count(), 0);
+
+        model.publish();
+        QVERIFY(!model.hasPending());
+        QCOMPARE(model.rowCount(), 500);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 0);
+        QCOMPARE(inserted[0][2].toInt(), 499);
+        QCOMPARE(removed.count(), 0);
+
+        // Past the bound: the oldest rows go in one removal at the top.
+        for (const QString &line : numberedLines(QStringLiteral("line "), 500, 20000))
+            model.append(line);
+        model.publish();
+        QCOMPARE(model.rowCount(), int(LogRing::kMaxLines));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed[0][1].toInt(), 0);
+        QCOMPARE(removed[0][2].toInt(), 499);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(model.firstSequence(), 500);
+        QCOMPARE(model.line(0), QStringLiteral("line 500"));
+        QCOMPARE(model.line(model.rowCount() - 1), QStringLiteral("line 20499"));
+
+        model.publish(); // nothing new, nothing told
+        QCOMPARE(inserted.count(), 2);
+    }
+
+    void modelKeepsItsBoundsAcrossBatches_data()
+    {
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<int>("batch");
+        QTest::addColumn<int>("batches");
+        QTest::newRow("short lines, bounded by lines") << 40 << 7000 << 4;
+        QTest::newRow("one batch past the bound") << 40 << 25000 << 1;
+        QTest::newRow("long lines, bounded by bytes") << 5000 << 300 << 5;
+        QTest::newRow("long lines, one batch past the bound") << 3000000 << 1500 << 1;
+    }
+
+    void modelKeepsItsBoundsAcrossBatches()
+    {
+        QFETCH(int, lineLength);
+        QFETCH(int, batch);
+        QFETCH(int, batches);
+        const QString filler(lineLength, u'.');
+        const auto raw = [&filler](int n) { return QString::number(n) + u' ' + filler; };
+        const auto line = [&raw](int n) { return LogRing::fitted(raw(n)); };
+        LogPaneModel model;
+        int appended = 0;
+        for (int b = 0; b < batches; ++b) {
+            for (int i = 0; i < batch; ++i)
+                model.append(raw(appended++));
+            model.publish();
+        }
+        const int rows = model.rowCount();
+        qsizetype bytes = 0;
+        for (int row = 0; row < rows; ++row) {
+            QCOMPARE(model.line(row), line(int(model.firstSequence()) + row));
+            bytes += LogRing::footprint(model.line(row));
+        }
+        QCOMPARE(model.firstSequence() + rows, appended);
+        QVERIFY(rows < appended);
+        QVERIFY(rows <= LogRing::kMaxLines);
+        QVERIFY(bytes <= LogRing::kMaxBytes);
+        // Full, not emptier than it needs to be.
+        QVERIFY(rows == LogRing::kMaxLines
+            || bytes + LogRing::footprint(line(appended)) > LogRing::kMaxBytes);
+    }
+
+    void modelShowsOneLinePerRow_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("displayed");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("plain") << "01;19;"
+                               << "01;19;"
+                               << "01;19;";
+        QTest::newRow("packet's carriage return") << "Terminal 1: 01;19;\r"
+                                                  << "Terminal 1: 01;19;"
+                                                  << "Terminal 1: 01;19;";
+        QTest::newRow("line breaks inside") << "01;\r\n19;"
+                                            << "01;\u240D\u240A19;"
+                                            << "01;\r\n19;";
+        QTest::newRow("raw bytes") << QString::fromLatin1("\x01\x1f\x7f\xe7", 4)
+                                   << QStringLiteral("\u2401\u241F\u007f\u00e7")
+                                   << QString::fromLatin1("\x01\x1f\x7f\xe7", 4);
+    }
+
+    void modelShowsOneLinePerRow()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, displayed);
+        QFETCH(QString, copied);
+        LogPaneModel model;
+        model.append(line);
+        model.publish();
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), displayed);
+        QCOMPARE(model.line(0), copied);
     }
 
     void windowFrame()
@@ -139,13 +420,13 @@ private slots:
         QCOMPARE(m_window->windowModality(), Qt::NonModal);
         QVERIFY(!m_window->testAttribute(Qt::WA_QuitOnClose));
 
-        QVERIFY(received()->isReadOnly());
-        QVERIFY(sent()->isReadOnly());
-        QCOMPARE(received()->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(sent()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(received()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(received()->maximumBlockCount(), TformLog::kMaxLines);
-        QCOMPARE(sent()->maximumBlockCount(), TformLog::kMaxLines);
+        for (LogPaneView *view : { received(), sent() }) {
+            QVERIFY(view->uniformRowHeights());
+            QVERIFY(!view->wordWrap());
+            QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+            QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+            QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
         QVERIFY(received()->geometry().bottom() < sent()->geometry().top());
 
         const auto *receivedTitle = m_window->findChild<QLabel *>(QStringLiteral("lbRecebidos"));
@@ -169,17 +450,57 @@ private slots:
         QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
+    void paneMenuCopiesAndCarriesStayOnTop()
+    {
+        showWindow();
+        emit received()->customContextMenuRequested(QPoint(10, 10));
+        auto *menu = m_window->findChild<QMenu *>();
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items << action->text();
+        QCOMPARE(items, QStringList({ "&Copy", "Select All", "", "Stay on Top" }));
+        QCOMPARE(menu->actions().constLast(), m_window->stayOnTopAction());
+        menu->close();
+    }
+
+    void paneMenuSpeaksQtsLanguage()
+    {
+        // The program loads Qt's Portuguese texts; the copy items follow them like every
+        // other text menu.
+        QTranslator portuguese;
+        if (!portuguese.load(
+                QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's Portuguese texts are not installed");
+        QCoreApplication::installTranslator(&portuguese);
+        const LogPaneView pane(QStringLiteral("memoRecebidos"));
+        QCoreApplication::removeTranslator(&portuguese);
+        QCOMPARE(pane.copyAction()->text(), QStringLiteral("&Copiar"));
+        QCOMPARE(pane.selectAllAction()->text(), QStringLiteral("Selecionar tudo"));
+    }
+
     void linesAppendedWhileHiddenAreShown()
     {
         QVERIFY(m_window->isHidden());
         m_log->appendReceived(QStringLiteral("<[14/12/24 10:31:05 123] 01;19;"));
-        m_log->appendSent(QStringLiteral("Terminal 1: 01;19;"));
-        QTRY_COMPARE_WITH_TIMEOUT(received()->toPlainText(),
-            QStringLiteral("<[14/12/24 10:31:05 123] 01;19;"), kFlushWaitMs);
-        QCOMPARE(sent()->toPlainText(), QStringLiteral("Terminal 1: 01;19;"));
+        m_log->appendSent(QStringLiteral("Terminal 1: 01;19;\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(received()->lines().rowCount(), 1, kFlushWaitMs);
         showWindow();
         QCOMPARE(paneLines(received()), QStringList { "<[14/12/24 10:31:05 123] 01;19;" });
         QCOMPARE(paneLines(sent()), QStringList { "Terminal 1: 01;19;" });
+        QCOMPARE(topLine(received()), QStringLiteral("<[14/12/24 10:31:05 123] 01;19;"));
+    }
+
+    void sentPacketsTakeOneRowEach()
+    {
+        showWindow();
+        const QStringList packets
+            = { "Terminal 1: 01;19;\r", "[127.0.0.1]01;02;1;05;   LIBERADO   ;\r", "Info: x" };
+        append(QStringLiteral("MemoEnviados"), packets);
+        QTRY_COMPARE_WITH_TIMEOUT(paneLines(sent()),
+            QStringList(
+                { "Terminal 1: 01;19;", "[127.0.0.1]01;02;1;05;   LIBERADO   ;", "Info: x" }),
+            kFlushWaitMs);
     }
 
     void closingOnlyHides()
@@ -200,7 +521,7 @@ private slots:
         showWindow();
         QStringList expectedReceived;
         QStringList expectedSent;
-        // Interleaved, across several paints of the window.
+        // Interleaved, across several batches.
         for (int batch = 0; batch < 3; ++batch) {
             for (int i = 0; i < 40; ++i) {
                 const QString line = QStringLiteral("%1.%2").arg(batch).arg(i);
@@ -241,14 +562,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(paneLines(pane(kept)).size(), 5, kFlushWaitMs);
         QCOMPARE(paneLines(pane(cleared)).size(), 5);
 
-        // Lines still waiting to be painted belong to what the operator cleared.
+        // Lines still waiting for the view belong to what the operator cleared.
         append(cleared, numberedLines(QStringLiteral("a"), 5, 3));
         append(kept, numberedLines(QStringLiteral("b"), 5, 3));
         QTest::mouseClick(m_window->findChild<QPushButton *>(button), Qt::LeftButton);
-        QVERIFY(pane(cleared)->document()->isEmpty());
+        QCOMPARE(pane(cleared)->lines().rowCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(
             paneLines(pane(kept)), numberedLines(QStringLiteral("b"), 0, 8), kFlushWaitMs);
-        QVERIFY(pane(cleared)->document()->isEmpty());
+        QCOMPARE(pane(cleared)->lines().rowCount(), 0);
 
         append(cleared, { QStringLiteral("after") });
         QTRY_COMPARE_WITH_TIMEOUT(paneLines(pane(cleared)), QStringList { "after" }, kFlushWaitMs);
@@ -285,33 +606,38 @@ private slots:
         QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
 
-    void floodIsPaintedInBatches_data()
+    void floodReachesTheViewInBatches_data()
     {
         QTest::addColumn<QString>("paneName");
-        QTest::newRow("received") << "memoRecebidos";
-        QTest::newRow("sent") << "MemoEnviados";
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("received, shown") << "memoRecebidos" << true;
+        QTest::newRow("received, hidden") << "memoRecebidos" << false;
+        QTest::newRow("sent, shown") << "MemoEnviados" << true;
+        QTest::newRow("sent, hidden") << "MemoEnviados" << false;
     }
 
-    void floodIsPaintedInBatches()
+    void floodReachesTheViewInBatches()
     {
         QFETCH(QString, paneName);
-        showWindow();
-        QPlainTextEdit *target = pane(paneName);
-        QSignalSpy edits(target->document(), &QTextDocument::contentsChange);
+        QFETCH(bool, shown);
+        if (shown)
+            showWindow();
+        LogPaneView *target = pane(paneName);
+        QSignalSpy inserted(&target->lines(), &QAbstractItemModel::rowsInserted);
         const QStringList lines = numberedLines(QStringLiteral("line "), 0, 10000);
         append(paneName, lines);
-        // Nothing painted yet: the lines wait for the timer.
-        QVERIFY(target->document()->isEmpty());
-        QCOMPARE(edits.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 10000, kFlushWaitMs);
+        // Nothing handed over yet: the lines wait for the timer.
+        QCOMPARE(target->lines().rowCount(), 0);
+        QCOMPARE(inserted.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 10000, kFlushWaitMs);
         QCOMPARE(paneLines(target), lines);
-        // One append for the whole flood, not one per line.
-        QVERIFY2(edits.count() <= 2, qPrintable(QString::number(edits.count())));
+        // One insertion for the whole flood, not one per line.
+        QCOMPARE(inserted.count(), 1);
     }
 
-    void steadyTrickleIsStillPainted()
+    void steadyTrickleIsStillShown()
     {
-        // Lines closer together than the paint delay must not hold the paint back forever.
+        // Lines closer together than the batch delay must not hold the batch back forever.
         constexpr int kLines = 60;
         constexpr int kEveryMs = TformLog::kFlushDelayMs / 5;
         showWindow();
@@ -324,8 +650,8 @@ private slots:
                 trickle.stop();
         });
         trickle.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!sent()->document()->isEmpty(), kFlushWaitMs);
-        QVERIFY2(appended < kLines, "painted only after the trickle ended");
+        QTRY_VERIFY_WITH_TIMEOUT(sent()->lines().rowCount() > 0, kFlushWaitMs);
+        QVERIFY2(appended < kLines, "shown only after the trickle ended");
         QTRY_COMPARE_WITH_TIMEOUT(
             paneLines(sent()), numberedLines(QStringLiteral("Info: "), 0, kLines), kFlushWaitMs);
     }
@@ -335,26 +661,181 @@ private slots:
         QTest::addColumn<QString>("paneName");
         QTest::addColumn<int>("firstBatch");
         QTest::newRow("received, one flood") << "memoRecebidos" << 30000;
-        QTest::newRow("received, trimmed on a later paint") << "memoRecebidos" << 19000;
+        QTest::newRow("received, trimmed on a later batch") << "memoRecebidos" << 19000;
         QTest::newRow("sent, one flood") << "MemoEnviados" << 30000;
-        QTest::newRow("sent, trimmed on a later paint") << "MemoEnviados" << 19000;
+        QTest::newRow("sent, trimmed on a later batch") << "MemoEnviados" << 19000;
     }
 
     void paneIsBounded()
     {
         QFETCH(QString, paneName);
         QFETCH(int, firstBatch);
+        constexpr int kBound = int(LogRing::kMaxLines);
         showWindow();
-        QPlainTextEdit *target = pane(paneName);
+        LogPaneView *target = pane(paneName);
         append(paneName, numberedLines(QStringLiteral("line "), 0, firstBatch));
         QTRY_COMPARE_WITH_TIMEOUT(
-            target->blockCount(), qMin(firstBatch, TformLog::kMaxLines), kFlushWaitMs);
+            target->lines().rowCount(), qMin(firstBatch, kBound), kFlushWaitMs);
         append(paneName, numberedLines(QStringLiteral("line "), firstBatch, 30000 - firstBatch));
+        QTRY_COMPARE_WITH_TIMEOUT(lastLine(target), QStringLiteral("line 29999"), kFlushWaitMs);
+        QCOMPARE(target->lines().rowCount(), kBound);
+        QCOMPARE(target->lines().line(0), QStringLiteral("line %1").arg(30000 - kBound));
+        QVERIFY(atEnd(target));
+    }
+
+    void hugeMessagesAreCut()
+    {
+        // A terminal that never sends its carriage return: every message is megabytes long.
+        constexpr int kMessages = 100;
+        constexpr int kLength = 3000000;
+        for (int i = 0; i < kMessages; ++i)
+            m_log->appendReceived(QString::number(i) + QString(kLength, u'A'));
+        QTRY_COMPARE_WITH_TIMEOUT(received()->lines().rowCount(), kMessages, kFlushWaitMs);
+        for (int i = 0; i < kMessages; ++i) {
+            const QString number = QString::number(i);
+            QCOMPARE(received()->lines().line(i),
+                number + QString(LogRing::kMaxLineLength - number.size(), u'A')
+                    + QStringLiteral(" %1 (%2 bytes)").arg(kEllipsis).arg(number.size() + kLength));
+        }
+        QCOMPARE(received()->lines().longestLine(), received()->lines().line(kMessages - 1).size());
+    }
+
+    void longLineScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("paneName");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("received, short") << "memoRecebidos"
+                                         << "btLimparRecebidos" << 20 << false;
+        QTest::newRow("received, long") << "memoRecebidos"
+                                        << "btLimparRecebidos" << 400 << true;
+        QTest::newRow("sent, short") << "MemoEnviados"
+                                     << "btLimparEnviados" << 20 << false;
+        QTest::newRow("sent, long") << "MemoEnviados"
+                                    << "btLimparEnviados" << 400 << true;
+    }
+
+    void longLineScrollsSideways()
+    {
+        QFETCH(QString, paneName);
+        QFETCH(QString, button);
+        QFETCH(int, length);
+        QFETCH(bool, scrolls);
+        showWindow();
+        LogPaneView *target = pane(paneName);
+        const QString line = QString(length - 1, u'x') + u'E';
+        append(paneName, { line, QStringLiteral("short") });
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 2, kFlushWaitMs);
+        QScrollBar *bar = target->horizontalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
+        // Scrolled to the right, the end of the line is in sight.
+        bar->setValue(bar->maximum());
+        const QRect lineRect = target->visualRect(target->lines().index(0));
+        const int lineEnd
+            = lineRect.left() + target->fontMetrics().horizontalAdvance(target->lines().line(0));
+        QVERIFY2(lineEnd <= target->viewport()->width(),
+            qPrintable(
+                QStringLiteral("ends at %1 of %2").arg(lineEnd).arg(target->viewport()->width())));
+
+        // Emptied, the pane is as narrow as it started.
+        QTest::mouseClick(m_window->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(bar->maximum(), 0);
+    }
+
+    void longLinesPaintAsCheaplyAsShortOnes()
+    {
+        // Only the characters in sight are laid out, however long the lines on screen are.
+        showWindow();
+        QList<qint64> costs;
+        for (const int length : { 40, int(LogRing::kMaxLineLength) }) {
+            received()->clear();
+            QStringList lines;
+            for (int i = 0; i < 30; ++i)
+                lines << QString::number(i) + QString(length, u'7');
+            append(received()->objectName(), lines);
+            QTRY_COMPARE_WITH_TIMEOUT(received()->lines().rowCount(), 30, kFlushWaitMs);
+            QScrollBar *bar = received()->horizontalScrollBar();
+            bar->setValue(bar->maximum() / 2);
+            costs << fastestOf(5, [this] { received()->viewport()->repaint(); });
+        }
+        QVERIFY2(costs[1] < 4 * costs[0],
+            qPrintable(QStringLiteral("%1 ns for short lines, %2 ns for long ones")
+                           .arg(costs[0])
+                           .arg(costs[1])));
+    }
+
+    void longLineShowsWholeInItsTooltip()
+    {
+        showWindow();
+        const QString line = QString(250, u'x') + QStringLiteral("<b>end</b>");
+        m_log->appendSent(line);
+        m_log->appendSent(QStringLiteral("short"));
+        QTRY_COMPARE_WITH_TIMEOUT(sent()->lines().rowCount(), 2, kFlushWaitMs);
+        QWidget *viewport = sent()->viewport();
+        const auto tipAt = [&](int row) {
+            const QPoint at = sent()->visualRect(sent()->lines().index(row)).center();
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const QString tip = tipAt(0);
+        // Broken into lines short enough for the screen, the line's own text shown as text.
+        QVERIFY2(
+            tip.contains(QString(LogPaneView::kToolTipColumns, u'x') + u'\n'), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("&lt;b&gt;end&lt;/b&gt;")), qPrintable(tip));
+        QCOMPARE(tip.count(u'x'), 250);
+        tipAt(1); // a line that fits needs none
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kFlushWaitMs);
+    }
+
+    void copyGivesTheSelectedLines_data()
+    {
+        QTest::addColumn<QString>("paneName");
+        QTest::newRow("received") << "memoRecebidos";
+        QTest::newRow("sent") << "MemoEnviados";
+    }
+
+    void copyGivesTheSelectedLines()
+    {
+        QFETCH(QString, paneName);
+        activateWindow();
+        LogPaneView *target = pane(paneName);
+        append(paneName, { "first\r", "second\r", "third\r", "fourth\r" });
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 4, kFlushWaitMs);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("before")); // nothing chosen yet
+
+        // Chosen out of order: copied in the pane's order.
+        QItemSelectionModel *selection = target->selectionModel();
+        selection->select(target->lines().index(3), QItemSelectionModel::Select);
+        selection->select(target->lines().index(1), QItemSelectionModel::Select);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("second\nfourth"));
+
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("first\nsecond\nthird\nfourth"));
+    }
+
+    void selectionStaysOnItsLinesAsOlderOnesGo()
+    {
+        showWindow();
+        LogPaneView *target = received();
+        append(target->objectName(),
+            numberedLines(QStringLiteral("line "), 0, int(LogRing::kMaxLines)));
         QTRY_COMPARE_WITH_TIMEOUT(
-            target->document()->lastBlock().text(), QStringLiteral("line 29999"), kFlushWaitMs);
-        QCOMPARE(target->blockCount(), TformLog::kMaxLines);
-        QCOMPARE(target->document()->firstBlock().text(),
-            QStringLiteral("line %1").arg(30000 - TformLog::kMaxLines));
+            target->lines().rowCount(), int(LogRing::kMaxLines), kFlushWaitMs);
+        target->selectionModel()->select(target->lines().index(5000), QItemSelectionModel::Select);
+        append(target->objectName(),
+            numberedLines(QStringLiteral("line "), int(LogRing::kMaxLines), 100));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            target->lines().line(0), QStringLiteral("line 100"), kFlushWaitMs);
+        QCOMPARE(target->selectedLines(), QStringLiteral("line 5000"));
     }
 
     void viewFollowsTheEndOnlyWhenLeftThere_data()
@@ -368,74 +849,155 @@ private slots:
     {
         QFETCH(QString, paneName);
         showWindow();
-        QPlainTextEdit *target = pane(paneName);
+        LogPaneView *target = pane(paneName);
         QScrollBar *bar = target->verticalScrollBar();
         append(paneName, numberedLines(QStringLiteral("line "), 0, 200));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 200, kFlushWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 200, kFlushWaitMs);
         QVERIFY(atEnd(target));
-        QCOMPARE(target->document()->lastBlock().text(), QStringLiteral("line 199"));
+        QVERIFY(lastLineInSight(target));
 
         bar->setValue(20); // the operator scrolls up to read
-        const QString reading = topLine(target);
-        QCOMPARE(reading, QStringLiteral("line 20"));
+        QCOMPARE(topLine(target), QStringLiteral("line 20"));
         append(paneName, numberedLines(QStringLiteral("line "), 200, 100));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 300, kFlushWaitMs);
-        QCOMPARE(bar->value(), 20);
-        QCOMPARE(topLine(target), reading);
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 300, kFlushWaitMs);
+        QCOMPARE(topLine(target), QStringLiteral("line 20"));
+        QVERIFY(!atEnd(target));
 
         bar->setValue(bar->maximum()); // and back to the end
         append(paneName, numberedLines(QStringLiteral("line "), 300, 100));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 400, kFlushWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 400, kFlushWaitMs);
         QVERIFY(atEnd(target));
+        QVERIFY(lastLineInSight(target));
     }
 
     void scrolledUpViewSurvivesTrimming()
     {
         showWindow();
-        QPlainTextEdit *target = received();
-        append(
-            target->objectName(), numberedLines(QStringLiteral("line "), 0, TformLog::kMaxLines));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), TformLog::kMaxLines, kFlushWaitMs);
+        LogPaneView *target = received();
+        constexpr int kBound = int(LogRing::kMaxLines);
+        append(target->objectName(), numberedLines(QStringLiteral("line "), 0, kBound));
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), kBound, kFlushWaitMs);
         target->verticalScrollBar()->setValue(5000);
         QCOMPARE(topLine(target), QStringLiteral("line 5000"));
-        append(target->objectName(),
-            numberedLines(QStringLiteral("line "), TformLog::kMaxLines, 1500));
+        append(target->objectName(), numberedLines(QStringLiteral("line "), kBound, 1500));
         QTRY_COMPARE_WITH_TIMEOUT(
-            target->document()->firstBlock().text(), QStringLiteral("line 1500"), kFlushWaitMs);
+            target->lines().line(0), QStringLiteral("line 1500"), kFlushWaitMs);
         QCOMPARE(topLine(target), QStringLiteral("line 5000"));
         QVERIFY(!atEnd(target));
+    }
+
+    void trimmedCurrentLineDoesNotMoveTheView_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("following the end") << true;
+        QTest::newRow("scrolled up") << false;
+    }
+
+    void trimmedCurrentLineDoesNotMoveTheView()
+    {
+        QFETCH(bool, following);
+        constexpr int kBound = int(LogRing::kMaxLines);
+        constexpr int kMore = 100;
+        showWindow();
+        LogPaneView *target = received();
+        QScrollBar *bar = target->verticalScrollBar();
+        append(target->objectName(), numberedLines(QStringLiteral("line "), 0, kBound));
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), kBound, kFlushWaitMs);
+        // The operator clicked the oldest line, which goes with the next batch, and scrolled on.
+        target->selectionModel()->setCurrentIndex(
+            target->lines().index(0), QItemSelectionModel::NoUpdate);
+        bar->setValue(following ? bar->maximum() : 5000);
+        const int lowest = bar->value() - kMore;
+        QSignalSpy moves(bar, &QScrollBar::valueChanged);
+        append(target->objectName(), numberedLines(QStringLiteral("line "), kBound, kMore));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            target->lines().line(0), QStringLiteral("line %1").arg(kMore), kFlushWaitMs);
+        for (const QList<QVariant> &move : moves)
+            QVERIFY2(move[0].toInt() >= lowest, qPrintable(move[0].toString()));
+        QCOMPARE(atEnd(target), following);
     }
 
     void viewKeptAcrossHiding_data()
     {
         QTest::addColumn<QString>("paneName");
         QTest::addColumn<bool>("leftAtEnd");
-        QTest::newRow("received at the end") << "memoRecebidos" << true;
-        QTest::newRow("received scrolled up") << "memoRecebidos" << false;
-        QTest::newRow("sent at the end") << "MemoEnviados" << true;
-        QTest::newRow("sent scrolled up") << "MemoEnviados" << false;
+        QTest::addColumn<int>("appendedWhileHidden");
+        QTest::newRow("received at the end") << "memoRecebidos" << true << 100;
+        QTest::newRow("received scrolled up") << "memoRecebidos" << false << 100;
+        QTest::newRow("sent at the end") << "MemoEnviados" << true << 100;
+        QTest::newRow("sent scrolled up") << "MemoEnviados" << false << 100;
+        QTest::newRow("scrolled up, older lines gone meanwhile")
+            << "MemoEnviados" << false << 20010;
     }
 
     void viewKeptAcrossHiding()
     {
         QFETCH(QString, paneName);
         QFETCH(bool, leftAtEnd);
+        QFETCH(int, appendedWhileHidden);
         showWindow();
-        QPlainTextEdit *target = pane(paneName);
+        LogPaneView *target = pane(paneName);
         append(paneName, numberedLines(QStringLiteral("line "), 0, 200));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 200, kFlushWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 200, kFlushWaitMs);
         if (!leftAtEnd)
             target->verticalScrollBar()->setValue(50);
         m_window->hide();
-        append(paneName, numberedLines(QStringLiteral("line "), 200, 100));
-        QTRY_COMPARE_WITH_TIMEOUT(target->blockCount(), 300, kFlushWaitMs);
+        const int total = 200 + appendedWhileHidden;
+        append(paneName, numberedLines(QStringLiteral("line "), 200, appendedWhileHidden));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            lastLine(target), QStringLiteral("line %1").arg(total - 1), kFlushWaitMs);
         showWindow();
         if (leftAtEnd) {
             QVERIFY(atEnd(target));
-        } else {
+        } else if (total <= LogRing::kMaxLines) {
             QCOMPARE(topLine(target), QStringLiteral("line 50"));
             QVERIFY(!atEnd(target));
+        } else {
+            // The lines in sight are gone: the view stays with the oldest left.
+            QCOMPARE(topLine(target), target->lines().line(0));
         }
+    }
+
+    void resizedViewAtTheEndStaysThere()
+    {
+        showWindow();
+        LogPaneView *target = sent();
+        append(target->objectName(), numberedLines(QStringLiteral("line "), 0, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(target->lines().rowCount(), 300, kFlushWaitMs);
+        QVERIFY(atEnd(target));
+        m_window->resize(TformLog::kWidth, TformLog::kHeight / 2 + 40);
+        QTRY_VERIFY_WITH_TIMEOUT(atEnd(target), kFlushWaitMs);
+    }
+
+    void fullHiddenPaneTakesLinesAsCheaplyAsAnEmptyOne()
+    {
+        // What a hidden window costs per batch must not grow with what it already holds.
+        constexpr int kBatch = 2000;
+        constexpr int kBound = int(LogRing::kMaxLines);
+        constexpr int kRuns = 3;
+        qint64 intoEmpty = std::numeric_limits<qint64>::max();
+        qint64 intoFull = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2 * kRuns; ++run) {
+            const bool full = run >= kRuns;
+            if (run == kRuns) {
+                append(received()->objectName(), numberedLines(QStringLiteral("line "), 0, kBound));
+                QTRY_COMPARE_WITH_TIMEOUT(received()->lines().rowCount(), kBound, kFlushWaitMs);
+            } else if (!full) {
+                received()->clear();
+            }
+            const QStringList lines
+                = numberedLines(QStringLiteral("line "), kBound + run * kBatch, kBatch);
+            const qint64 start = threadCpuNs();
+            append(received()->objectName(), lines);
+            QTRY_COMPARE_WITH_TIMEOUT(lastLine(received()), lines.constLast(), kFlushWaitMs);
+            qint64 &fastest = full ? intoFull : intoEmpty;
+            fastest = qMin(fastest, threadCpuNs() - start);
+        }
+        QCOMPARE(received()->lines().rowCount(), kBound);
+        QVERIFY2(intoFull < 4 * intoEmpty,
+            qPrintable(QStringLiteral("%1 ns into an empty pane, %2 ns into a full one")
+                           .arg(intoEmpty)
+                           .arg(intoFull)));
     }
 
     void detachedLogIsNotShown()
@@ -447,7 +1009,7 @@ private slots:
         m_log->appendSent(QStringLiteral("not shown either"));
         other.appendSent(QStringLiteral("shown"));
         QTRY_COMPARE_WITH_TIMEOUT(paneLines(sent()), QStringList { "shown" }, kFlushWaitMs);
-        QVERIFY(received()->document()->isEmpty());
+        QCOMPARE(received()->lines().rowCount(), 0);
     }
 };
 

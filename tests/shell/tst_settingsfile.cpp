@@ -159,10 +159,10 @@ private slots:
             << "edMsg2" << QByteArray("Aten\xe7\xe3o \x80") << QVariant(QStringLiteral("Atenção €"));
         QTest::newRow("text cut to its width")
             << "edSenha" << QByteArray("12345678") << QVariant(QStringLiteral("123456"));
-        QTest::newRow("release time cut to three digits")
-            << "edTempoGiro" << QByteArray("99999999999") << QVariant(QStringLiteral("999"));
-        QTest::newRow("relay time cut to three digits")
-            << "edTempoRele" << QByteArray("123456") << QVariant(QStringLiteral("123"));
+        QTest::newRow("release time cut to two digits")
+            << "edTempoGiro" << QByteArray("99999999999") << QVariant(QStringLiteral("99"));
+        QTest::newRow("relay time cut to two digits")
+            << "edTempoRele" << QByteArray("123456") << QVariant(QStringLiteral("12"));
         QTest::newRow("offline turn time cut to two digits")
             << "edTempoAcesso" << QByteArray("100") << QVariant(QStringLiteral("10"));
         QTest::newRow("software wait cut to two digits")
@@ -205,7 +205,7 @@ private slots:
         QTest::newRow("minute message line") << "edLinha1" << QVariant(QStringLiteral("\r;"))
                                              << QVariant(QString());
         QTest::newRow("release time") << "edTempoGiro" << QVariant(QStringLiteral("99999999999"))
-                                      << QVariant(QStringLiteral("999"));
+                                      << QVariant(QStringLiteral("99"));
         QTest::newRow("search degree above") << "edRevGrau" << QVariant(500) << QVariant(99);
         QTest::newRow("search degree below") << "edRevGrau" << QVariant(-5) << QVariant(0);
     }

@@ -1,123 +1,15 @@
 #include "link/ui/TformLog.h"
 
+#include "link/LogPaneModel.h"
 #include "link/TrafficLog.h"
+#include "link/ui/LogPaneView.h"
 
 #include <QAction>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QVBoxLayout>
-
-// One pane of the window: lines wait in a buffer until the window's timer paints them, and
-// the view follows the end only while the operator has left it at the end.
-class LogPane : public QPlainTextEdit
-{
-public:
-    LogPane(const QString &name, LineWrapMode wrap)
-    {
-        setObjectName(name);
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setUndoRedoEnabled(false);
-        setLineWrapMode(wrap);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        setMaximumBlockCount(TformLog::kMaxLines);
-        // Lines trimmed off the top move everything up; counted so that an operator reading
-        // older lines keeps them in view.
-        connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int removed, int added) {
-                if (position == 0 && removed > 0 && added == 0)
-                    m_trimmedChars += removed;
-            });
-    }
-
-    void queue(const QString &line)
-    {
-        m_pending.append(line);
-        // Anything beyond the bound would be trimmed on the next paint anyway.
-        if (m_pending.size() > TformLog::kMaxLines)
-            m_pending.removeFirst();
-    }
-
-    void discard()
-    {
-        m_pending.clear();
-        clear();
-        m_following = true;
-    }
-
-    void paintPending()
-    {
-        if (m_pending.isEmpty())
-            return;
-        const bool follow = isVisible() ? atEnd() : m_following;
-        const int topPosition = firstVisibleBlock().position();
-        m_trimmedChars = 0;
-        appendPlainText(m_pending.join(u'\n'));
-        m_pending.clear();
-        if (follow)
-            scrollToEnd();
-        else
-            scrollToPosition(topPosition - m_trimmedChars);
-    }
-
-protected:
-    void hideEvent(QHideEvent *event) override
-    {
-        m_following = atEnd();
-        QPlainTextEdit::hideEvent(event);
-    }
-
-    void showEvent(QShowEvent *event) override
-    {
-        // The base class brings the text cursor into view after lines arrived while hidden;
-        // the operator expects the view as it was left.
-        const int topPosition = firstVisibleBlock().position();
-        QPlainTextEdit::showEvent(event);
-        if (m_following)
-            scrollToEnd();
-        else
-            scrollToPosition(topPosition);
-    }
-
-    void resizeEvent(QResizeEvent *event) override
-    {
-        const bool follow = isVisible() ? atEnd() : m_following;
-        QPlainTextEdit::resizeEvent(event);
-        if (follow)
-            scrollToEnd();
-    }
-
-private:
-    bool atEnd() const
-    {
-        const QScrollBar *bar = verticalScrollBar();
-        return bar->value() >= bar->maximum();
-    }
-
-    void scrollToEnd()
-    {
-        QScrollBar *bar = verticalScrollBar();
-        bar->setValue(bar->maximum());
-    }
-
-    void scrollToPosition(int position)
-    {
-        const QTextBlock block = document()->findBlock(qMax(0, position));
-        verticalScrollBar()->setValue(block.isValid() ? block.firstLineNumber() : 0);
-    }
-
-    QStringList m_pending;
-    // Whether the view sticks to the end, as the operator left it when the window was hidden.
-    bool m_following = true;
-    int m_trimmedChars = 0;
-};
 
 namespace
 {
@@ -142,8 +34,8 @@ TformLog::TformLog(QWidget *parent)
 
 TformLog::TformLog(TrafficLog *log, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_received(new LogPane(QStringLiteral("memoRecebidos"), QPlainTextEdit::NoWrap))
-    , m_sent(new LogPane(QStringLiteral("MemoEnviados"), QPlainTextEdit::WidgetWidth))
+    , m_received(new LogPaneView(QStringLiteral("memoRecebidos")))
+    , m_sent(new LogPaneView(QStringLiteral("MemoEnviados")))
     , m_stayOnTop(new QAction(QStringLiteral("Stay on Top"), this))
 {
     setObjectName(QStringLiteral("TformLog"));
@@ -163,8 +55,8 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
     layout->addLayout(
         titleRow(QStringLiteral("Enviados:"), QStringLiteral("lbEnviados"), clearSent));
     layout->addWidget(m_sent, 1);
-    connect(clearReceived, &QPushButton::clicked, this, [this] { m_received->discard(); });
-    connect(clearSent, &QPushButton::clicked, this, [this] { m_sent->discard(); });
+    connect(clearReceived, &QPushButton::clicked, this, [this] { m_received->clear(); });
+    connect(clearSent, &QPushButton::clicked, this, [this] { m_sent->clear(); });
 
     m_stayOnTop->setObjectName(QStringLiteral("miStayOnTop"));
     m_stayOnTop->setCheckable(true);
@@ -173,11 +65,13 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // The panes fill nearly the whole window, so their own menus (copy, select all) carry
     // the window's item too.
-    for (LogPane *pane : { m_received, m_sent }) {
+    for (LogPaneView *pane : { m_received, m_sent }) {
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](QPoint at) {
-            QMenu *menu = pane->createStandardContextMenu(at);
+            auto *menu = new QMenu(this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addAction(pane->copyAction());
+            menu->addAction(pane->selectAllAction());
             menu->addSeparator();
             menu->addAction(m_stayOnTop);
             menu->popup(pane->viewport()->mapToGlobal(at));
@@ -199,23 +93,27 @@ void TformLog::setLog(TrafficLog *log)
     m_log = log;
     if (!log)
         return;
-    connect(
-        log, &TrafficLog::received, this, [this](const QString &line) { queue(m_received, line); });
-    connect(log, &TrafficLog::sent, this, [this](const QString &line) { queue(m_sent, line); });
+    connect(log, &TrafficLog::received, this, [this](const QString &line) {
+        m_received->lines().append(line);
+        scheduleFlush();
+    });
+    connect(log, &TrafficLog::sent, this, [this](const QString &line) {
+        m_sent->lines().append(line);
+        scheduleFlush();
+    });
 }
 
-void TformLog::queue(LogPane *pane, const QString &line)
+void TformLog::scheduleFlush()
 {
-    pane->queue(line);
-    // Started once per batch, not restarted per line: a steady flood still gets painted.
+    // Started once per batch, not restarted per line: a steady flood still gets shown.
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
 void TformLog::flush()
 {
-    m_received->paintPending();
-    m_sent->paintPending();
+    m_received->publish();
+    m_sent->publish();
 }
 
 void TformLog::setStayOnTop(bool on)

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class LogPane;
+class LogPaneView;
 class QAction;
 class TrafficLog;
 
@@ -17,12 +17,9 @@ class TformLog : public QWidget
 public:
     static constexpr int kWidth = 691;
     static constexpr int kHeight = 419;
-    // A terminal that floods the line must not freeze the console, so lines wait in a buffer
-    // and each pane is painted in one append at most this often.
+    // A terminal that floods the line must not freeze the console, so appended lines wait
+    // and each pane hears of them in one batch at most this often.
     static constexpr int kFlushDelayMs = 50;
-    // Each pane keeps at most this many lines and drops the oldest beyond it: a long run at
-    // full traffic would otherwise eat memory without end, and nobody scrolls back further.
-    static constexpr int kMaxLines = 20000;
 
     explicit TformLog(QWidget *parent = nullptr);
     explicit TformLog(TrafficLog *log, QWidget *parent = nullptr);
@@ -36,10 +33,10 @@ public:
 private:
     void setStayOnTop(bool on);
     void flush();
-    void queue(LogPane *pane, const QString &line);
+    void scheduleFlush();
 
-    LogPane *m_received;
-    LogPane *m_sent;
+    LogPaneView *m_received;
+    LogPaneView *m_sent;
     QAction *m_stayOnTop;
     QPointer<TrafficLog> m_log;
     QTimer m_flushTimer;

@@ -1,0 +1,74 @@
+#include "link/LogRing.h"
+
+namespace
+{
+
+// A string may reserve more than it holds; a line kept for the whole run should not.
+constexpr qsizetype kSlackChars = 16;
+
+} // namespace
+
+QString LogRing::fitted(const QString &line)
+{
+    QStringView text(line);
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    if (text.size() > kMaxLineLength) {
+        const QString note = QStringLiteral(" \u2026 (%1 bytes)").arg(text.size());
+        QString cut;
+        cut.reserve(kMaxLineLength + note.size());
+        return cut.append(text.first(kMaxLineLength)).append(note);
+    }
+    if (text.size() == line.size() && line.capacity() <= line.size() + kSlackChars)
+        return line;
+    return text.toString();
+}
+
+qsizetype LogRing::footprint(const QString &line)
+{
+    return qMax(line.capacity(), line.size()) * qsizetype(sizeof(QChar)) + kLineOverheadBytes;
+}
+
+void LogRing::push(QString line)
+{
+    m_bytes += footprint(line);
+    m_lines.push_back(std::move(line));
+    // The newest line stays even when it alone is over the bound: dropping what was just
+    // appended would hide the very line that explains the traffic.
+    qsizetype excess = 0;
+    qsizetype bytes = m_bytes;
+    while (size() - excess > 1 && (size() - excess > kMaxLines || bytes > kMaxBytes))
+        bytes -= footprint(at(excess++));
+    dropOldest(excess);
+}
+
+qsizetype LogRing::excessFor(qsizetype lines, qsizetype bytes) const
+{
+    qsizetype excess = 0;
+    qsizetype kept = m_bytes;
+    while (excess < size() && (size() - excess + lines > kMaxLines || kept + bytes > kMaxBytes))
+        kept -= footprint(at(excess++));
+    return excess;
+}
+
+void LogRing::dropOldest(qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        m_bytes -= footprint(m_lines.front());
+        m_lines.pop_front();
+    }
+}
+
+void LogRing::takeAll(LogRing &other)
+{
+    for (QString &line : other.m_lines)
+        push(std::move(line));
+    other.m_lines.clear();
+    other.m_bytes = 0;
+}
+
+void LogRing::clear()
+{
+    m_lines.clear();
+    m_bytes = 0;
+}
