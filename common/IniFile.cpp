@@ -51,17 +51,20 @@ bool IniFile::load(const QString &path)
         setError(path, file.errorString());
         return false;
     }
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         setError(path, file.errorString());
         return false;
     }
     // Editors on other systems like to start a file with a UTF-8 mark; left in place it would
-    // hide the first section's header.
-    if (bytes.startsWith(kUtf8Bom))
-        bytes.remove(0, kUtf8Bom.size());
+    // hide the first section's header. An editor that does not know the mark puts its own in
+    // front of it, so there may be several: all of them go. Were one left, it would hide the
+    // header only until the next save, which writes no mark and so would bring the header back.
+    QByteArrayView content(bytes);
+    while (content.startsWith(kUtf8Bom))
+        content = content.sliced(kUtf8Bom.size());
 
-    const QString text = Win1252::decode(bytes);
+    const QString text = Win1252::decode(content);
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype next = text.indexOf(u'\n', pos);

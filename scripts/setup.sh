@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures
 # and builds everything in build/. Safe to run again: each step is skipped when done.
+#   scripts/setup.sh --packages-only   installs the packages and stops there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ PACKAGES=(
     qt6-serialport-dev libqt6serialport6
     qt6-translations-l10n
     xvfb xauth fonts-dejavu-core
+    # The fuzz build (scripts/fuzz.sh): clang and its runtimes, libFuzzer among them.
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
@@ -27,6 +30,8 @@ if ((${#missing[@]})); then
     $SUDO apt-get update -q </dev/null
     $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
+
+if [[ ${1:-} == "--packages-only" ]]; then exit 0; fi
 
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null

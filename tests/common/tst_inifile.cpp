@@ -43,6 +43,8 @@ private slots:
     void longValuesAreCut();
     void readsLfOnlyFile();
     void utf8MarkDoesNotHideFirstSection();
+    void utf8MarksKeepMeaningOverSave_data();
+    void utf8MarksKeepMeaningOverSave();
     void integers_data();
     void integers();
     void flags_data();
@@ -270,6 +272,50 @@ void TestIniFile::utf8MarkDoesNotHideFirstSection()
     const IniFile ini = loadBytes("\xEF\xBB\xBF[CONFIGS]\r\nedSenha=480917\r\n");
     QCOMPARE(ini.sections(), QStringList({ "CONFIGS" }));
     QCOMPARE(ini.readString(u"CONFIGS", u"edSenha", {}), QStringLiteral("480917"));
+}
+
+void TestIniFile::utf8MarksKeepMeaningOverSave_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("sections");
+    QTest::addColumn<QString>("password"); // CONFIGS/edSenha, "<none>" when not there
+
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray body("[CONFIGS]\r\nedSenha=480917\r\n");
+    const QStringList configs { "CONFIGS" };
+    QTest::newRow("one mark") << mark + body << configs << "480917";
+    // An editor that does not know the mark adds its own in front of it.
+    QTest::newRow("two marks") << mark + mark + body << configs << "480917";
+    QTest::newRow("three marks") << mark + mark + mark + body << configs << "480917";
+    QTest::newRow("two marks, nothing else") << mark + mark << QStringList() << "<none>";
+    // Only the start of the file is a mark's place; elsewhere its bytes are text.
+    QTest::newRow("mark after a blank line")
+        << mark + "\r\n" + mark + body << QStringList() << "<none>";
+    QTest::newRow("mark inside a section")
+        << "[A]\r\n" + mark + body << QStringList({ "A" }) << "<none>";
+    QTest::newRow("half a mark") << QByteArray("\xEF\xBB") + body << QStringList() << "<none>";
+}
+
+void TestIniFile::utf8MarksKeepMeaningOverSave()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, sections);
+    QFETCH(QString, password);
+
+    IniFile loaded = loadBytes(bytes);
+    const QString saved = path(QStringLiteral("saved.ini"));
+    QVERIFY(loaded.save(saved));
+    IniFile reloaded;
+    QVERIFY(reloaded.load(saved));
+
+    for (const IniFile *each : { &loaded, &reloaded }) {
+        QCOMPARE(each->sections(), sections);
+        QCOMPARE(each->readString(u"CONFIGS", u"edSenha", QStringLiteral("<none>")), password);
+    }
+    // What the save wrote is what a second save writes: the file has settled.
+    const QString again = path(QStringLiteral("again.ini"));
+    QVERIFY(reloaded.save(again));
+    QCOMPARE(readAll(again), readAll(saved));
 }
 
 void TestIniFile::integers_data()
