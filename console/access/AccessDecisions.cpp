@@ -78,7 +78,7 @@ QString AccessDecisions::relayTime() const
 
 void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
 {
-    if (!m_parts.accessList.postPending())
+    if (!m_parts.accessList.postPending(AccessList::PostFor::Terminal))
         return;
     const QStringList &f = message.fields;
     Request r;

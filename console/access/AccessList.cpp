@@ -42,11 +42,11 @@ void AccessList::installListRules()
     });
     m_lista.setBeforePost([this] {
         if (m_lista.isNull(kCracha) || m_lista.value(kCracha).toString().isEmpty()) {
-            m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("Informe o Crachá!!!"));
+            refuse(QStringLiteral("Informe o Crachá!!!"));
             return false;
         }
         if (m_lista.isNull(kNome) || m_lista.value(kNome).toString().isEmpty()) {
-            m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("Informe o Nome!"));
+            refuse(QStringLiteral("Informe o Nome!"));
             return false;
         }
         m_lista.setValue(kCracha, CompletaCracha(m_lista.value(kCracha).toString()));
@@ -85,10 +85,21 @@ QString AccessList::nameOf(const QString &badge) const
     return {};
 }
 
-bool AccessList::postPending()
+void AccessList::refuse(const QString &text)
 {
+    if (m_refusalWaits)
+        m_operator.inform(QStringLiteral("Atenção"), text);
+    else
+        m_operator.notify(QStringLiteral("Atenção"), text);
+}
+
+bool AccessList::postPending(PostFor who)
+{
+    m_refusalWaits = who == PostFor::Operator;
     // post() first takes in what an open cell editor holds, which may itself start an edit.
-    return !m_lista.isOpen() || m_lista.post();
+    const bool posted = !m_lista.isOpen() || m_lista.post();
+    m_refusalWaits = true;
+    return posted;
 }
 
 void AccessList::GravaHistorico(const QString &badge, const QString &outcome,

@@ -22,9 +22,12 @@ public:
     bool locate(const QString &badge);
     // The name listed for a badge, or empty; the list's current row does not move.
     QString nameOf(const QString &badge) const;
+    // Who needs a row left in insert or edit state posted. The operator may wait for the
+    // message of a refusal; a terminal's request may not.
+    enum class PostFor { Operator, Terminal };
     // Posts a row left in insert or edit state, with what the grid's open cell editor holds;
     // false when the rules refuse it (they have told the operator why).
-    bool postPending();
+    bool postPending(PostFor who = PostFor::Operator);
 
     void GravaHistorico(const QString &badge, const QString &outcome, const QDateTime &at,
         int terminal, const QString &direction, const QString &terminalKind);
@@ -34,8 +37,10 @@ public:
 private:
     void installListRules();
     void installHistoryRules();
+    void refuse(const QString &text);
 
     Table &m_lista;
     Table &m_historico;
     Operator &m_operator;
+    bool m_refusalWaits = true;
 };

@@ -362,6 +362,8 @@ private slots:
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 0), QStringList());
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].text, QStringLiteral("Informe o Nome!"));
+        // A terminal's request must not wait for the operator to close the box.
+        QVERIFY(!m_operator.shown[0].waited);
         t.setValue("Nome", QStringLiteral("NOVO"));
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1),
             QStringList({ "07;02;E;05;     Acesso     ;    Liberado    ;" }));
