@@ -4,8 +4,8 @@
 
 #include "SilentOperator.h"
 #include "access/AccessList.h"
-#include "shell/ConsoleTables.h"
-#include "shell/TableModel.h"
+#include "store/ConsoleTables.h"
+#include "store/TableModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

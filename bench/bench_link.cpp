@@ -6,8 +6,8 @@
 #include "link/Reassembler.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // holds Windows-1252 bytes, which the stream reader would refuse as they are).
 
 #include "Win1252.h"
-#include "shell/ConsoleTables.h"
+#include "store/ConsoleTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // in the same order. Files the tables refuse only have to be refused without harm.
 
 #include "FuzzSupport.h"
-#include "shell/ConsoleTables.h"
-#include "shell/Table.h"
+#include "store/ConsoleTables.h"
+#include "store/Table.h"
 
 #include <QList>
 #include <QVariant>

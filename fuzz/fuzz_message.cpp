@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "Win1252.h"
-#include "link/Packets.h"
+#include "Packets.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

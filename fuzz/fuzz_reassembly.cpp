@@ -14,10 +14,10 @@
 #include "Clock.h"
 #include "FuzzSupport.h"
 #include "link/LinkReceiver.h"
-#include "link/Packets.h"
-#include "link/UnhandledTraffic.h"
+#include "Packets.h"
+#include "access/UnhandledTraffic.h"
 #include "shell/Console.h"
-#include "shell/Operator.h"
+#include "operator/Operator.h"
 
 #include <QCoreApplication>
 

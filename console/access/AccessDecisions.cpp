@@ -5,10 +5,10 @@
 #include "access/MessageFields.h"
 #include "access/TerminalReplies.h"
 #include "config/TerminalModel.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/TerminalLink.h"
-#include "shell/Settings.h"
-#include "shell/Table.h"
+#include "settings/Settings.h"
+#include "store/Table.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "access/AccessList.h"
 
-#include "link/Packets.h"
-#include "shell/Operator.h"
-#include "shell/Table.h"
+#include "Packets.h"
+#include "operator/Operator.h"
+#include "store/Table.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "config/DirectCommands.h"
 #include "config/TicketNumber.h"
 #include "config/TicketText.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/TerminalCode.h"
 #include "link/TerminalLink.h"
-#include "shell/Operator.h"
-#include "shell/Settings.h"
-#include "shell/Table.h"
+#include "operator/Operator.h"
+#include "settings/Settings.h"
+#include "store/Table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "access/TerminalReplies.h"
 
 #include "access/MessageFields.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 

@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "config/ModelRules.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/TerminalLink.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "config/ModelRules.h"
 
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "config/TicketNumber.h"
 
-#include "shell/Operator.h"
-#include "shell/Settings.h"
+#include "operator/Operator.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <limits>

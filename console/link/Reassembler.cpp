@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "Win1252.h"
 #include "link/LinkReceiver.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/TrafficLog.h"
 
 #include <QLoggingCategory>

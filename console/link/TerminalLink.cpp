@@ -3,11 +3,11 @@
 #include "Clock.h"
 #include "Win1252.h"
 #include "link/LinkReceiver.h"
-#include "link/Packets.h"
+#include "Packets.h"
 #include "link/QtSerialPort.h"
 #include "link/TrafficLog.h"
-#include "shell/Operator.h"
-#include "shell/Settings.h"
+#include "operator/Operator.h"
+#include "settings/Settings.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>

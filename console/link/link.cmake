@@ -5,7 +5,6 @@ target_sources(zpt2config_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/TcpListener.h ${CMAKE_CURRENT_LIST_DIR}/TcpListener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReceiveState.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkReceiver.h
-    ${CMAKE_CURRENT_LIST_DIR}/UnhandledTraffic.h ${CMAKE_CURRENT_LIST_DIR}/UnhandledTraffic.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Reassembler.h ${CMAKE_CURRENT_LIST_DIR}/Reassembler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.h ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.cpp
 )

@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "config/SearchDegree.h"
-#include "shell/Operator.h"
-#include "shell/SettingsCatalog.h"
-#include "shell/SettingsFile.h"
+#include "operator/Operator.h"
+#include "settings/SettingsCatalog.h"
+#include "settings/SettingsFile.h"
 #include "shell/TimeTableNumber.h"
 
 #include <QDir>

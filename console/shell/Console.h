@@ -7,9 +7,9 @@
 #include "config/TicketText.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "link/UnhandledTraffic.h"
-#include "shell/ConsoleTables.h"
-#include "shell/Settings.h"
+#include "access/UnhandledTraffic.h"
+#include "store/ConsoleTables.h"
+#include "settings/Settings.h"
 
 #include <QHostAddress>
 #include <QObject>

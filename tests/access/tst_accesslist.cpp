@@ -2,8 +2,8 @@
 // badge padding, refused posts, GravaHistorico, the computed name and clearing.
 #include "ScriptedOperator.h"
 #include "access/AccessList.h"
-#include "shell/ConsoleTables.h"
-#include "shell/Table.h"
+#include "store/ConsoleTables.h"
+#include "store/Table.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
-#include "link/UnhandledTraffic.h"
+#include "access/UnhandledTraffic.h"
 #include "shell/Console.h"
 
 #include <QTemporaryDir>

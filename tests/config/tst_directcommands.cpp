@@ -9,8 +9,8 @@
 #include "config/ModelRules.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QTcpSocket>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The model's visibility table and mode lists, and the option interlocks with their cascades.
 #include "config/ModelRules.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QtTest>
 

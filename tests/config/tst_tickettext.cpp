@@ -3,8 +3,8 @@
 #include "ScriptedOperator.h"
 #include "config/TicketNumber.h"
 #include "config/TicketText.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QSignalSpy>
 #include <QtTest>

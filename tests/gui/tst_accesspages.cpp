@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
-#include "shell/TableModel.h"
+#include "store/TableModel.h"
 #include "shell/ui/TFormPrincipal.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "config/ui/TFormTexto.h"
 #include "link/ui/SerialSetupDialog.h"
 #include "shell/Console.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
 
 #include <QAbstractSpinBox>

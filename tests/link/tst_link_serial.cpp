@@ -8,8 +8,8 @@
 #include "link/QtSerialPort.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QtTest>
 

@@ -5,8 +5,8 @@
 #include "ScriptedOperator.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

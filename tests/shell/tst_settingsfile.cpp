@@ -2,9 +2,9 @@
 // interlocks running while the file is read.
 #include "IniFile.h"
 #include "config/ModelRules.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
-#include "shell/SettingsFile.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
+#include "settings/SettingsFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

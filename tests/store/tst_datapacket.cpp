@@ -1,7 +1,7 @@
-#include "shell/ConsoleTables.h"
-#include "shell/DataPacketReader.h"
-#include "shell/DataPacketWriter.h"
-#include "shell/Table.h"
+#include "store/ConsoleTables.h"
+#include "store/DataPacketReader.h"
+#include "store/DataPacketWriter.h"
+#include "store/Table.h"
 
 #include "ReadOnlyFolder.h"
 

@@ -1,6 +1,6 @@
-#include "shell/ConsoleTables.h"
-#include "shell/Table.h"
-#include "shell/TableModel.h"
+#include "store/ConsoleTables.h"
+#include "store/Table.h"
+#include "store/TableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

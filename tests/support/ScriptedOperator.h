@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Operator.h"
+#include "operator/Operator.h"
 
 #include <QList>
 #include <QQueue>

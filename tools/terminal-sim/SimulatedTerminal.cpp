@@ -1,7 +1,7 @@
 #include "SimulatedTerminal.h"
 
 #include "Win1252.h"
-#include "link/Packets.h"
+#include "Packets.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "config/ui/FieldTextValidator.h"
 
-#include "config/FieldBreakers.h"
+#include "settings/FieldBreakers.h"
 
 QValidator::State FieldTextValidator::validate(QString &input, int &position) const
 {

@@ -1,7 +1,7 @@
 #include "shell/ui/CommunicationPage.h"
 
 #include "config/ui/LcdLabel.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/ConfigurationPage.h"
 
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/MaintenancePage.h"
 
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
 #include "shell/ui/FrameTitleMark.h"
 #include "shell/ui/NamedButton.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/SettingsBinder.h"
 
 #include "config/ui/FieldTextValidator.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

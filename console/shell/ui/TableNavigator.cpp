@@ -1,7 +1,7 @@
 #include "shell/ui/TableNavigator.h"
 
-#include "shell/Operator.h"
-#include "shell/Table.h"
+#include "operator/Operator.h"
+#include "store/Table.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

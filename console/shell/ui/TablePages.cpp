@@ -1,8 +1,8 @@
 #include "shell/ui/TablePages.h"
 
 #include "access/AccessList.h"
-#include "shell/Table.h"
-#include "shell/TableModel.h"
+#include "store/Table.h"
+#include "store/TableModel.h"
 #include "shell/ui/ChoiceDelegate.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/TableNavigator.h"

@@ -1,6 +1,6 @@
-#include "shell/TableModel.h"
+#include "store/TableModel.h"
 
-#include "shell/Table.h"
+#include "store/Table.h"
 
 #include <QLoggingCategory>
 

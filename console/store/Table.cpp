@@ -1,8 +1,8 @@
-#include "shell/Table.h"
+#include "store/Table.h"
 
-#include "shell/DataPacketReader.h"
-#include "shell/DataPacketWriter.h"
-#include "shell/StorableText.h"
+#include "store/DataPacketReader.h"
+#include "store/DataPacketWriter.h"
+#include "store/StorableText.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
-#include "shell/SettingsCatalog.h"
+#include "settings/SettingsCatalog.h"
 
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 namespace {
 

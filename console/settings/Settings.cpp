@@ -1,6 +1,6 @@
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
-#include "config/FieldBreakers.h"
+#include "settings/FieldBreakers.h"
 
 #include <QLoggingCategory>
 

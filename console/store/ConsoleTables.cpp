@@ -1,6 +1,6 @@
-#include "shell/ConsoleTables.h"
+#include "store/ConsoleTables.h"
 
-#include "shell/Table.h"
+#include "store/Table.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "shell/DataPacketReader.h"
+#include "store/DataPacketReader.h"
 
 #include "Win1252.h"
-#include "shell/StorableText.h"
+#include "store/StorableText.h"
 
 #include <QFile>
 #include <QFileInfo>

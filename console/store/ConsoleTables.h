@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Table.h"
+#include "store/Table.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "link/UnhandledTraffic.h"
+#include "access/UnhandledTraffic.h"
 
 #include <QLoggingCategory>
 

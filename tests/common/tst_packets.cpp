@@ -1,7 +1,7 @@
 // The text routines every sender uses, and the reading of terminal messages, against the
 // examples of the protocol document kept as byte-for-byte fixtures.
 #include "Win1252.h"
-#include "link/Packets.h"
+#include "Packets.h"
 
 #include <QTimeZone>
 #include <QtTest>

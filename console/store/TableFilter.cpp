@@ -1,4 +1,4 @@
-#include "shell/TableFilter.h"
+#include "store/TableFilter.h"
 
 #include <QRegularExpression>
 

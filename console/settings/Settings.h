@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "shell/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include <functional>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "link/Packets.h"
+#include "Packets.h"
 
 #include "HexDigit.h"
 

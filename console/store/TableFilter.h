@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/FieldDef.h"
+#include "store/FieldDef.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/DataPacketWriter.h"
+#include "store/DataPacketWriter.h"
 
 #include "Win1252.h"
 

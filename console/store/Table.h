@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/FieldDef.h"
-#include "shell/TableFilter.h"
+#include "store/FieldDef.h"
+#include "store/TableFilter.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "shell/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "IniFile.h"
-#include "shell/Settings.h"
-#include "shell/SettingsCatalog.h"
+#include "settings/Settings.h"
+#include "settings/SettingsCatalog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include "IniFile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/StorableText.h"
+#include "store/StorableText.h"
 
 #include "Win1252.h"
 
