@@ -2,6 +2,7 @@
 
 #include "store/DataPacketReader.h"
 #include "store/DataPacketWriter.h"
+#include "store/FieldValue.h"
 #include "store/StorableText.h"
 
 #include <QLoggingCategory>
@@ -15,30 +16,6 @@ Q_LOGGING_CATEGORY(lcStore, "zpt.store", QtInfoMsg)
 
 namespace
 {
-
-// The text read with the first of the formats that fits; an empty value when none does.
-template<typename T>
-QVariant firstValid(const QString &text, std::initializer_list<QString> formats)
-{
-    for (const QString &format : formats) {
-        const T parsed = T::fromString(text, format);
-        if (parsed.isValid())
-            return parsed;
-    }
-    return {};
-}
-
-// A text field's value given in any type; bytes are taken as Latin-1.
-QString textOf(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
-                                                    : value.toString();
-}
-
-bool hasDigit(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-}
 
 // The engine counts days from 30 December 1899; a time read as a date and time falls on it.
 const QDate kDayZero(1899, 12, 30);
@@ -134,41 +111,9 @@ int Table::baseRowsBefore(int storage) const
     return int(it - m_visible.begin());
 }
 
-int Table::compareKeys(const QVariant &a, const QVariant &b) const
-{
-    if (a.isNull() || b.isNull())
-        return int(b.isNull()) - int(a.isNull());
-    switch (m_fields.at(m_orderField).kind) {
-    case FieldKind::Text:
-        // Ordinal, not by locale: "10.1" comes before "2.1", as the time tables expect.
-        return QString::compare(*static_cast<const QString *>(a.constData()),
-            *static_cast<const QString *>(b.constData()), Qt::CaseSensitive);
-    case FieldKind::Integer: {
-        const int x = a.toInt();
-        const int y = b.toInt();
-        return (x > y) - (x < y);
-    }
-    case FieldKind::Time: {
-        const int x = a.toTime().msecsSinceStartOfDay();
-        const int y = b.toTime().msecsSinceStartOfDay();
-        return (x > y) - (x < y);
-    }
-    case FieldKind::DateTime: {
-        const QDateTime &x = *static_cast<const QDateTime *>(a.constData());
-        const QDateTime &y = *static_cast<const QDateTime *>(b.constData());
-        return (x > y) - (x < y);
-    }
-    case FieldKind::Blob: {
-        const int c = a.toByteArray().compare(b.toByteArray());
-        return (c > 0) - (c < 0);
-    }
-    }
-    return 0;
-}
-
 bool Table::storageLess(const Row &a, const Row &b) const
 {
-    const int c = compareKeys(a.values.at(m_orderField), b.values.at(m_orderField));
+    const int c = FieldValue::compare(m_fields.at(m_orderField).kind, a.values.at(m_orderField), b.values.at(m_orderField));
     if (c != 0)
         return c < 0;
     // Equal keys are stored in creation order. A descending table reads its storage
@@ -473,11 +418,11 @@ bool Table::locate(const QString &field, const QVariant &value)
     // longer than the field, one with a stray control byte) equals no value held, and must
     // not be cut down to one that does.
     if (def.kind == FieldKind::Text && !value.isNull()) {
-        const QString key = textOf(value);
+        const QString key = FieldValue::textOf(value);
         if (storableText(key, def.width) != key)
             return false;
     }
-    const QVariant wanted = convert(def, value);
+    const QVariant wanted = FieldValue::convert(def, value);
     const int n = baseCount();
     for (int row = 0; row < n; ++row) {
         const QVariant &candidate = m_rows[storageOf(row)].values.at(index);
@@ -776,59 +721,6 @@ void Table::emptyTable()
 
 // --- fields ----------------------------------------------------------------------------------
 
-QVariant Table::convert(const FieldDef &field, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (field.kind) {
-    case FieldKind::Text: {
-        const QString text = storableText(textOf(value), field.width);
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-    case FieldKind::Integer: {
-        bool ok = false;
-        const int number = value.toInt(&ok);
-        return ok ? QVariant(number) : QVariant();
-    }
-    case FieldKind::Time: {
-        const QTime time
-            = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
-        return time.isValid() ? QVariant(time) : QVariant();
-    }
-    case FieldKind::DateTime: {
-        // The files write a year in four digits.
-        const QDateTime dateTime = value.toDateTime();
-        const int year = dateTime.date().year();
-        return dateTime.isValid() && year >= 1 && year <= 9999 ? QVariant(dateTime) : QVariant();
-    }
-    case FieldKind::Blob: {
-        const QByteArray bytes = value.typeId() == QMetaType::QString ? value.toString().toLatin1()
-                                                                      : value.toByteArray();
-        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-    }
-    }
-    return {};
-}
-
-QString Table::defaultText(const FieldDef &field, const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    switch (field.kind) {
-    case FieldKind::Text:
-        return value.toString();
-    case FieldKind::Integer:
-        return QString::number(value.toInt());
-    case FieldKind::Time:
-        return value.toTime().toString(u"hh:mm:ss"_s);
-    case FieldKind::DateTime:
-        return value.toDateTime().toString(u"dd/MM/yyyy hh:mm:ss"_s);
-    case FieldKind::Blob:
-        return QString::fromLatin1(value.toByteArray());
-    }
-    return {};
-}
-
 QVariant Table::valueAt(int visibleRow, int field) const
 {
     const QVariantList *values = valuesAt(visibleRow);
@@ -844,7 +736,7 @@ QString Table::textAt(int visibleRow, int field) const
         return {};
     if (m_getText.at(field))
         return m_getText.at(field)(visibleRow, values->at(field));
-    return defaultText(m_fields.at(field), values->at(field));
+    return FieldValue::text(m_fields.at(field), values->at(field));
 }
 
 QVariant Table::value(const QString &field) const
@@ -899,7 +791,7 @@ bool Table::storeValue(int field, const QVariant &value)
         return false;
     if (m_state != State::Edit && m_state != State::Insert)
         return false;
-    m_buffer[field] = convert(m_fields.at(field), value);
+    m_buffer[field] = FieldValue::convert(m_fields.at(field), value);
     m_modified = true;
     if (notifying())
         emit rowChanged(m_current);
@@ -934,48 +826,12 @@ bool Table::setText(const QString &field, const QString &text)
         return true;
     }
 
-    const FieldDef &def = m_fields.at(index);
-    const QString trimmed = text.trimmed();
-    QVariant value;
-    switch (def.kind) {
-    case FieldKind::Text:
-        value = text;
-        break;
-    case FieldKind::Blob:
-        value = text.toLatin1();
-        break;
-    case FieldKind::Integer:
-        if (!trimmed.isEmpty()) {
-            bool ok = false;
-            value = trimmed.toInt(&ok);
-            if (!ok) {
-                qCWarning(lcStore) << m_name << field << "is not an integer:" << text;
-                return false;
-            }
-        }
-        break;
-    case FieldKind::Time:
-        // A masked edit left blank reads "  :  ": no digit at all is an empty time.
-        if (hasDigit(trimmed)) {
-            value = firstValid<QTime>(trimmed, { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s });
-            if (!value.isValid()) {
-                qCWarning(lcStore) << m_name << field << "is not a time:" << text;
-                return false;
-            }
-        }
-        break;
-    case FieldKind::DateTime:
-        if (hasDigit(trimmed)) {
-            value = firstValid<QDateTime>(
-                trimmed, { u"dd/MM/yyyy hh:mm:ss"_s, u"dd/MM/yyyy hh:mm"_s, u"dd/MM/yyyy"_s });
-            if (!value.isValid()) {
-                qCWarning(lcStore) << m_name << field << "is not a date and time:" << text;
-                return false;
-            }
-        }
-        break;
+    const std::optional<QVariant> value = FieldValue::fromText(m_fields.at(index), text);
+    if (!value) {
+        qCWarning(lcStore) << m_name << field << "is not readable as its kind:" << text;
+        return false;
     }
-    return storeValue(index, value);
+    return storeValue(index, *value);
 }
 
 // --- order and filter ------------------------------------------------------------------------

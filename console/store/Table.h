@@ -163,11 +163,6 @@ public:
     void setGetTextHook(const QString &field, GetTextHook hook);
     void setSetTextHook(const QString &field, SetTextHook hook);
 
-    // The text shown when no get-text hook is set: integers in decimal, times "hh:mm:ss",
-    // dates "dd/MM/yyyy hh:mm:ss", blocks as Latin-1 text, empty fields "".
-    static QString defaultText(const FieldDef &field, const QVariant &value);
-    // value as the field's kind holds it; null when it is empty or cannot be converted.
-    static QVariant convert(const FieldDef &field, const QVariant &value);
 
 signals:
     void aboutToReset();
@@ -201,7 +196,6 @@ private:
     int storageOf(int baseRow) const;
     int baseRowOfStorage(int storage) const;
     int baseRowsBefore(int storage) const;
-    int compareKeys(const QVariant &a, const QVariant &b) const;
     bool storageLess(const Row &a, const Row &b) const;
     int sortedPosition(const Row &row) const;
     void sortRows();
