@@ -3,6 +3,7 @@
 // the channels move down, and a terminal that stops in the middle of a transfer does not
 // leave its channel deaf while others keep talking.
 #include "Clock.h"
+#include "FreePort.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr int kQuietMs = 200;
 const QString kBadge = QStringLiteral("0000000000012345");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A terminal played by hand, so a test sends exactly the bytes it means.
 class RawTerminal : public QObject {

@@ -1,6 +1,7 @@
 // The access decisions through the real link: a simulated terminal presents badges over
 // loopback TCP and the exact replies and history rows are checked.
 #include "Clock.h"
+#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
 #include "SimulatedTerminal.h"
@@ -33,13 +34,6 @@ const QDateTime kRequestTime(QDate(2024, 12, 14), QTime(10, 31, 5));
 QString request(const QString &terminal, int reader, const QString &badge, const QString &direction)
 {
     return QStringLiteral("%1;09;%2;%3;%4;14;12;24;10;31;05").arg(terminal).arg(reader).arg(badge, direction);
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace

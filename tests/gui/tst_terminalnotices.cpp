@@ -2,6 +2,7 @@
 // waiting, so the terminal that caused them (and every other) is still answered while they
 // are on the screen, and a terminal that repeats itself does not pile up copies.
 #include "Clock.h"
+#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "shell/Console.h"
 #include "shell/ui/QtOperator.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 // Closes whatever box is still open, so a box that waits cannot hold the test for ever.
 constexpr int kBoxLifetimeMs = 3000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QList<QMessageBox *> openBoxes(const QString &text)
 {

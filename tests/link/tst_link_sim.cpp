@@ -1,6 +1,7 @@
 // The console's link against simulated terminals over loopback TCP: terminals that wait
 // for the console to listen, the wake-up and the clock, the communication test, messages.
 #include "Clock.h"
+#include "FreePort.h"
 #include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
 #include "SimulatedTerminal.h"
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr int kWaitMs = 8000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
