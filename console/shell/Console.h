@@ -4,10 +4,12 @@
 #include "access/Dispatcher.h"
 #include "config/DirectCommands.h"
 #include "config/ModelRules.h"
+#include "config/ParameterBlock.h"
 #include "config/TicketText.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "access/UnhandledTraffic.h"
+#include "shell/ConsoleRoutes.h"
 #include "store/ConsoleTables.h"
 #include "settings/Settings.h"
 
@@ -40,6 +42,7 @@ public:
     AccessList &accessList() { return m_accessList; }
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
+    ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
@@ -102,5 +105,7 @@ private:
     AccessList m_accessList;
     TicketText m_ticketText;
     DirectCommands m_directCommands;
+    ParameterBlock m_parameterBlock;
+    ConsoleRoutes m_routes;
     Dispatcher m_dispatcher;
 };

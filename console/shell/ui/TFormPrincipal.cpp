@@ -194,6 +194,8 @@ void TFormPrincipal::connectDirectCommands()
         { "btResetAmbos", [&commands] { commands.resetarContadores(3); } },
         { "btReceberValor", [&commands] { commands.receberValor(); } },
         { "btVerificarFirmware", [&commands] { commands.verificarVersao(); } },
+        { "btEnviarParametros", [this] { m_console.parameterBlock().enviarParametros(); } },
+        { "btReceberParametros", [this] { m_console.parameterBlock().receberParametros(); } },
     };
     for (const auto &[name, handler] : buttons)
         connect(

@@ -1,0 +1,404 @@
+#include "config/ParameterBlock.h"
+
+#include "Packets.h"
+#include "config/ModelRules.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+
+bool isSecondGeneration(TerminalModel model)
+{
+    return model == TerminalModel::CatracaZPT2 || model == TerminalModel::TerminalZPT2;
+}
+
+bool hasSearch(TerminalModel model)
+{
+    return model == TerminalModel::CatracaZPT || model == TerminalModel::TerminalZPT
+        || model == TerminalModel::TotemZPT;
+}
+
+constexpr char16_t kTurnstileLetters[] = u"IESC";
+constexpr char16_t kDoorLetters[] = u"PSD";
+
+std::u16string_view modeLetters(ReaderCodeForm form)
+{
+    return form == ReaderCodeForm::Door ? std::u16string_view(kDoorLetters)
+                                        : std::u16string_view(kTurnstileLetters);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool allDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+QString invalidIntegerText(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+// A radio group of three choices behind its check box: the release of the arm and the
+// passage counter both travel as 0 (off), 1, 2 or 3.
+struct DirectionChoice {
+    const char *box;
+    const char *choices[3];
+};
+constexpr DirectionChoice kArmRelease { "ckLiberaGiro", { "rbAntiH", "rbHorario", "rbAmbos" } };
+constexpr DirectionChoice kCounter { "ckContador", { "rbContAntiH", "rbContH", "rbContAmbos" } };
+
+// Builds the packet's fields in order; the first field without a code refuses the packet.
+class FieldWriter {
+public:
+    FieldWriter(const Settings &settings, ReaderCodeForm form)
+        : m_settings(settings)
+        , m_form(form)
+    {
+    }
+
+    const std::optional<ParameterBlock::Refusal> &refusal() const { return m_refusal; }
+    const QStringList &fields() const { return m_fields; }
+
+    void add(const QString &field) { m_fields << field; }
+    void flag(const char *name) { add(m_settings.flag(QLatin1String(name)) ? QStringLiteral("1") : QStringLiteral("0")); }
+    // "first" for the list's entry 0, "other" for any other entry.
+    void firstOr(const char *name, const char *first, const char *other)
+    {
+        add(QLatin1String(m_settings.index(QLatin1String(name)) == 0 ? first : other));
+    }
+
+    // The reader's mode letter in the model's code form; `box` names the reader.
+    void mode(const char *list, const char *box)
+    {
+        const int chosen = m_settings.index(QLatin1String(list));
+        const std::u16string_view letters = modeLetters(m_form);
+        if (chosen < 0 || chosen >= int(letters.size()))
+            return refuse(box);
+        add(QString(QChar(letters[std::size_t(chosen)])));
+    }
+
+    // The position of the chosen entry.
+    void position(const char *list, const QString &caption)
+    {
+        const int chosen = m_settings.index(QLatin1String(list));
+        if (chosen < 0)
+            return refuse(caption);
+        add(QString::number(chosen));
+    }
+
+    void direction(const DirectionChoice &choice)
+    {
+        if (!m_settings.flag(QLatin1String(choice.box)))
+            return add(QStringLiteral("0"));
+        for (int i = 0; i < 3; ++i) {
+            if (m_settings.flag(QLatin1String(choice.choices[i])))
+                return add(QString::number(i + 1));
+        }
+        refuse(choice.box);
+    }
+
+    void seconds(const char *name, int fallback, SecondsReading reading = SecondsReading::Whole)
+    {
+        add(secondsField(m_settings.text(QLatin1String(name)), fallback, reading));
+    }
+
+    void password()
+    {
+        const QString typed = m_settings.text(QStringLiteral("edSenha"));
+        if (typed.isEmpty())
+            return add(ParameterBlock::kInitialPassword);
+        if (typed.size() != ParameterBlock::kPasswordLength)
+            return fail({ kAtencao, QStringLiteral("A senha deve conter 6 dígitos."),
+                MessageIcon::Warning });
+        add(typed);
+    }
+
+    void searchTime()
+    {
+        const QString typed = m_settings.text(QStringLiteral("edTempoRevista"));
+        if (!allDigits(typed))
+            return fail({ QStringLiteral("Erro"), invalidIntegerText(typed), MessageIcon::Error });
+        add(twoDigits(std::min(typed.toInt(), 99)));
+    }
+
+private:
+    void refuse(const char *name) { refuse(m_settings.spec(QLatin1String(name)).caption); }
+    void refuse(const QString &caption)
+    {
+        QString shown = caption.trimmed();
+        if (shown.endsWith(u':'))
+            shown.chop(1);
+        fail({ kAtencao,
+            QStringLiteral("Escolha um valor para \"%1\". Os parâmetros não foram enviados.")
+                .arg(shown),
+            MessageIcon::Warning });
+    }
+    void fail(const ParameterBlock::Refusal &refusal)
+    {
+        if (!m_refusal)
+            m_refusal = refusal;
+    }
+
+    const Settings &m_settings;
+    ReaderCodeForm m_form;
+    QStringList m_fields;
+    std::optional<ParameterBlock::Refusal> m_refusal;
+};
+
+// How a position of the reply becomes the value of a setting.
+enum class Reading {
+    Flag, // "1" checks, anything else clears
+    Mode, // a mode letter of the model's code form; an unknown letter chooses no entry
+    Copy, // the characters as text
+    Position, // a digit: the list position
+    FirstIf, // the list's entry 0 when the character is `match`, else entry 1
+    Pattern, // a digit: 0 is "3 de 9" (entry 1), any other "2 de 5" (entry 0)
+    Direction, // a digit: 0 clears the box, 1 to 3 check it with that choice (other digits: 3)
+    Number, // digits: the integer
+};
+
+struct ReplyField {
+    int position; // 1 = first character
+    int width;
+    Reading reading;
+    const char *setting;
+    char16_t match = 0;
+    const DirectionChoice *choice = nullptr;
+};
+
+// Every model's reply begins with these, in the order they are applied.
+const ReplyField kCommonFields[] = {
+    { 1, 1, Reading::Flag, "ckTeclado" },
+    { 5, 1, Reading::Flag, "ckBarras" },
+    { 9, 1, Reading::Flag, "ckProx" },
+    { 13, 1, Reading::Flag, "ckBio" },
+    { 3, 1, Reading::Mode, "cbTeclado" },
+    { 7, 1, Reading::Mode, "cbBarras" },
+    { 11, 1, Reading::Mode, "cbProx" },
+    { 15, 1, Reading::Mode, "cbBio" },
+    { 17, 1, Reading::FirstIf, "cbSentidoEntrada", u'D' },
+    { 19, 1, Reading::Pattern, "cbPadrao" },
+    { 21, 2, Reading::Copy, "EdDigitos" },
+    { 24, 6, Reading::Copy, "edSenha" },
+    { 31, 1, Reading::Position, "cbEstado" },
+    { 33, 2, Reading::Copy, "edTempoAcesso" },
+    { 36, 1, Reading::Position, "cbMemCheia" },
+    { 38, 1, Reading::Flag, "ckSencPrinc" },
+    { 40, 1, Reading::Flag, "ckSencSec" },
+    { 42, 1, Reading::FirstIf, "cbTipoFecha", u'E' },
+    { 44, 2, Reading::Copy, "edtTempoFecha" },
+    { 47, 1, Reading::Flag, "ckCofreColetor" },
+    { 49, 1, Reading::FirstIf, "cbIdentifica", u'0' },
+    { 51, 1, Reading::Flag, "ckCofreBurro" },
+    { 53, 2, Reading::Copy, "edTimeOut" },
+    { 56, 1, Reading::Direction, kArmRelease.box, 0, &kArmRelease },
+    { 58, 1, Reading::Flag, "ckProx2" },
+    { 60, 1, Reading::Mode, "cbProx2" },
+    { 62, 1, Reading::Flag, "ckSensorCofre" },
+    { 64, 1, Reading::Direction, kCounter.box, 0, &kCounter },
+    { 66, 1, Reading::Flag, "ckBarras2" },
+    { 68, 1, Reading::Mode, "cbBarras2" },
+};
+
+// Then, on the models with a search frame.
+const ReplyField kSearchFields[] = {
+    { 70, 2, Reading::Number, "edRevGrau" },
+    { 73, 1, Reading::Position, "cbRevTipo" },
+    { 75, 2, Reading::Copy, "edTempoRevista" },
+    { 78, 1, Reading::Flag, "ckBioTerminal" },
+};
+
+// Or, on the second-generation turnstile.
+const ReplyField kSecondGenerationFields[] = {
+    { 70, 1, Reading::Flag, "ckBio2ZPT2" },
+    { 72, 1, Reading::Mode, "cbBio2ZPT2" },
+    { 74, 1, Reading::Position, "cbOpZPT2" },
+    { 76, 1, Reading::Position, "cbPictoEsqZPT2" },
+    { 78, 1, Reading::Position, "cbPictoDirZPT2" },
+    { 84, 1, Reading::Flag, "ckConsListaZPT2" },
+    { 86, 1, Reading::Flag, "ckConsHorarioZPT2" },
+    { 88, 1, Reading::Flag, "ckConsSinaleiroZPT2" },
+};
+
+bool needsDigits(Reading reading)
+{
+    return reading == Reading::Position || reading == Reading::Pattern
+        || reading == Reading::Direction || reading == Reading::Number;
+}
+
+void apply(Settings &settings, const ReplyField &field, const QString &text, ReaderCodeForm form)
+{
+    const QString name = QLatin1String(field.setting);
+    switch (field.reading) {
+    case Reading::Flag:
+        settings.setFlag(name, text == u"1");
+        break;
+    case Reading::Mode: {
+        const std::u16string_view letters = modeLetters(form);
+        const auto at = letters.find(text.at(0).unicode());
+        settings.setIndex(name, at == std::u16string_view::npos ? -1 : int(at));
+        break;
+    }
+    case Reading::Copy:
+        settings.setText(name, text);
+        break;
+    case Reading::Position:
+    case Reading::Number:
+        if (settings.spec(name).kind == SettingKind::Integer)
+            settings.setInteger(name, text.toInt());
+        else
+            settings.setIndex(name, text.toInt());
+        break;
+    case Reading::FirstIf:
+        settings.setIndex(name, text.at(0) == QChar(field.match) ? 0 : 1);
+        break;
+    case Reading::Pattern:
+        settings.setIndex(name, text == u"0" ? 1 : 0);
+        break;
+    case Reading::Direction: {
+        const int digit = text.toInt();
+        settings.setFlag(name, digit != 0);
+        const int choice = digit == 0 ? 0 : std::clamp(digit, 1, 3) - 1;
+        settings.setFlag(QLatin1String(field.choice->choices[choice]), true);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+ParameterBlock::ParameterBlock(Settings &settings, TerminalLink &link, const ModelRules &rules,
+    Operator &op, TrafficLog &log)
+    : m_settings(settings)
+    , m_link(link)
+    , m_rules(rules)
+    , m_operator(op)
+    , m_log(log)
+{
+}
+
+ParameterBlock::Packet ParameterBlock::parametrosPacket() const
+{
+    const TerminalModel model = m_rules.model();
+    FieldWriter out(m_settings, readerCodeFormFor(model));
+    out.flag("ckTeclado");
+    out.mode("cbTeclado", "ckTeclado");
+    out.flag("ckBarras");
+    out.mode("cbBarras", "ckBarras");
+    out.flag("ckProx");
+    out.mode("cbProx", "ckProx");
+    out.flag("ckBio");
+    out.mode("cbBio", "ckBio");
+    out.firstOr("cbSentidoEntrada", "D", "E");
+    out.firstOr("cbPadrao", "1", "0");
+    out.seconds("EdDigitos", kDigitsFallback);
+    out.password();
+    out.position("cbEstado", m_settings.spec(QStringLiteral("cbEstado")).caption);
+    out.seconds("edTempoAcesso", kTurnTimeFallback, SecondsReading::Rounded);
+    out.position("cbMemCheia", QStringLiteral("Memória Cheia"));
+    out.flag("ckSencPrinc");
+    out.flag("ckSencSec");
+    out.firstOr("cbTipoFecha", "E", "M");
+    out.seconds("edtTempoFecha", kDoorWarningFallback, SecondsReading::Rounded);
+    out.flag("ckCofreColetor");
+    out.firstOr("cbIdentifica", "0", "1");
+    out.flag("ckCofreBurro");
+    out.seconds("edTimeOut", kSoftwareWaitFallback);
+    out.direction(kArmRelease);
+    out.flag("ckProx2");
+    out.mode("cbProx2", "ckProx2");
+    out.flag("ckSensorCofre");
+    out.direction(kCounter);
+    out.flag("ckBarras2");
+    out.mode("cbBarras2", "ckBarras2");
+    if (isSecondGeneration(model)) {
+        out.flag("ckBio2ZPT2");
+        out.mode("cbBio2ZPT2", "ckBio2ZPT2");
+        const int operation = m_settings.index(QStringLiteral("cbOpZPT2"));
+        out.add(operation == 0 || operation == 1 ? QString::number(operation) : QStringLiteral("2"));
+        out.add(QStringLiteral("0")); // two fields the terminal keeps for later use
+        out.add(QStringLiteral("0"));
+        out.firstOr("cbPictoDirZPT2", "0", "1");
+        out.firstOr("cbPictoEsqZPT2", "0", "1");
+        out.flag("ckConsListaZPT2");
+        out.flag("ckConsHorarioZPT2");
+        out.flag("ckConsSinaleiroZPT2");
+    } else {
+        out.add(twoDigits(m_settings.integer(QStringLiteral("edRevGrau"))));
+        out.firstOr("cbRevTipo", "0", "1");
+        out.searchTime();
+    }
+    if (out.refusal())
+        return { {}, out.refusal() };
+    const QString code = isSecondGeneration(model) ? QStringLiteral("47") : QStringLiteral("07");
+    return { CompletaPacote(m_link.terminalPrefix() + u';' + code + u';'
+                 + out.fields().join(u';') + u';'),
+        std::nullopt };
+}
+
+QString ParameterBlock::receberParametrosPacket() const
+{
+    return CompletaPacote(m_link.terminalPrefix() + QStringLiteral(";28;"));
+}
+
+void ParameterBlock::enviarParametros()
+{
+    const Packet packet = parametrosPacket();
+    if (packet.refusal) {
+        m_operator.inform(packet.refusal->title, packet.refusal->text, packet.refusal->icon);
+        return;
+    }
+    m_link.EscrevePorta(packet.text, m_link.addressedChannel());
+}
+
+void ParameterBlock::receberParametros()
+{
+    m_link.EscrevePorta(receberParametrosPacket(), m_link.addressedChannel());
+}
+
+void ParameterBlock::RecebeParametros(const QStringList &fields)
+{
+    // The reply is laid out by position: its separators are characters like any other.
+    decode(fields.isEmpty() ? QString() : fields.join(u';') + u';');
+}
+
+void ParameterBlock::decode(const QString &reply)
+{
+    const TerminalModel model = m_rules.model();
+    const ReaderCodeForm form = readerCodeFormFor(model);
+    std::vector<ReplyField> layout(std::begin(kCommonFields), std::end(kCommonFields));
+    if (hasSearch(model))
+        layout.insert(layout.end(), std::begin(kSearchFields), std::end(kSearchFields));
+    else if (model == TerminalModel::CatracaZPT2)
+        layout.insert(layout.end(), std::begin(kSecondGenerationFields),
+            std::end(kSecondGenerationFields));
+    int needed = 0;
+    for (const ReplyField &field : layout)
+        needed = std::max(needed, field.position + field.width - 1);
+
+    for (const ReplyField &field : layout) {
+        if (field.position + field.width - 1 > reply.size()) {
+            m_log.appendSent(
+                QStringLiteral("Erro: parâmetros recebidos incompletos (%1 caracteres, esperados %2)")
+                    .arg(reply.size())
+                    .arg(needed));
+            return;
+        }
+        const QString text = reply.mid(field.position - 1, field.width);
+        if (needsDigits(field.reading) && !allDigits(text)) {
+            m_log.appendSent(QStringLiteral("Erro: ") + invalidIntegerText(text));
+            return;
+        }
+        apply(m_settings, field, text, form);
+    }
+}
