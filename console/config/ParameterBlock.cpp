@@ -253,11 +253,10 @@ void apply(Settings &settings, const ReplyField &field, const QString &text, Rea
         settings.setText(name, text);
         break;
     case Reading::Position:
+        settings.setIndex(name, text.toInt());
+        break;
     case Reading::Number:
-        if (settings.spec(name).kind == SettingKind::Integer)
-            settings.setInteger(name, text.toInt());
-        else
-            settings.setIndex(name, text.toInt());
+        settings.setInteger(name, text.toInt());
         break;
     case Reading::FirstIf:
         settings.setIndex(name, text.at(0) == QChar(field.match) ? 0 : 1);

@@ -4,8 +4,11 @@
 // on loopback TCP and reads its reply.
 #include "Clock.h"
 #include "MemorySerialPort.h"
+#include "Packets.h"
+#include "ParameterMemory.h"
 #include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
+#include "SimulatedTerminal.h"
 #include "config/ModelRules.h"
 #include "config/ParameterBlock.h"
 #include "link/TerminalLink.h"
@@ -29,6 +32,31 @@ const QDateTime kFriday(QDate(2024, 3, 15), QTime(14, 5, 9));
 const QString kExampleReply
     = QStringLiteral("1;I;0;I;0;I;0;I;D;1;10;123456;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;00;0;05;0;");
 
+// "name=value" in order, each applied as the operator would set it: flags "1" or "0", list
+// positions and integers as numbers, text as it stands.
+void applyEdits(Settings &settings, const QStringList &edits)
+{
+    for (const QString &edit : edits) {
+        const qsizetype at = edit.indexOf(u'=');
+        const QString name = edit.left(at);
+        const QString value = edit.mid(at + 1);
+        switch (settings.spec(name).kind) {
+        case SettingKind::Flag:
+            settings.setFlag(name, value == u"1");
+            break;
+        case SettingKind::Index:
+            settings.setIndex(name, value.toInt());
+            break;
+        case SettingKind::Integer:
+            settings.setInteger(name, value.toInt());
+            break;
+        default:
+            settings.setText(name, value);
+            break;
+        }
+    }
+}
+
 struct Fixture {
     Settings settings;
     ModelRules rules { (SettingsCatalog::declareAll(settings), settings) };
@@ -50,30 +78,7 @@ struct Fixture {
         rules.modelChanged();
     }
 
-    // "name=value" in order, each applied as the operator would set it: flags "1" or "0",
-    // list positions and integers as numbers, text as it stands.
-    void apply(const QStringList &edits)
-    {
-        for (const QString &edit : edits) {
-            const qsizetype at = edit.indexOf(u'=');
-            const QString name = edit.left(at);
-            const QString value = edit.mid(at + 1);
-            switch (settings.spec(name).kind) {
-            case SettingKind::Flag:
-                settings.setFlag(name, value == u"1");
-                break;
-            case SettingKind::Index:
-                settings.setIndex(name, value.toInt());
-                break;
-            case SettingKind::Integer:
-                settings.setInteger(name, value.toInt());
-                break;
-            default:
-                settings.setText(name, value);
-                break;
-            }
-        }
-    }
+    void apply(const QStringList &edits) { applyEdits(settings, edits); }
 
     // The value of a setting written as apply() reads it.
     QString valueText(const QString &name) const
@@ -134,6 +139,32 @@ QString replaceAt(QString text, int position, const QString &with)
 {
     return text.replace(position - 1, with.size(), with);
 }
+
+// A console as the program runs it, listening on a free loopback port for terminals.
+struct ListeningConsole {
+    QTemporaryDir dir;
+    ScriptedOperator op;
+    FixedClock clock { kFriday };
+    Console console { dir.path(), op, clock };
+
+    void start(int model)
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(console.start());
+        console.windowShown();
+        Settings &s = console.settings();
+        s.setIndex("cbTipoTeminal", model);
+        console.modelRules().modelChanged();
+        s.setIndex("cbInterface", 1);
+        console.interfaceChanged();
+        s.setText("edPortaTCP", QStringLiteral("0"));
+        s.setText("edIP", QStringLiteral("127.0.0.1"));
+        console.link().btIniciarClick();
+        QVERIFY(console.link().isRunning());
+    }
+
+    quint16 port() { return console.link().listener().serverPort(); }
+};
 
 } // namespace
 
@@ -498,6 +529,132 @@ private slots:
         f.block.RecebeParametros(fields);
         QCOMPARE(f.settings.text("edSenha"), QStringLiteral("654321"));
         QVERIFY(f.settings.flag("ckBioTerminal"));
+    }
+
+    void simulatorKeepsWholeBlocks_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("error");
+
+        const QString example = QStringLiteral(
+            "1;I;0;I;0;I;0;I;D;1;10;123456;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;");
+        QTest::newRow("07 of the worked example") << "07;" + example + "00;0;05;" << QString();
+        QTest::newRow("47 of the worked example")
+            << "47;" + example + "1;S;2;0;0;1;0;1;0;1;" << QString();
+        QTest::newRow("07 one field short")
+            << "07;" + example + "00;0;" << "command 7 needs 33 fields, got 32";
+        QTest::newRow("47 with the search fields")
+            << "47;" + example + "00;0;05;" << "command 47 needs 40 fields, got 33";
+        QTest::newRow("07 with a five-character password")
+            << "07;" + QString(example).replace("123456", "12345") + "00;0;05;"
+            << "field 12 (\"12345\") needs 6 characters";
+        QTest::newRow("07 with a one-digit search time")
+            << "07;" + example + "00;0;5;" << "field 33 (\"5\") needs 2 characters";
+        QTest::newRow("07 with a missing mode letter")
+            << "07;" + QString(example).replace(0, 4, "1;;") + "00;0;05;"
+            << "field 2 (\"\") needs 1 characters";
+        QTest::newRow("no parameter command") << "05;" + example << "command 5 carries no parameter block";
+    }
+
+    void simulatorKeepsWholeBlocks()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, error);
+        ParameterMemory memory;
+        const QStringList factory = memory.fields();
+        QString why;
+        QCOMPARE(memory.storeText(block, &why), error.isEmpty());
+        QCOMPARE(why, error);
+        if (error.isEmpty()) {
+            QCOMPARE(QString(twoDigits(memory.code()) + u';' + memory.fields().join(u';') + u';'),
+                block);
+        } else {
+            QCOMPARE(memory.code(), ParameterMemory::kSearchBlock);
+            QCOMPARE(memory.fields(), factory);
+        }
+    }
+
+    void simulatorReplyLayout_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("reply");
+        const QString example = QStringLiteral(
+            "1;I;0;I;0;I;0;I;D;1;10;123456;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;");
+        QTest::newRow("07") << "07;" + example + "00;0;05;" << kExampleReply;
+        // Packet order: reader 2, mode, operation, two reserved, right then left pictogram,
+        // the three consult flags; the reply puts the left pictogram first.
+        QTest::newRow("47") << "47;" + example + "1;S;2;0;0;1;0;1;0;1;"
+                            << example + "1;S;2;0;1;0;0;1;0;1;";
+    }
+
+    void simulatorReplyLayout()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, reply);
+        ParameterMemory memory;
+        QVERIFY(memory.storeText(block));
+        QCOMPARE(memory.replyText(), reply);
+    }
+
+    void roundTripThroughTheSimulator_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QStringList>("edits");
+
+        QTest::newRow("Catraca ZPT")
+            << 0
+            << QStringList { "ckTeclado=0", "cbTeclado=2", "ckProx=1", "cbProx=1", "ckBio=1",
+                   "cbBio=2", "cbSentidoEntrada=1", "cbPadrao=1", "EdDigitos=08",
+                   "edSenha=975310", "cbEstado=2", "edTempoAcesso=25", "cbMemCheia=1",
+                   "cbIdentifica=1", "edTimeOut=07", "ckLiberaGiro=1", "rbHorario=1",
+                   "ckContador=1", "rbContAmbos=1", "cbBarras2=3", "edRevGrau=64",
+                   "cbRevTipo=1", "edTempoRevista=12" };
+        QTest::newRow("Terminal ZPT")
+            << 1
+            << QStringList { "cbTeclado=1", "ckSencPrinc=1", "cbTipoFecha=1",
+                   "edtTempoFecha=30", "ckCofreBurro=1", "cbBio=2", "edRevGrau=5" };
+        QTest::newRow("Catraca ZPT II")
+            << 2
+            << QStringList { "ckBarras=1", "cbBarras=3", "ckProx2=1", "cbProx2=2",
+                   "ckCofreColetor=1", "ckSensorCofre=1", "ckBio2ZPT2=1", "cbBio2ZPT2=1",
+                   "cbOpZPT2=2", "cbPictoEsqZPT2=1", "ckConsHorarioZPT2=1" };
+    }
+
+    void roundTripThroughTheSimulator()
+    {
+        QFETCH(int, model);
+        QFETCH(QStringList, edits);
+
+        SimulatedTerminal terminal(QStringLiteral("01"));
+        QSignalSpy stored(&terminal, &SimulatedTerminal::parametersStored);
+        QSignalSpy rejected(&terminal, &SimulatedTerminal::parametersRejected);
+        QSignalSpy connected(&terminal, &SimulatedTerminal::connected);
+
+        ListeningConsole sender;
+        sender.start(model);
+        applyEdits(sender.console.settings(), edits);
+        const ParameterBlock::Packet sent = sender.console.parameterBlock().parametrosPacket();
+        QVERIFY(!sent.refusal);
+
+        terminal.connectTcp(QStringLiteral("127.0.0.1"), sender.port(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sender.console.link().connectedTerminals().size(), 1, kWaitMs);
+        sender.console.parameterBlock().enviarParametros();
+        QVERIFY(stored.wait(kWaitMs));
+        QCOMPARE(rejected.count(), 0);
+        terminal.close();
+
+        ListeningConsole receiver;
+        receiver.start(model);
+        const QString before = receiver.console.parameterBlock().parametrosPacket().text;
+        QVERIFY(before != sent.text);
+        terminal.connectTcp(QStringLiteral("127.0.0.1"), receiver.port(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.console.link().connectedTerminals().size(), 1, kWaitMs);
+        receiver.console.parameterBlock().receberParametros();
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.console.parameterBlock().parametrosPacket().text,
+            sent.text, kWaitMs);
+        QVERIFY(sender.op.shown.isEmpty());
+        QVERIFY(receiver.op.shown.isEmpty());
+        terminal.close();
     }
 
     void consoleSendsAndReadsBackOverTcp()

@@ -391,6 +391,43 @@ private slots:
         QCOMPARE(list->count(), 0);
     }
 
+    void parameterButtons()
+    {
+        auto *choice = control<QComboBox>("cbInterface");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+        settings().setText("edPortaTCP", QStringLiteral("0"));
+        control<QPushButton>("btIniciar")->click();
+        QTcpSocket terminal;
+        QByteArray received;
+        connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
+        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listener().serverPort());
+        auto *list = control<QListWidget>("ListBoxTerminais");
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
+        emit list->itemDoubleClicked(list->item(0));
+
+        // A short password would move every later field: nothing goes out.
+        auto *password = control<QLineEdit>("edSenha");
+        password->setText(QStringLiteral("123"));
+        control<QPushButton>("btEnviarParametros")->click();
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("A senha deve conter 6 dígitos."));
+
+        password->setText(QStringLiteral("112233"));
+        control<QPushButton>("btEnviarParametros")->click();
+        control<QPushButton>("btReceberParametros")->click();
+        const QByteArray packet
+            = m_console->parameterBlock().parametrosPacket().text.toLatin1() + "01;28;\r";
+        QVERIFY(packet.contains(";112233;"));
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(packet), 5000);
+        QVERIFY(!received.contains(";123;"));
+
+        terminal.write("01;28;1;I;0;I;0;I;0;I;D;1;10;445566;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;"
+                       "\r");
+        QTRY_COMPARE_WITH_TIMEOUT(password->text(), QStringLiteral("445566"), 5000);
+        QCOMPARE(m_operator.shown.size(), 1);
+    }
+
     void serialPortSetup()
     {
         SerialSettings edited = settings().serialPort(2);

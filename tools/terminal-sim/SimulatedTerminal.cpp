@@ -24,6 +24,7 @@ constexpr int kSatList = 60;
 constexpr int kDateTime = 1;
 constexpr int kCommunicationTest = 19;
 constexpr int kFingerprintGoAhead = 15;
+constexpr int kParameterRequest = 28;
 
 // Messages the terminal sends in its access flows.
 constexpr int kAccessRequest = 9;
@@ -605,6 +606,16 @@ void SimulatedTerminal::handleCommand(const QByteArray &line)
             emit fingerprintSent(block);
         else
             emit fingerprintFailed(QStringLiteral("block not sent: %1").arg(m_error));
+    } else if (command.code == ParameterMemory::kSearchBlock
+        || command.code == ParameterMemory::kSecondGenerationBlock) {
+        QString why;
+        if (m_parameters.store(command.code, command.fields, &why))
+            emit parametersStored(command.code, command.fields);
+        else
+            emit parametersRejected(why);
+    } else if (command.code == kParameterRequest) {
+        if (answering())
+            sendLine(m_number + QStringLiteral(";28;") + m_parameters.replyText());
     } else if (isRowAnnouncement(command.code)) {
         const std::optional<int> count = rowCount(command.fields);
         if (answering())

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FailureMode.h"
+#include "ParameterMemory.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -36,6 +37,9 @@ class QTcpSocket;
 //   <count> lines are rows, each answered according to the failure mode. Without a readable
 //   count the rows last until the next line shaped like a command. A count of 0 is answered
 //   and no row is expected.
+// - "NN;07;<33 fields>" and "NN;47;<40 fields>": the parameter block, kept when every field
+//   has its width (parametersStored), refused otherwise (parametersRejected), never answered.
+// - "NN;28;": answered with "<own number>;28;" and the block it keeps, laid out by position.
 // - 0x06 and 0xAA: the console's acknowledgement and terminator while units are streamed.
 // - any other line: recorded only.
 // A line "shaped like a command" is decimal digits, ";", decimal digits, then ";" or the end;
@@ -180,6 +184,10 @@ public:
     void streamUnits(const QList<QByteArray> &units);
     bool isStreaming() const { return m_stream != StreamState::Idle; }
 
+    // The parameter block it keeps; a test or --params may set it before the console asks.
+    ParameterMemory &parameters() { return m_parameters; }
+    const ParameterMemory &parameters() const { return m_parameters; }
+
     // Complete lines received, without their carriage return, and the control bytes "$",
     // 0x06 and 0xAA that arrived on their own, each as a one-byte entry, in arrival order.
     QList<QByteArray> receivedLines() const { return m_lines; }
@@ -215,6 +223,8 @@ signals:
     // Each packet from the console, before the terminal acts on it.
     void replyReceived(int code, const QStringList &fields, const QByteArray &raw);
     void communicationTested();
+    void parametersStored(int code, const QStringList &fields);
+    void parametersRejected(const QString &reason);
     void rowsAnnounced(int code, int count); // count -1 when the command gave none
     // After the reply (if any) has been written; `row` counts from 1 within the transfer.
     void rowReceived(int row, const QByteArray &text);
@@ -278,6 +288,8 @@ private:
 
     SystemClock m_systemClock;
     const Clock *m_clock = &m_systemClock;
+
+    ParameterMemory m_parameters;
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;

@@ -84,6 +84,12 @@ void watch(Station &station, bool quiet)
     QObject::connect(t, &SimulatedTerminal::fingerprintSent, t, [n](const QByteArray &block) {
         print(n, QStringLiteral("-- fingerprint block of %1 bytes sent").arg(block.size()));
     });
+    QObject::connect(t, &SimulatedTerminal::parametersStored, t,
+        [n](int code, const QStringList &fields) {
+            print(n, QStringLiteral("-- parameters stored by %1: %2").arg(code).arg(fields.join(u';')));
+        });
+    QObject::connect(t, &SimulatedTerminal::parametersRejected, t,
+        [n](const QString &why) { print(n, QStringLiteral("-- parameters refused: ") + why); });
     QObject::connect(t, &SimulatedTerminal::fingerprintFailed, t,
         [n](const QString &why) { print(n, QStringLiteral("-- fingerprint not sent: ") + why); });
 }
@@ -128,6 +134,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption giveUpOption(QStringLiteral("give-up"),
         QStringLiteral("Stop trying to connect after MS milliseconds (exit code 2)."),
         QStringLiteral("MS"));
+    const QCommandLineOption paramsOption(QStringLiteral("params"),
+        QStringLiteral("Start with this parameter block: the command (07 or 47) and its fields, "
+                       "each ended by \";\"."),
+        QStringLiteral("BLOCK"));
     const QCommandLineOption stdinOption(QStringLiteral("stdin"),
         QStringLiteral("Read lines from standard input even when it is a terminal."));
     const QCommandLineOption eofOption(QStringLiteral("exit-on-eof"),
@@ -136,7 +146,7 @@ int main(int argc, char *argv[])
         QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
         failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
-        stdinOption, eofOption, quietOption });
+        paramsOption, stdinOption, eofOption, quietOption });
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -211,6 +221,13 @@ int main(int argc, char *argv[])
         station.terminal->setFingerprintTemplate(
             SimulatedTerminal::makeFingerprintTemplate(fingerprintSeed));
         station.terminal->setGoAheadTimeoutMs(goAheadMs);
+        if (parser.isSet(paramsOption)) {
+            QString error;
+            if (!station.terminal->parameters().storeText(parser.value(paramsOption), &error)) {
+                fail(QStringLiteral("--params: %1").arg(error));
+                return kExitUsage;
+            }
+        }
         station.script = std::make_unique<TerminalScript>(*station.terminal);
         watch(station, quiet);
         QObject::connect(station.terminal.get(), &SimulatedTerminal::gaveUp, &app,
