@@ -1,9 +1,6 @@
 // The direct commands: every button's packet from the settings, the model and the clock,
 // and the bytes that reach the addressed terminal on a serial line and over TCP.
-#include "Clock.h"
-#include "MemorySerialPort.h"
-#include "RecordingReceiver.h"
-#include "ScriptedOperator.h"
+#include "SerialLinkFixture.h"
 #include "Win1252.h"
 #include "config/DirectCommands.h"
 #include "config/ModelRules.h"
@@ -21,38 +18,10 @@ namespace
 {
 
 constexpr int kWaitMs = 5000;
-const QDateTime kFriday(QDate(2024, 3, 15), QTime(14, 5, 9));
+const QDateTime kFriday = SerialLinkFixture::kFriday;
 
-struct Fixture {
-    Settings settings;
-    ModelRules rules { (SettingsCatalog::declareAll(settings), settings) };
-    ScriptedOperator op;
-    TrafficLog log;
-    FixedClock clock { kFriday };
-    RecordingReceiver receiver;
-    QList<MemorySerialPort *> ports;
-    TerminalLink link { settings, op, log, clock, receiver, [this] {
-                           auto port = std::make_unique<MemorySerialPort>();
-                           ports.append(port.get());
-                           return port;
-                       } };
+struct Fixture : SerialLinkFixture {
     DirectCommands commands { settings, link, rules, clock };
-
-    void chooseModel(int model)
-    {
-        settings.setIndex("cbTipoTeminal", model);
-        rules.modelChanged();
-    }
-
-    // "Iniciar Comunicação" on serial: terminal 1's port opens and gets the clock, which
-    // the tests then forget.
-    void startSerial()
-    {
-        link.btIniciarClick();
-        QVERIFY(ports[0]->isOpen());
-        ports[0]->written.clear();
-        ports[1]->written.clear();
-    }
 };
 
 struct Command {

@@ -3,11 +3,10 @@
 // the model interlocks running as it is applied. End to end: the console sends to a terminal
 // on loopback TCP and reads its reply.
 #include "Clock.h"
-#include "MemorySerialPort.h"
 #include "Packets.h"
 #include "ParameterMemory.h"
-#include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
+#include "SerialLinkFixture.h"
 #include "SimulatedTerminal.h"
 #include "config/ModelRules.h"
 #include "config/ParameterBlock.h"
@@ -25,7 +24,7 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
-const QDateTime kFriday(QDate(2024, 3, 15), QTime(14, 5, 9));
+const QDateTime kFriday = SerialLinkFixture::kFriday;
 
 // The terminal's answer to "Receber Parametros" for the worked example below, read by
 // position: the fields of the packet, then the "Biometria no Terminal" flag.
@@ -57,26 +56,8 @@ void applyEdits(Settings &settings, const QStringList &edits)
     }
 }
 
-struct Fixture {
-    Settings settings;
-    ModelRules rules { (SettingsCatalog::declareAll(settings), settings) };
-    ScriptedOperator op;
-    TrafficLog log;
-    FixedClock clock { kFriday };
-    RecordingReceiver receiver;
-    QList<MemorySerialPort *> ports;
-    TerminalLink link { settings, op, log, clock, receiver, [this] {
-                           auto port = std::make_unique<MemorySerialPort>();
-                           ports.append(port.get());
-                           return port;
-                       } };
+struct Fixture : SerialLinkFixture {
     ParameterBlock block { settings, link, rules, op, log };
-
-    void chooseModel(int model)
-    {
-        settings.setIndex("cbTipoTeminal", model);
-        rules.modelChanged();
-    }
 
     void apply(const QStringList &edits) { applyEdits(settings, edits); }
 
@@ -109,13 +90,6 @@ struct Fixture {
             "ckSensorCofre=0", "ckContador=0", "edRevGrau=0", "cbRevTipo=0",
             "edTempoRevista=05", "cbOpZPT2=0", "cbPictoDirZPT2=0", "cbPictoEsqZPT2=0",
             "ckConsListaZPT2=0", "ckConsHorarioZPT2=0", "ckConsSinaleiroZPT2=0" });
-    }
-
-    void startSerial()
-    {
-        link.btIniciarClick();
-        QVERIFY(ports[0]->isOpen());
-        ports[0]->written.clear();
     }
 };
 
