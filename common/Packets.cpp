@@ -15,15 +15,20 @@ constexpr QChar kSeparator = u';';
 constexpr QChar kWakeUp = u'$';
 constexpr int kMaxImageCapacity = 0xFFFF;
 
-// Decimal integers as the console reads them from fields and settings: an optional sign and
-// digits, nothing else. QString::toInt alone would also take surrounding white space.
-std::optional<int> decimal(QStringView text)
+// A decimal number as the console reads them from fields and settings: an optional sign and
+// digits, nothing else (QString::toInt alone would also take surrounding white space).
+bool isDecimal(QStringView text)
 {
     const QStringView digits
         = !text.isEmpty() && (text.front() == u'+' || text.front() == u'-') ? text.mid(1) : text;
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
-            return c.isDigit() && c.unicode() < 0x80;
-        }))
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c.isDigit() && c.unicode() < 0x80;
+    });
+}
+
+std::optional<int> decimal(QStringView text)
+{
+    if (!isDecimal(text))
         return std::nullopt;
     bool ok = false;
     const int value = text.toInt(&ok, 10);
@@ -94,10 +99,7 @@ int packetSeconds(const QString &text, int fallback, SecondsReading reading)
 {
     constexpr double kMostSeconds = 99;
     const QString number = text.trimmed();
-    const bool whole = !number.isEmpty()
-        && std::all_of(number.begin() + (number.front() == u'-' || number.front() == u'+'),
-            number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })
-        && number.size() > (number.front() == u'-' || number.front() == u'+');
+    const bool whole = isDecimal(number);
     bool ok = whole;
     // Read as a double, a whole number of any length still compares and clamps correctly.
     double value = whole ? number.toDouble() : 0;

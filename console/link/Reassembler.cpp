@@ -31,13 +31,6 @@ constexpr UnitRule kRules[] = {
     { Reception::Sat, 16, true, false },
 };
 
-bool anyMode(const ReceiveState &state)
-{
-    return state.rawCollection || state.awaitingAck || state.collectionReception
-        || state.listReception || state.bellReception || state.timeTableReception
-        || state.satReception;
-}
-
 constexpr char kAck = 0x06;
 constexpr char kEndMark = static_cast<char>(0xAA);
 
@@ -260,7 +253,7 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
         start = end + 1;
         m_log.appendReceived(TrafficLog::receivedStamp(m_clock.now()) + text);
         m_receiver->ProcessaMensagem(text, channel);
-        if (anyMode(state)) {
+        if (state.transferring() || state.awaitingAck) {
             // A transfer or fingerprint data starts with the bytes after its message.
             state.buffer.clear();
             const QByteArray rest = taken.sliced(start);

@@ -62,10 +62,13 @@ struct ReceiveState {
         bellReception = false;
     }
 
-    // The terminal is in the middle of sending something.
-    bool receiving() const
+    // The terminal's bytes are a transfer or fingerprint data, not messages.
+    bool transferring() const
     {
-        return !buffer.isEmpty() || rawCollection || listReception || satReception
-            || timeTableReception || collectionReception || bellReception;
+        return rawCollection || listReception || satReception || timeTableReception
+            || collectionReception || bellReception;
     }
+
+    // The terminal is in the middle of sending something.
+    bool receiving() const { return !buffer.isEmpty() || transferring(); }
 };
