@@ -40,8 +40,9 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
     , m_routes(m_parameterBlock, m_unhandled)
+    , m_units(m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
-          m_directCommands, op, m_log, clock, m_unhandled, m_routes })
+          m_directCommands, op, m_log, clock, m_units, m_routes })
 {
     m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());

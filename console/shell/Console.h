@@ -10,6 +10,7 @@
 #include "link/TrafficLog.h"
 #include "access/UnhandledTraffic.h"
 #include "shell/ConsoleRoutes.h"
+#include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
 #include "settings/Settings.h"
 
@@ -107,5 +108,6 @@ private:
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
     ConsoleRoutes m_routes;
+    ConsoleUnits m_units;
     Dispatcher m_dispatcher;
 };
