@@ -25,6 +25,9 @@ UniformRowGrid::UniformRowGrid(QWidget *parent)
         viewport()->update();
     });
     connect(m_header, &QHeaderView::sectionMoved, viewport(), qOverload<>(&QWidget::update));
+    m_insertRepaint.setSingleShot(true);
+    m_insertRepaint.setInterval(kInsertRepaintMs);
+    connect(&m_insertRepaint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 void UniformRowGrid::setColumnWidth(int column, int width)
@@ -304,8 +307,8 @@ void UniformRowGrid::rowsInserted(const QModelIndex &parent, int start, int end)
     // Scrolled down: what the operator reads stays where it is.
     if (first > 0 && start <= first)
         verticalScrollBar()->setValue(first + (end - start + 1));
-    if (start <= firstVisibleRow() + rowsInView())
-        viewport()->update();
+    if (start <= firstVisibleRow() + rowsInView() && !m_insertRepaint.isActive())
+        m_insertRepaint.start();
 }
 
 void UniformRowGrid::rowsRemoved(const QModelIndex &parent, int start, int end)

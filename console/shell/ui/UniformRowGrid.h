@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QTimer>
 
 class QHeaderView;
 
@@ -58,4 +59,7 @@ private:
 
     QHeaderView *m_header = nullptr;
     int m_rowHeight = 0;
+    // Rows arriving at thousands a second repaint the grid at most this often.
+    static constexpr int kInsertRepaintMs = 40;
+    QTimer m_insertRepaint;
 };
