@@ -612,8 +612,12 @@ private slots:
         lista.setValue("Cracha", QStringLiteral("12345"));
         lista.setValue("Nome", QStringLiteral("MARIA SILVA"));
         QVERIFY(lista.post());
-        m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"), QStringLiteral("Liberado"),
-            m_clock.now(), 1, QStringLiteral("E"), QStringLiteral("Catraca"));
+        // Enough history to fill its grid, the newest on top.
+        for (int i = 0; i < 40; ++i)
+            m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"),
+                i % 7 ? QStringLiteral("Liberado") : QStringLiteral("Não Cadastrado"),
+                m_clock.now().addSecs(i * 17), 1 + i % 3, i % 2 ? QStringLiteral("E") : QStringLiteral("S"),
+                QStringLiteral("Catraca"));
         // No model (the first run) and then every model; page 1 also with the Ethernet panel.
         for (int model = -1; model < SettingsCatalog::terminalModels().size(); ++model) {
             if (model >= 0)
