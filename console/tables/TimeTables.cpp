@@ -41,6 +41,11 @@ TimeTables::TimeTables(Table &horarios, Settings &settings, Operator &op, QObjec
     , m_settings(settings)
     , m_operator(op)
 {
+    for (const QString &field : timeFields()) {
+        m_table.setGetTextHook(field, [](int, const QVariant &value) {
+            return value.isNull() ? QString() : value.toTime().toString(QStringLiteral("HH:mm"));
+        });
+    }
 }
 
 QStringList TimeTables::timeFields()
@@ -53,9 +58,15 @@ QStringList TimeTables::timeFields()
     return fields;
 }
 
+QString TimeTables::label() const
+{
+    return m_settings.text(kLabel);
+}
+
 void TimeTables::showLabel(const QString &text)
 {
     m_settings.setText(kLabel, text);
+    emit labelChanged(text);
 }
 
 void TimeTables::showNumber(int number)

@@ -29,6 +29,8 @@ public:
     Table &table() const { return m_table; }
     int tableCount() const { return m_count; }
     int currentTable() const { return m_current; }
+    // The number label's text (lbNumTabela).
+    QString label() const;
     // The twelve time fields in their order ("1PerEntIni" ... "3PerSaiFim").
     static QStringList timeFields();
 
@@ -62,6 +64,9 @@ public:
     // One 336-character unit, stored as the next table. False (and nothing stored) when a
     // time does not convert; *error then says which.
     bool receive(const QByteArray &unit, QString *error);
+
+signals:
+    void labelChanged(const QString &text);
 
 private:
     void showNumber(int number);

@@ -334,8 +334,8 @@ private slots:
         t.setValue("3PerSaiFim", QTime(18, 15));
         t.post();
         times.copyToWeek();
-        QCOMPARE(column(t, "1PerEntIni"), QStringList(7, QStringLiteral("07:30:00")));
-        QCOMPARE(column(t, "3PerSaiFim"), QStringList(7, QStringLiteral("18:15:00")));
+        QCOMPARE(column(t, "1PerEntIni"), QStringList(7, QStringLiteral("07:30")));
+        QCOMPARE(column(t, "3PerSaiFim"), QStringList(7, QStringLiteral("18:15")));
         QCOMPARE(column(t, "2PerEntIni"), QStringList(7, QString()));
     }
 
