@@ -107,11 +107,18 @@ QWidget *buildOfflineListPage(TableTransfers &transfers)
     layout->addWidget(grid);
 
     // The inputs show the current row, as data-aware inputs do.
-    auto showRow = [&table, codigo, nome, horario, liberado] {
+    auto showReaders = [readers](const OfflineList::Readers &checked) {
+        for (int i = 0; i < OfflineList::kReaderCount; ++i)
+            readers[i]->setChecked(checked[i]);
+    };
+    // An empty or unreadable mask leaves the boxes as they are.
+    auto showRow = [&table, codigo, nome, horario, liberado, showReaders] {
         codigo->setText(table.text(QStringLiteral("Codigo")));
         nome->setText(table.text(QStringLiteral("Nome")));
         horario->setText(table.text(QStringLiteral("Horario")));
         liberado->setText(table.text(QStringLiteral("Libterminal")));
+        if (const auto checked = OfflineList::MarcaLeitoresLiberados(table.text(QStringLiteral("Leitores"))))
+            showReaders(*checked);
     };
     auto StatusListaOffline = [=, &list] {
         const bool on = list.inputsEnabled();
@@ -130,10 +137,7 @@ QWidget *buildOfflineListPage(TableTransfers &transfers)
     QObject::connect(&table, &Table::currentChanged, page, showRow);
     QObject::connect(&table, &Table::stateChanged, page, showRow);
     QObject::connect(&table, &Table::rowsReset, page, showRow);
-    QObject::connect(&list, &OfflineList::readersShown, page, [readers](const OfflineList::Readers &checked) {
-        for (int i = 0; i < OfflineList::kReaderCount; ++i)
-            readers[i]->setChecked(checked[i]);
-    });
+    QObject::connect(&list, &OfflineList::readersShown, page, showReaders);
     QObject::connect(codigo, &QLineEdit::editingFinished, page,
         [codigo] { codigo->setText(CompletaCracha(codigo->text())); });
 

@@ -29,6 +29,23 @@ QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, co
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as what their fields hold (a badge whole), never measured from the rows,
+    // which may be thousands.
+    constexpr int kWidestText = 16;
+    constexpr int kPadding = 12;
+    const QFontMetrics metrics = grid->fontMetrics();
+    for (int c = 0; c < columns.size(); ++c) {
+        const int index = table.fieldIndex(columns.at(c).first);
+        const FieldDef field = index >= 0 ? table.fields().at(index) : FieldDef {};
+        QString widest = QStringLiteral("000000");
+        if (field.kind == FieldKind::Text)
+            widest = QString(qBound(2, field.width, kWidestText), QLatin1Char('0'));
+        else if (field.kind == FieldKind::Time)
+            widest = QStringLiteral("00:00");
+        grid->setColumnWidth(c, qMax(metrics.horizontalAdvance(widest),
+                                    metrics.horizontalAdvance(columns.at(c).second))
+                + kPadding);
+    }
     return grid;
 }
 

@@ -82,7 +82,6 @@ QWidget *buildTimeTablesPage(TableTransfers &transfers, const TablePageTools &to
         columns.append({ field, field });
     QTableView *grid = TableGrid::make(times.table(), columns, QStringLiteral("DBGridEh1"), true);
     grid->horizontalHeader()->setStretchLastSection(false);
-    grid->resizeColumnsToContents();
     TablePageTools::NavigatorButtons buttons;
     buttons.remove = buttons.edit = buttons.post = true;
     QWidget *navigator = tools.navigator(times.table(), *grid, buttons);
