@@ -15,9 +15,10 @@ const QString kDiaSemana = QStringLiteral("DiaSemana");
 const QString kHora = QStringLiteral("Hora");
 constexpr int kGeneratedSeconds = 5;
 
-bool allDigits(QStringView text)
+// Two decimal digits, as every field of the record is written.
+bool twoDigitField(QStringView text)
 {
-    return !text.isEmpty()
+    return text.size() == 2
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
@@ -112,15 +113,15 @@ bool BellSchedules::receive(const QByteArray &unit, QString *error)
     const QStringView minute = view.mid(2, 2);
     const QStringView day = view.mid(4, 2);
     const QStringView seconds = view.mid(6, 2);
-    const QTime time = allDigits(hour) && allDigits(minute)
+    const QTime time = twoDigitField(hour) && twoDigitField(minute)
         ? QTime(hour.toInt(), minute.toInt())
         : QTime();
     QString wrong;
     if (!time.isValid())
         wrong = QStringLiteral("horário inválido \"%1:%2\"").arg(hour.toString(), minute.toString());
-    else if (!allDigits(day))
+    else if (!twoDigitField(day))
         wrong = QStringLiteral("dia da semana inválido \"%1\"").arg(day.toString());
-    else if (!allDigits(seconds))
+    else if (!twoDigitField(seconds))
         wrong = QStringLiteral("duração inválida \"%1\"").arg(seconds.toString());
     if (!wrong.isEmpty()) {
         if (error)

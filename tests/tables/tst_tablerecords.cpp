@@ -475,6 +475,7 @@ private slots:
         QTest::newRow("blank minutes") << QByteArray("07  1005") << false << "";
         QTest::newRow("day not a number") << QByteArray("0730xx05") << false << "";
         QTest::newRow("duration not a number") << QByteArray("073010-5") << false << "";
+        QTest::newRow("short unit") << QByteArray("0730100") << false << "";
     }
     void bellReceive()
     {
