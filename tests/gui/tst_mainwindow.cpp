@@ -608,6 +608,11 @@ private slots:
         if (folder.isEmpty())
             QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the pages");
         QDir().mkpath(folder);
+        TableTransfers &tables = m_console->tableTransfers();
+        tables.offlineList().generate(QStringLiteral("3"));
+        tables.timeTables().generate(QStringLiteral("2"));
+        tables.bellSchedules().generate(QStringLiteral("2"));
+        tables.satList().generate(QStringLiteral("3"));
         Table &lista = m_console->tables().lista();
         QVERIFY(lista.insert());
         lista.setValue("Cracha", QStringLiteral("12345"));
@@ -615,11 +620,6 @@ private slots:
         QVERIFY(lista.post());
         m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"), QStringLiteral("Liberado"),
             m_clock.now(), 1, QStringLiteral("E"), QStringLiteral("Catraca"));
-        TableTransfers &tables = m_console->tableTransfers();
-        tables.offlineList().generate(QStringLiteral("3"));
-        tables.timeTables().generate(QStringLiteral("2"));
-        tables.bellSchedules().generate(QStringLiteral("2"));
-        tables.satList().generate(QStringLiteral("3"));
         // No model (the first run) and then every model; page 1 also with the Ethernet panel.
         for (int model = -1; model < SettingsCatalog::terminalModels().size(); ++model) {
             if (model >= 0)
