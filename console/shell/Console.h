@@ -12,6 +12,7 @@
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
+#include "tables/TableTransfers.h"
 #include "settings/Settings.h"
 
 #include <QHostAddress>
@@ -45,6 +46,7 @@ public:
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    TableTransfers &tableTransfers() { return m_tableTransfers; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -88,7 +90,6 @@ private:
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
-    void prepareTimeTables();
     // The six tables with files, in the order they are saved.
     QList<Table *> savedTables() const;
     bool postPendingRecords();
@@ -107,6 +108,7 @@ private:
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
+    TableTransfers m_tableTransfers;
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;

@@ -6,6 +6,7 @@
 #include "config/ui/TFormTexto.h"
 #include "link/ui/SerialSetupDialog.h"
 #include "shell/Console.h"
+#include "tables/TableTransfers.h"
 #include "settings/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
 
@@ -607,6 +608,11 @@ private slots:
         if (folder.isEmpty())
             QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the pages");
         QDir().mkpath(folder);
+        TableTransfers &tables = m_console->tableTransfers();
+        tables.offlineList().generate(QStringLiteral("3"));
+        tables.timeTables().generate(QStringLiteral("2"));
+        tables.bellSchedules().generate(QStringLiteral("2"));
+        tables.satList().generate(QStringLiteral("3"));
         Table &lista = m_console->tables().lista();
         QVERIFY(lista.insert());
         lista.setValue("Cracha", QStringLiteral("12345"));
@@ -640,6 +646,12 @@ private slots:
             interfaceList->setCurrentIndex(0);
             emit interfaceList->activated(0);
         }
+        // The SAT page, which every model hides.
+        QTabWidget *pages = m_window->pages();
+        pages->setTabVisible(pages->count() - 1, true);
+        pages->setCurrentIndex(pages->count() - 1);
+        QVERIFY(picture().save(QStringLiteral("%1/page-sat.png").arg(folder)));
+        pages->setTabVisible(pages->count() - 1, false);
         // The hidden service frame, as Ctrl+Alt+B shows it.
         settings().setVisible("gbRotate", true);
         m_window->pages()->setCurrentIndex(2);

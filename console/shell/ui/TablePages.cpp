@@ -169,37 +169,17 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
     return page;
 }
 
-QWidget *buildOfflineListPage(Table &listaCad)
+TablePageTools tablePageTools(Operator &op)
 {
-    return gridPage({}, listaCad,
-        { { "Codigo", QStringLiteral("Código"), kBadge }, { "Nome", "Nome" },
-            { "Horario", QStringLiteral("Horário") }, { "Leitores", "Leitores" },
-            { "Libterminal", "Liberado" } },
-        QStringLiteral("dbgListaCad"));
-}
-
-QWidget *buildTimeTablesPage(Table &horarios)
-{
-    QList<GridColumn> columns { { "NumTabela", "Tabela" } };
-    for (int period = 1; period <= 3; ++period) {
-        for (const char *time : { "PerEntIni", "PerEntFim", "PerSaiIni", "PerSaiFim" }) {
-            const QString field = QString::number(period) + QLatin1String(time);
-            columns.append({ field, field });
-        }
-    }
-    return gridPage({}, horarios, columns, QStringLiteral("DBGridEh1"));
-}
-
-QWidget *buildBellSchedulesPage(Table &sinaleiros)
-{
-    return gridPage({}, sinaleiros,
-        { { "DiaSemana", "Dia da Semana" }, { "Hora", QStringLiteral("Horário do Toque") },
-            { "Duracao", QStringLiteral("Duração (Segundos)") } },
-        QStringLiteral("DBGrid4"));
-}
-
-QWidget *buildSatListPage(Table &listaSAT)
-{
-    return gridPage({}, listaSAT, { { "Cracha", QStringLiteral("Crachá"), kBadge } },
-        QStringLiteral("dbgListaSAT"));
+    return { [&op](Table &table, QAbstractItemView &grid, TablePageTools::NavigatorButtons shown) {
+        using Nav = TableNavigator;
+        Nav::Buttons buttons;
+        buttons.setFlag(Nav::Prior, shown.prior);
+        buttons.setFlag(Nav::Next, shown.next);
+        buttons.setFlag(Nav::Insert, shown.insert);
+        buttons.setFlag(Nav::Delete, shown.remove);
+        buttons.setFlag(Nav::Edit, shown.edit);
+        buttons.setFlag(Nav::Post, shown.post);
+        return static_cast<QWidget *>(new TableNavigator(table, grid, op, buttons));
+    } };
 }
