@@ -39,8 +39,9 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
-    , m_routes(m_parameterBlock, m_unhandled)
-    , m_units(m_unhandled)
+    , m_collection({ m_settings, m_link, op, m_log, m_dataFolder })
+    , m_routes(m_parameterBlock, m_collection, m_unhandled)
+    , m_units(m_collection, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
 {

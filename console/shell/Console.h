@@ -44,6 +44,7 @@ public:
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
+    RecordCollection &recordCollection() { return m_collection; }
     Dispatcher &dispatcher() { return m_dispatcher; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
@@ -107,6 +108,7 @@ private:
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
+    RecordCollection m_collection;
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;

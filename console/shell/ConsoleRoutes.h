@@ -2,32 +2,36 @@
 
 #include "access/DispatchRoutes.h"
 #include "config/ParameterBlock.h"
+#include "maint/RecordCollection.h"
 
-// Where the dispatcher's routed messages go: the parameter block reads its reply; what has
-// no owner yet goes on to the fallback, which notes it for developers.
+// Where the dispatcher's routed messages go: the parameter block reads its reply, the record
+// collection its answers; what has no owner yet goes on to the fallback, which notes it for
+// developers.
 class ConsoleRoutes final : public DispatchRoutes {
 public:
-    ConsoleRoutes(ParameterBlock &parameters, DispatchRoutes &fallback)
+    ConsoleRoutes(ParameterBlock &parameters, RecordCollection &collection, DispatchRoutes &fallback)
         : m_parameters(parameters)
+        , m_collection(collection)
         , m_fallback(fallback)
     {
     }
 
-    void collectRecords(const QString &terminal, const QStringList &fields, int channel) override
+    void collectRecords(const QString &terminal, const QStringList &fields, int) override
     {
-        m_fallback.collectRecords(terminal, fields, channel);
+        m_collection.collectRecords(terminal, fields);
     }
     void RecebeParametros(const QStringList &fields) override
     {
         m_parameters.RecebeParametros(fields);
     }
     void readyForRows(int code, int channel) override { m_fallback.readyForRows(code, channel); }
-    void collectionStarted(const QString &fileName) override
+    bool collectionStarted(int channel, const QString &fileName) override
     {
-        m_fallback.collectionStarted(fileName);
+        return m_collection.collectionStarted(channel, fileName);
     }
 
 private:
     ParameterBlock &m_parameters;
+    RecordCollection &m_collection;
     DispatchRoutes &m_fallback;
 };

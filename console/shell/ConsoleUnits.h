@@ -1,14 +1,16 @@
 #pragma once
 
 #include "link/LinkReceiver.h"
+#include "maint/RecordCollection.h"
 
 // Where the dispatcher hands the bulk units and fingerprint data: each table's transfer, the
 // record collection and the fingerprint verification take their own; what has no owner yet
 // goes on to the fallback, which notes it for developers.
 class ConsoleUnits final : public LinkReceiver {
 public:
-    explicit ConsoleUnits(LinkReceiver &fallback)
-        : m_fallback(fallback)
+    ConsoleUnits(RecordCollection &collection, LinkReceiver &fallback)
+        : m_collection(collection)
+        , m_fallback(fallback)
     {
     }
 
@@ -18,7 +20,7 @@ public:
     }
     void RecebeColeta(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeColeta(channel, unit);
+        m_collection.RecebeColeta(channel, unit);
     }
     void RecebeLista(int channel, const QByteArray &unit) override
     {
@@ -45,8 +47,9 @@ public:
     {
         m_fallback.GravaDigitalTerminal(hex);
     }
-    void collectionEnded() override { m_fallback.collectionEnded(); }
+    void collectionEnded(int channel) override { m_collection.collectionEnded(channel); }
 
 private:
+    RecordCollection &m_collection;
     LinkReceiver &m_fallback;
 };
