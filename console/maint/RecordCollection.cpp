@@ -50,11 +50,9 @@ void RecordCollection::btnFormatarZPT2Click()
 
 void RecordCollection::collectRecords(const QString &terminal, const QStringList &fields)
 {
-    // The records are the message's text after its code; the dispatcher has cut it at ";".
-    QString records;
-    for (const QString &field : fields)
-        records += field + u';';
-    m_stored.collectRecords(terminal, records);
+    // The records are the message's text after its code, which the dispatcher has cut at
+    // ";". A final ";" only closes the message's last field: it is not part of a record.
+    m_stored.collectRecords(terminal, fields.join(u';'));
 }
 
 bool RecordCollection::collectionStarted(int channel, const QString &fileName)
