@@ -17,6 +17,7 @@
 #include <optional>
 
 class QIODevice;
+class RecordMemory;
 class QSerialPort;
 class QTcpSocket;
 
@@ -187,6 +188,8 @@ public:
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
     const ParameterMemory &parameters() const { return m_parameters; }
+    // The records it stored while working alone, collected with 13, 45 and 46.
+    RecordMemory &records() { return *m_records; }
 
     // Complete lines received, without their carriage return, and the control bytes "$",
     // 0x06 and 0xAA that arrived on their own, each as a one-byte entry, in arrival order.
@@ -290,6 +293,7 @@ private:
     const Clock *m_clock = &m_systemClock;
 
     ParameterMemory m_parameters;
+    RecordMemory *m_records; // a child of this terminal
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;
