@@ -9,7 +9,8 @@
 // forget a record once it is acknowledged, so a crash or a power cut must not lose it.
 // (QSaveFile would keep the whole collection invisible until its end: a crash would lose
 // every record the terminal has already let go.)
-class CollectionFile {
+class CollectionFile
+{
 public:
     // Creates the file empty (an existing one is overwritten). False with errorString() set
     // when it cannot be.

@@ -1,6 +1,7 @@
 #include "maint/CollectionLines.h"
 
-namespace {
+namespace
+{
 
 constexpr qsizetype kFirstGenerationRecord = 30;
 constexpr qsizetype kShortestRecord = 16;
@@ -27,7 +28,8 @@ QString lineStart(QStringView record)
 
 } // namespace
 
-namespace CollectionLines {
+namespace CollectionLines
+{
 
 QStringList firstGeneration(QStringView records, const QString &terminal)
 {

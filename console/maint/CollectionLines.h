@@ -8,7 +8,8 @@
 // or checked: the date and time are the record's digits with "/" and ":" put between the
 // pairs, and the flags or codes are copied as they came, so a damaged record shows in the
 // file as it arrived instead of being lost.
-namespace CollectionLines {
+namespace CollectionLines
+{
 
 // First generation: the records are 30 characters each, one after the other, in the text
 // that follows the code of a code-13 message. Records are taken while what is left holds at

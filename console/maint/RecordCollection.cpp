@@ -19,11 +19,12 @@ void RecordCollection::send(const QString &code)
 {
     if (m_settings.text(QStringLiteral("btIniciar")) == TerminalLink::kStopped) {
         m_operator.inform(QStringLiteral("Atenção"),
-            QStringLiteral("É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
+            QStringLiteral(
+                "É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
         return;
     }
-    m_link.EscrevePorta(CompletaPacote(m_link.terminalPrefix() + u';' + code + u';'),
-        m_link.addressedChannel());
+    m_link.EscrevePorta(
+        CompletaPacote(m_link.terminalPrefix() + u';' + code + u';'), m_link.addressedChannel());
 }
 
 void RecordCollection::btColetarClick()

@@ -15,7 +15,8 @@ class TrafficLog;
 // "Coletar Registros" and "Coleta ZPT 2": the operator's four buttons and the terminals'
 // answers, handed to the first generation's file (one message with every record) or to the
 // second generation's streamed collection.
-class RecordCollection : public QObject {
+class RecordCollection : public QObject
+{
     Q_OBJECT
 
 public:

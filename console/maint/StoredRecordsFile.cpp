@@ -13,7 +13,8 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 const QString kAtencao = QStringLiteral("Atenção");
 
@@ -110,6 +111,7 @@ void StoredRecordsFile::write(const Message &message)
     if (lines.isEmpty())
         return;
     m_operator.inform(kAtencao,
-        QStringLiteral("Arquivo de Coleta gerado em \n\"%1\"").arg(QDir::toNativeSeparators(target)));
+        QStringLiteral("Arquivo de Coleta gerado em \n\"%1\"")
+            .arg(QDir::toNativeSeparators(target)));
     m_operator.open(QUrl::fromLocalFile(target));
 }

@@ -13,7 +13,8 @@ class Operator;
 // The save chooser is not shown from inside the handling of the terminal's bytes: the
 // message is queued and handled from the event loop, one at a time, so the line keeps being
 // read while the chooser is open and a second message waits for the first one's file.
-class StoredRecordsFile : public QObject {
+class StoredRecordsFile : public QObject
+{
     Q_OBJECT
 
 public:

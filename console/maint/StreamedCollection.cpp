@@ -11,11 +11,12 @@
 
 Q_LOGGING_CATEGORY(lcCollection, "zpt.collection", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 const QString kAtencao = QStringLiteral("Atenção");
-const QString kReadError
-    = QStringLiteral("Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros.");
+const QString kReadError = QStringLiteral(
+    "Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros.");
 
 } // namespace
 
@@ -40,9 +41,10 @@ bool StreamedCollection::start(int channel, const QString &fileName)
         m_parts.op.notify(kAtencao,
             QStringLiteral("Coleta em andamento em outro terminal.\n"
                            "Aguarde o fim dela e peça a coleta deste terminal novamente."));
-        m_parts.log.appendSent(QStringLiteral("Info: coleta do canal %1 recusada: coleta do canal %2 em andamento")
-                                   .arg(channel)
-                                   .arg(m_running->channel));
+        m_parts.log.appendSent(
+            QStringLiteral("Info: coleta do canal %1 recusada: coleta do canal %2 em andamento")
+                .arg(channel)
+                .arg(m_running->channel));
         return false;
     }
     // The same terminal asking again has given up its last collection and starts over.
@@ -62,7 +64,8 @@ bool StreamedCollection::start(int channel, const QString &fileName)
 void StreamedCollection::RecebeColeta(int channel, const QByteArray &unit)
 {
     if (!m_running || m_running->channel != channel) {
-        qCWarning(lcCollection) << "record on channel" << channel << "outside its collection:" << unit;
+        qCWarning(lcCollection) << "record on channel" << channel
+                                << "outside its collection:" << unit;
         return;
     }
     const QString line = CollectionLines::secondGeneration(Win1252::decode(unit));
@@ -111,11 +114,11 @@ void StreamedCollection::channelRemoved(int channel)
 
 void StreamedCollection::finish()
 {
-    m_parts.log.appendSent(
-        QStringLiteral("Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3")
-            .arg(m_running->channel)
-            .arg(m_running->written)
-            .arg(QDir::toNativeSeparators(m_file.path())));
+    m_parts.log.appendSent(QStringLiteral(
+        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3")
+                               .arg(m_running->channel)
+                               .arg(m_running->written)
+                               .arg(QDir::toNativeSeparators(m_file.path())));
     m_file.close();
     m_running.reset();
 }

@@ -24,7 +24,8 @@ class TrafficLog;
 // The collection ends at the end mark, and also when its channel stops receiving without it
 // (the silence of a TCP channel, a new or closed connection, a serial port closed): the file
 // is closed and the traffic log tells how many records were written.
-class StreamedCollection : public QObject {
+class StreamedCollection : public QObject
+{
     Q_OBJECT
 
 public:

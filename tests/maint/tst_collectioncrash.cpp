@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 5000;
 constexpr char kAck = 0x06;
@@ -25,7 +26,8 @@ QByteArray line(int n)
 
 } // namespace
 
-class TestCollectionCrash : public QObject {
+class TestCollectionCrash : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -67,7 +69,8 @@ private slots:
             QCOMPARE(controls.last().at(0).value<char>(), kAck);
             expected += line(n);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(dir.path()).filePath("ColetaTotalZPT2.txt")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(QDir(dir.path()).filePath("ColetaTotalZPT2.txt")), kWaitMs);
 
         // SIGKILL: nothing of the console's own runs any more.
         console.kill();

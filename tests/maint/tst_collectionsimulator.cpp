@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 5000;
 constexpr int kSilenceMs = 300;
@@ -33,7 +34,8 @@ QByteArray streamedLines(const QList<QByteArray> &units)
 
 } // namespace
 
-class TestCollectionSimulator : public QObject {
+class TestCollectionSimulator : public QObject
+{
     Q_OBJECT
 
 private:
@@ -98,7 +100,8 @@ private slots:
         memory().generate(2);
         collection().btnParcialZPT2Click();
         QVERIFY(finished.wait(kWaitMs));
-        QCOMPARE(contents(dataPath("ColetaParcialZPT2.txt")), streamedLines(memory().units().mid(5)));
+        QCOMPARE(
+            contents(dataPath("ColetaParcialZPT2.txt")), streamedLines(memory().units().mid(5)));
         QVERIFY(m_operator.shown.isEmpty());
     }
 
@@ -125,10 +128,13 @@ private slots:
         QVERIFY(stopped.wait(kWaitMs));
         QCOMPARE(stopped.last().at(0).toInt(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!collection().streamed().isRunning(), kWaitMs);
-        QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), streamedLines(memory().units().mid(0, 2)));
+        QCOMPARE(
+            contents(dataPath("ColetaTotalZPT2.txt")), streamedLines(memory().units().mid(0, 2)));
         bool logged = false;
         for (const QList<QVariant> &call : std::as_const(log))
-            logged = logged || call.at(0).toString().contains(QStringLiteral("sem a marca de fim: 2 registro(s)"));
+            logged = logged
+                || call.at(0).toString().contains(
+                    QStringLiteral("sem a marca de fim: 2 registro(s)"));
         QVERIFY(logged);
     }
 

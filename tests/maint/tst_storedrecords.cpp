@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 5000;
 
@@ -27,7 +28,8 @@ QByteArray contents(const QString &path)
 
 } // namespace
 
-class TestStoredRecords : public QObject {
+class TestStoredRecords : public QObject
+{
     Q_OBJECT
 
 private:
@@ -79,8 +81,10 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::newRow("Coletar") << "btColetar" << QByteArray("01;13;\r") << "Coleta.txt";
         QTest::newRow("Total") << "btnTotalZPT2" << QByteArray("01;45;\r") << "ColetaTotalZPT2.txt";
-        QTest::newRow("Parcial") << "btnParcialZPT2" << QByteArray("01;46;\r") << "ColetaParcialZPT2.txt";
-        QTest::newRow("Formatar, without a question") << "btnFormatarZPT2" << QByteArray("01;44;\r") << "Coleta.txt";
+        QTest::newRow("Parcial") << "btnParcialZPT2" << QByteArray("01;46;\r")
+                                 << "ColetaParcialZPT2.txt";
+        QTest::newRow("Formatar, without a question")
+            << "btnFormatarZPT2" << QByteArray("01;44;\r") << "Coleta.txt";
     }
 
     void buttons()
@@ -95,12 +99,14 @@ private slots:
             { "btnFormatarZPT2", [this] { collection().btnFormatarZPT2Click(); } },
         };
 
-        // Before the communication starts: the message, nothing sent, the name proposed all the same.
+        // Before the communication starts: the message, nothing sent, the name proposed all the
+        // same.
         click[button]();
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
         QCOMPARE(m_operator.shown[0].text,
-            QStringLiteral("É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
+            QStringLiteral(
+                "É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
         QCOMPARE(m_operator.shown[0].icon, MessageIcon::Information);
         QCOMPARE(collection().storedRecords().proposedName(), proposed);
 
@@ -131,21 +137,26 @@ private slots:
         const QByteArray two = "01;13;" + kRecord + kSecondRecord + ";";
         QTest::newRow("two records, chooser cancelled: Coleta.txt")
             << two << false << QByteArray() << kLine + kSecondLine;
-        QTest::newRow("two records into the chosen file") << two << true << QByteArray() << kLine + kSecondLine;
+        QTest::newRow("two records into the chosen file")
+            << two << true << QByteArray() << kLine + kSecondLine;
         QTest::newRow("a short rest is ignored")
             << "01;13;" + kRecord + "000000000000123" << false << QByteArray() << kLine;
         QTest::newRow("the message's final separator does not lengthen a short rest")
             << "01;13;" + kRecord + "000000000000123;" << false << QByteArray() << kLine;
         QTest::newRow("a rest after the end mark is ignored")
-            << "01;13;" + kRecord + "\xAA" + "0000000000005678010125" << false << QByteArray() << kLine;
+            << "01;13;" + kRecord + "\xAA" + "0000000000005678010125" << false << QByteArray()
+            << kLine;
         QTest::newRow("wake-up bytes inside the message are dropped")
-            << "$01;13;" + kRecord.left(10) + "$" + kRecord.mid(10) << false << QByteArray() << kLine;
+            << "$01;13;" + kRecord.left(10) + "$" + kRecord.mid(10) << false << QByteArray()
+            << kLine;
         QTest::newRow("merged after the 3 lines of the chosen file")
-            << two << true << QByteArray("a\r\nb\r\nc\r\n") << "a\r\nb\r\nc\r\n" + kLine + kSecondLine;
+            << two << true << QByteArray("a\r\nb\r\nc\r\n")
+            << "a\r\nb\r\nc\r\n" + kLine + kSecondLine;
         QTest::newRow("old lines with other breaks keep their text")
             << "01;13;" + kRecord << false << QByteArray("x\ny\rz") << "x\r\ny\r\nz\r\n" + kLine;
         QTest::newRow("Windows-1252 in the old lines stays as it was")
-            << "01;13;" + kRecord << false << QByteArray("S\xc3o Jos\xe9\r\n") << "S\xc3o Jos\xe9\r\n" + kLine;
+            << "01;13;" + kRecord << false << QByteArray("S\xc3o Jos\xe9\r\n")
+            << "S\xc3o Jos\xe9\r\n" + kLine;
         QTest::newRow("no records, old lines: rewritten and reported")
             << QByteArray("01;13;") << false << QByteArray("a\r\n") << QByteArray("a\r\n");
         QTest::newRow("no records, no file: an empty file, nothing reported")
@@ -159,7 +170,8 @@ private slots:
         QFETCH(QByteArray, oldContents);
         QFETCH(QByteArray, expected);
         startCommunication();
-        const QString target = chooseOwnFile ? dataPath("minha coleta.txt") : dataPath("Coleta.txt");
+        const QString target
+            = chooseOwnFile ? dataPath("minha coleta.txt") : dataPath("Coleta.txt");
         if (!oldContents.isEmpty()) {
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -185,11 +197,13 @@ private slots:
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
         QCOMPARE(m_operator.shown[0].text,
-            QStringLiteral("Arquivo de Coleta gerado em \n\"%1\"").arg(QDir::toNativeSeparators(target)));
+            QStringLiteral("Arquivo de Coleta gerado em \n\"%1\"")
+                .arg(QDir::toNativeSeparators(target)));
         QCOMPARE(m_operator.shown[0].icon, MessageIcon::Information);
         QCOMPARE(m_operator.opened, QList<QUrl> { QUrl::fromLocalFile(target) });
         // Nothing is left beside the file from the rewrite.
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".txt").size(), 1);
+        QCOMPARE(
+            QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(".txt").size(), 1);
     }
 
     void proposedNameFollowsTotal()
@@ -225,7 +239,8 @@ private slots:
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
         QVERIFY2(m_operator.shown[0].text.startsWith(
-                     QStringLiteral("Não foi possível gravar o arquivo de coleta \"%1\"").arg(QDir::toNativeSeparators(target))),
+                     QStringLiteral("Não foi possível gravar o arquivo de coleta \"%1\"")
+                         .arg(QDir::toNativeSeparators(target))),
             qPrintable(m_operator.shown[0].text));
         QVERIFY(m_operator.opened.isEmpty());
     }

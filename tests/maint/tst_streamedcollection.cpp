@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 5000;
 // How long a test waits to be sure that an acknowledgement does not come.
@@ -30,8 +31,8 @@ QByteArray unit(int n)
 
 QByteArray line(int n)
 {
-    return "0,0000000000001234,14/12/24,08:30:05," + QByteArray::number(n % 100).rightJustified(2, '0')
-        + ",02\r\n";
+    return "0,0000000000001234,14/12/24,08:30:05,"
+        + QByteArray::number(n % 100).rightJustified(2, '0') + ",02\r\n";
 }
 
 QList<QByteArray> units(int count)
@@ -66,7 +67,8 @@ int countOf(const QSignalSpy &spy, char byte)
 
 } // namespace
 
-class TestStreamedCollection : public QObject {
+class TestStreamedCollection : public QObject
+{
     Q_OBJECT
 
 private:
@@ -92,7 +94,8 @@ private:
     }
 
     // Sends one unit and waits for its acknowledgement; false when none came.
-    static bool sendAcknowledged(SimulatedTerminal &terminal, const QByteArray &bytes, int waitMs = kWaitMs)
+    static bool sendAcknowledged(
+        SimulatedTerminal &terminal, const QByteArray &bytes, int waitMs = kWaitMs)
     {
         QSignalSpy controls(&terminal, &SimulatedTerminal::controlByteReceived);
         terminal.sendRaw(bytes);
@@ -158,9 +161,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("count");
-        QTest::newRow("total") << "01;45;" << "ColetaTotalZPT2.txt" << 3;
-        QTest::newRow("partial") << "01;46;" << "ColetaParcialZPT2.txt" << 2;
-        QTest::newRow("total without records") << "01;45;" << "ColetaTotalZPT2.txt" << 0;
+        QTest::newRow("total") << "01;45;"
+                               << "ColetaTotalZPT2.txt" << 3;
+        QTest::newRow("partial") << "01;46;"
+                                 << "ColetaParcialZPT2.txt" << 2;
+        QTest::newRow("total without records") << "01;45;"
+                                               << "ColetaTotalZPT2.txt" << 0;
     }
 
     void wholeCollection()
@@ -199,7 +205,8 @@ private slots:
         QVERIFY(sendAcknowledged(*m_first, unit(2)));
         m_first->sendRaw(unit(3).left(10)); // and then nothing more
         QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
-        QVERIFY2(logHas(log, QStringLiteral("encerrada sem a marca de fim: 2 registro(s) gravado(s)")),
+        QVERIFY2(
+            logHas(log, QStringLiteral("encerrada sem a marca de fim: 2 registro(s) gravado(s)")),
             qPrintable(log.isEmpty() ? QString() : log.last().at(0).toString()));
         QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), lines(2));
         // The file is closed: removing it now leaves nothing behind for a later write.
@@ -216,7 +223,8 @@ private slots:
         QVERIFY(!sendAcknowledged(*m_second, unit(51), kNoAckMs));
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
-        QVERIFY(m_operator.shown[0].text.startsWith(QStringLiteral("Coleta em andamento em outro terminal.")));
+        QVERIFY(m_operator.shown[0].text.startsWith(
+            QStringLiteral("Coleta em andamento em outro terminal.")));
         QVERIFY(!m_operator.shown[0].waited);
         QVERIFY(!m_console->link().reassembly().tcpState(1).collectionReception);
         QVERIFY(!QFile::exists(dataPath("ColetaParcialZPT2.txt")));
@@ -239,8 +247,10 @@ private slots:
         m_first->sendLine(QStringLiteral("01;45;"));
         QVERIFY(sendAcknowledged(*m_first, unit(1)));
         QVERIFY(sendAcknowledged(*m_first, unit(2)));
-        QVERIFY(m_console->recordCollection().collectionStarted(0, QStringLiteral("ColetaTotalZPT2.txt")));
-        QVERIFY(logHas(log, QStringLiteral("encerrada sem a marca de fim: 2 registro(s) gravado(s)")));
+        QVERIFY(m_console->recordCollection().collectionStarted(
+            0, QStringLiteral("ColetaTotalZPT2.txt")));
+        QVERIFY(
+            logHas(log, QStringLiteral("encerrada sem a marca de fim: 2 registro(s) gravado(s)")));
         QVERIFY(m_operator.shown.isEmpty());
         QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), QByteArray());
         QVERIFY(sendAcknowledged(*m_first, unit(3)));
@@ -257,7 +267,8 @@ private slots:
         QCOMPARE(streamed().channel(), std::optional<int>(2));
         third->close();
         QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
-        QVERIFY(logHas(log, QStringLiteral("encerrada sem a marca de fim: 1 registro(s) gravado(s)")));
+        QVERIFY(
+            logHas(log, QStringLiteral("encerrada sem a marca de fim: 1 registro(s) gravado(s)")));
         QCOMPARE(contents(dataPath("ColetaParcialZPT2.txt")), lines(1));
     }
 
@@ -294,10 +305,12 @@ private slots:
         // The file error, then the record error once for the whole collection.
         QCOMPARE(m_operator.shown.size(), 2);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
-        QVERIFY(m_operator.shown[0].text.startsWith(QStringLiteral("Não foi possível criar o arquivo de coleta")));
+        QVERIFY(m_operator.shown[0].text.startsWith(
+            QStringLiteral("Não foi possível criar o arquivo de coleta")));
         QCOMPARE(m_operator.shown[1].title, QStringLiteral("Atenção"));
         QCOMPARE(m_operator.shown[1].text,
-            QStringLiteral("Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros."));
+            QStringLiteral(
+                "Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros."));
         QCOMPARE(m_operator.shown[1].icon, MessageIcon::Information);
         m_first->sendRaw(QByteArray(1, kEndMark));
         QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
@@ -343,7 +356,8 @@ private slots:
         QCOMPARE(readUntil(QByteArray(1, kAck)), QByteArray(1, kAck));
         console.link().btIniciarClick();
         QVERIFY(!console.recordCollection().streamed().isRunning());
-        QVERIFY(logHas(log, QStringLiteral("encerrada sem a marca de fim: 1 registro(s) gravado(s)")));
+        QVERIFY(
+            logHas(log, QStringLiteral("encerrada sem a marca de fim: 1 registro(s) gravado(s)")));
         QCOMPARE(contents(QDir(dir.path()).filePath("ColetaParcialZPT2.txt")), lines(1));
     }
 };

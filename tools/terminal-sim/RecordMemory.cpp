@@ -4,7 +4,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 constexpr int kStoredRecords = 13;
 constexpr int kFormatMemory = 44;
@@ -19,7 +20,8 @@ RecordMemory::RecordMemory(SimulatedTerminal &terminal)
 {
     connect(&terminal, &SimulatedTerminal::replyReceived, this,
         [this](int code) { commandReceived(code); });
-    connect(&terminal, &SimulatedTerminal::controlByteReceived, this, &RecordMemory::controlReceived);
+    connect(
+        &terminal, &SimulatedTerminal::controlByteReceived, this, &RecordMemory::controlReceived);
     connect(&terminal, &SimulatedTerminal::disconnected, this, [this] { m_stream = Stream::Idle; });
 }
 

@@ -22,7 +22,8 @@ class SimulatedTerminal;
 // The terminal's failure mode applies to the stream: silent-after=N stops after N
 // acknowledged units (no more units, no end mark); garbage sends seeded random bytes in
 // place of every unit. The other modes concern rows the console sends and change nothing here.
-class RecordMemory : public QObject {
+class RecordMemory : public QObject
+{
     Q_OBJECT
 
 public:
