@@ -17,6 +17,7 @@ public:
     }
     bool ask(const QString &, const QString &, MessageIcon) override { return false; }
     std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> chooseSaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
     bool open(const QUrl &) override { return false; }
     std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }

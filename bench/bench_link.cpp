@@ -34,7 +34,7 @@ public:
     void RecebeListaSAT(int, const QByteArray &) override {}
     void VerificaDigital(int, int, const QByteArray &, quint16) override {}
     void GravaDigitalTerminal(const QString &) override {}
-    void collectionEnded() override {}
+    void collectionEnded(int) override {}
 };
 
 struct Console {

@@ -34,6 +34,7 @@ public:
     void notify(const QString &, const QString &, MessageIcon) override {}
     bool ask(const QString &, const QString &, MessageIcon) override { return false; }
     std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> chooseSaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
     bool open(const QUrl &) override { return false; }
     std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
@@ -57,7 +58,7 @@ public:
             fuzzFail(QStringLiteral("fingerprint data of %1 bytes in an image of %2").arg(byteCount).arg(image.size()));
     }
     void GravaDigitalTerminal(const QString &) override {}
-    void collectionEnded() override {}
+    void collectionEnded(int) override {}
 
 private:
     void check(const char *kind, const QByteArray &unit, int length, bool serialAtLeast) const

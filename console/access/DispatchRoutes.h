@@ -17,6 +17,7 @@ public:
     virtual void readyForRows(int code, int channel) = 0;
     // Code 43: the terminal's time tables follow; the rows are already emptied.
     virtual void timeTablesFollow() { }
-    // Codes 45 and 46: a collection file is started (created empty and opened).
-    virtual void collectionStarted(const QString &fileName) = 0;
+    // Codes 45 and 46: a collection file is started (created empty and opened). False when
+    // the channel must not switch to collection reception.
+    virtual bool collectionStarted(int channel, const QString &fileName) = 0;
 };

@@ -104,10 +104,11 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         break;
     case TerminalCode::AllRecordsFollow:
     case TerminalCode::NewRecordsFollow:
-        m_parts.link.startReception(channel, Reception::Collection);
-        m_parts.routes.collectionStarted(TerminalCode(message.code) == TerminalCode::AllRecordsFollow
-                ? QStringLiteral("ColetaTotalZPT2.txt")
-                : QStringLiteral("ColetaParcialZPT2.txt"));
+        if (m_parts.routes.collectionStarted(channel,
+                TerminalCode(message.code) == TerminalCode::AllRecordsFollow
+                    ? QStringLiteral("ColetaTotalZPT2.txt")
+                    : QStringLiteral("ColetaParcialZPT2.txt")))
+            m_parts.link.startReception(channel, Reception::Collection);
         break;
     case TerminalCode::BellsFollow:
         m_parts.link.startReception(channel, Reception::Bells);
@@ -206,7 +207,7 @@ void Dispatcher::GravaDigitalTerminal(const QString &hex)
     m_parts.units.GravaDigitalTerminal(hex);
 }
 
-void Dispatcher::collectionEnded()
+void Dispatcher::collectionEnded(int channel)
 {
-    m_parts.units.collectionEnded();
+    m_parts.units.collectionEnded(channel);
 }

@@ -60,7 +60,7 @@ public:
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override;
     void GravaDigitalTerminal(const QString &hex) override;
-    void collectionEnded() override;
+    void collectionEnded(int channel) override;
 
 signals:
     void moduleStepReported();

@@ -46,9 +46,9 @@ void UnhandledTraffic::GravaDigitalTerminal(const QString &hex)
     qCInfo(lcLink) << "fingerprint enrolment not handled:" << hex.size() / 2 << "bytes";
 }
 
-void UnhandledTraffic::collectionEnded()
+void UnhandledTraffic::collectionEnded(int channel)
 {
-    qCInfo(lcLink) << "end of a record collection";
+    qCInfo(lcLink) << "end of a record collection on channel" << channel;
 }
 
 void UnhandledTraffic::collectRecords(const QString &terminal, const QStringList &fields, int channel)
@@ -67,7 +67,9 @@ void UnhandledTraffic::readyForRows(int code, int channel)
     qCInfo(lcLink) << "terminal on channel" << channel << "ready for rows of" << code << "(no send loop yet)";
 }
 
-void UnhandledTraffic::collectionStarted(const QString &fileName)
+bool UnhandledTraffic::collectionStarted(int channel, const QString &fileName)
 {
-    qCInfo(lcLink) << "collection into" << fileName << "not handled";
+    qCInfo(lcLink) << "collection on channel" << channel << "into" << fileName << "not handled";
+    // The records are still taken off the line as records, not read as messages.
+    return true;
 }

@@ -16,10 +16,10 @@ public:
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override;
     void GravaDigitalTerminal(const QString &hex) override;
-    void collectionEnded() override;
+    void collectionEnded(int channel) override;
 
     void collectRecords(const QString &terminal, const QStringList &fields, int channel) override;
     void RecebeParametros(const QStringList &fields) override;
     void readyForRows(int code, int channel) override;
-    void collectionStarted(const QString &fileName) override;
+    bool collectionStarted(int channel, const QString &fileName) override;
 };

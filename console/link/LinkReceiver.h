@@ -19,6 +19,6 @@ public:
         quint16 byteCount)
         = 0;
     virtual void GravaDigitalTerminal(const QString &hex) = 0;
-    // The terminal ended a record collection: the collection file is complete.
-    virtual void collectionEnded() = 0;
+    // The terminal on this channel ended a record collection: the collection file is complete.
+    virtual void collectionEnded(int channel) = 0;
 };

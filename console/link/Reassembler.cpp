@@ -6,6 +6,7 @@
 #include "Packets.h"
 #include "link/TrafficLog.h"
 
+#include <QList>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -59,10 +60,16 @@ void Reassembler::setIndications(bool acknowledged, bool failed)
 
 void Reassembler::LimpaRecord()
 {
-    for (ReceiveState &state : m_tcp)
-        state.reset();
+    QList<int> dropped;
+    for (int channel = 0; channel < kTcpChannels; ++channel) {
+        if (m_tcp[channel].transferring())
+            dropped.append(channel);
+        m_tcp[channel].reset();
+    }
     for (ReceiveState &state : m_serial)
         state.reset();
+    for (int channel : dropped)
+        emit transferDropped(channel);
 }
 
 void Reassembler::channelRemoved(int channel)
@@ -124,11 +131,15 @@ void Reassembler::channelSilenceFired()
     // stops in the middle of a transfer would leave its channel deaf for the next one.
     const qint64 now = m_uptime.elapsed();
     qint64 nextDue = -1;
-    for (ReceiveState &state : m_tcp) {
+    QList<int> dropped;
+    for (int channel = 0; channel < kTcpChannels; ++channel) {
+        ReceiveState &state = m_tcp[channel];
         if (!state.receiving())
             continue;
         const qint64 due = state.lastDataMs + m_watchdogMs;
         if (due <= now) {
+            if (state.transferring())
+                dropped.append(channel);
             state.dropReception();
         } else if (nextDue < 0 || due < nextDue) {
             nextDue = due;
@@ -136,6 +147,8 @@ void Reassembler::channelSilenceFired()
     }
     if (nextDue >= 0)
         m_channelSilence.start(static_cast<int>(nextDue - now));
+    for (int channel : dropped)
+        emit transferDropped(channel);
 }
 
 void Reassembler::restartWatchdog()
@@ -187,7 +200,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
             if (transport == Transport::Tcp)
                 LimpaRecord();
             if (rule.mode == Reception::Collection)
-                m_receiver->collectionEnded();
+                m_receiver->collectionEnded(channel);
             return true;
         }
         state.buffer.append(chunk);

@@ -62,6 +62,9 @@ public:
 
 signals:
     void indicationsChanged();
+    // A TCP channel stopped receiving its transfer before the end mark (its silence, every
+    // channel reset): whoever keeps what came so far must close it.
+    void transferDropped(int channel);
 
 private:
     enum class Transport { Serial, Tcp };

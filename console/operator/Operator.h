@@ -31,6 +31,11 @@ public:
     virtual std::optional<QString> chooseFile(const QString &title, const QString &folder,
         const QString &filter)
         = 0;
+    // A file to write: the chooser opens on `proposed` (folder and file name); a name typed
+    // without an extension gets `defaultSuffix`.
+    virtual std::optional<QString> chooseSaveFile(const QString &title, const QString &proposed,
+        const QString &filter, const QString &defaultSuffix)
+        = 0;
     virtual std::optional<QString> chooseFolder(const QString &title, const QString &folder) = 0;
     virtual bool open(const QUrl &url) = 0;
     // The serial settings dialog of one port; nothing when the operator cancels.

@@ -45,6 +45,7 @@ public:
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
+    RecordCollection &recordCollection() { return m_collection; }
     Dispatcher &dispatcher() { return m_dispatcher; }
     TableTransfers &tableTransfers() { return m_tableTransfers; }
     Operator &operatorUi() { return m_operator; }
@@ -109,6 +110,7 @@ private:
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
     TableTransfers m_tableTransfers;
+    RecordCollection m_collection;
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;

@@ -2,22 +2,26 @@
 
 #include "access/DispatchRoutes.h"
 #include "config/ParameterBlock.h"
+#include "maint/RecordCollection.h"
 #include "tables/TableTransfers.h"
 
-// Where the dispatcher's routed messages go: the parameter block reads its reply; what has
-// no owner yet goes on to the fallback, which notes it for developers.
+// Where the dispatcher's routed messages go: the parameter block reads its reply, the record
+// collection its answers; what has no owner yet goes on to the fallback, which notes it for
+// developers.
 class ConsoleRoutes final : public DispatchRoutes {
 public:
-    ConsoleRoutes(ParameterBlock &parameters, TableTransfers &transfers, DispatchRoutes &fallback)
+    ConsoleRoutes(ParameterBlock &parameters, TableTransfers &transfers,
+        RecordCollection &collection, DispatchRoutes &fallback)
         : m_parameters(parameters)
         , m_transfers(transfers)
+        , m_collection(collection)
         , m_fallback(fallback)
     {
     }
 
-    void collectRecords(const QString &terminal, const QStringList &fields, int channel) override
+    void collectRecords(const QString &terminal, const QStringList &fields, int) override
     {
-        m_fallback.collectRecords(terminal, fields, channel);
+        m_collection.collectRecords(terminal, fields);
     }
     void RecebeParametros(const QStringList &fields) override
     {
@@ -25,13 +29,14 @@ public:
     }
     void readyForRows(int code, int channel) override { m_transfers.readyForRows(code, channel); }
     void timeTablesFollow() override { m_transfers.timeTablesFollow(); }
-    void collectionStarted(const QString &fileName) override
+    bool collectionStarted(int channel, const QString &fileName) override
     {
-        m_fallback.collectionStarted(fileName);
+        return m_collection.collectionStarted(channel, fileName);
     }
 
 private:
     ParameterBlock &m_parameters;
     TableTransfers &m_transfers;
+    RecordCollection &m_collection;
     DispatchRoutes &m_fallback;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkReceiver.h"
+#include "maint/RecordCollection.h"
 #include "tables/TableTransfers.h"
 
 // Where the dispatcher hands the bulk units and fingerprint data: each table's transfer, the
@@ -8,8 +9,9 @@
 // goes on to the fallback, which notes it for developers.
 class ConsoleUnits final : public LinkReceiver {
 public:
-    ConsoleUnits(TableTransfers &transfers, LinkReceiver &fallback)
+    ConsoleUnits(TableTransfers &transfers, RecordCollection &collection, LinkReceiver &fallback)
         : m_transfers(transfers)
+        , m_collection(collection)
         , m_fallback(fallback)
     {
     }
@@ -20,7 +22,7 @@ public:
     }
     void RecebeColeta(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeColeta(channel, unit);
+        m_collection.RecebeColeta(channel, unit);
     }
     void RecebeLista(int channel, const QByteArray &unit) override
     {
@@ -47,9 +49,10 @@ public:
     {
         m_fallback.GravaDigitalTerminal(hex);
     }
-    void collectionEnded() override { m_fallback.collectionEnded(); }
+    void collectionEnded(int channel) override { m_collection.collectionEnded(channel); }
 
 private:
     TableTransfers &m_transfers;
+    RecordCollection &m_collection;
     LinkReceiver &m_fallback;
 };

@@ -38,7 +38,7 @@ public:
     {
         calls.append(QStringLiteral("grava:%1").arg(hex.size()));
     }
-    void collectionEnded() override { calls.append(QStringLiteral("fim-coleta")); }
+    void collectionEnded(int) override { calls.append(QStringLiteral("fim-coleta")); }
 
 private:
     void unitCall(const char *kind, int channel, const QByteArray &unit)

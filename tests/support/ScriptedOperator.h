@@ -27,6 +27,13 @@ public:
     QQueue<std::optional<QString>> folders;
     QList<QString> chooserFolders; // the folder each chooser started in
     QList<QUrl> opened;
+    struct SaveChooser {
+        QString title;
+        QString proposed;
+        QString filter;
+        QString defaultSuffix;
+    };
+    QList<SaveChooser> saveChoosers;
     QQueue<std::optional<SerialSettings>> serialEdits;
     bool openSucceeds = true;
     // Runs while a question is open, before it is answered: what the person does meanwhile.
@@ -54,6 +61,14 @@ public:
         const QString &) override
     {
         chooserFolders.append(folder);
+        return files.isEmpty() ? std::nullopt : files.dequeue();
+    }
+
+    // The save chooser takes its answers from `files` too, and notes what it proposed.
+    std::optional<QString> chooseSaveFile(const QString &title, const QString &proposed,
+        const QString &filter, const QString &defaultSuffix) override
+    {
+        saveChoosers.append({ title, proposed, filter, defaultSuffix });
         return files.isEmpty() ? std::nullopt : files.dequeue();
     }
 

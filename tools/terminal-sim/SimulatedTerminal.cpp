@@ -1,5 +1,7 @@
 #include "SimulatedTerminal.h"
 
+#include "RecordMemory.h"
+
 #include "Win1252.h"
 #include "Packets.h"
 
@@ -76,6 +78,7 @@ std::optional<int> rowCount(const QStringList &fields)
 SimulatedTerminal::SimulatedTerminal(const QString &number, QObject *parent)
     : QObject(parent)
     , m_number(number)
+    , m_records(new RecordMemory(*this))
 {
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryMs);

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QIODevice;
+class RecordMemory;
 class QSerialPort;
 class QTcpSocket;
 
@@ -188,6 +189,8 @@ public:
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
     const ParameterMemory &parameters() const { return m_parameters; }
+    // The records it stored while working alone, collected with 13, 45 and 46.
+    RecordMemory &records() { return *m_records; }
 
     // The offline tables it keeps: each announced transfer replaces its table with the rows it
     // acknowledges; a request (41, 43, 49, 61) is answered with its code and the table's
@@ -301,6 +304,7 @@ private:
     const Clock *m_clock = &m_systemClock;
 
     ParameterMemory m_parameters;
+    RecordMemory *m_records; // a child of this terminal
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;

@@ -1,6 +1,7 @@
 // zpt-terminal: plays one or more access-control terminals against a running console, over
 // TCP or a serial line, for demos and manual tests. See README.md beside this file.
 #include "FailureMode.h"
+#include "RecordMemory.h"
 #include "SimulatedTerminal.h"
 #include "StdinLines.h"
 #include "TerminalScript.h"
@@ -142,6 +143,12 @@ int main(int argc, char *argv[])
         QStringLiteral("Start with the records of FILE (one per line) in a table: list, "
                        "timetables, bells or sat. May be given once per table."),
         QStringLiteral("NAME=FILE"));
+    const QCommandLineOption recordsOption(QStringLiteral("records"),
+        QStringLiteral("Start with N stored records for the console to collect."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption recordsFileOption(QStringLiteral("records-file"),
+        QStringLiteral("Start with the stored records of FILE (one 32-character record a line)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption stdinOption(QStringLiteral("stdin"),
         QStringLiteral("Read lines from standard input even when it is a terminal."));
     const QCommandLineOption eofOption(QStringLiteral("exit-on-eof"),
@@ -150,7 +157,7 @@ int main(int argc, char *argv[])
         QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
         failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
-        paramsOption, tableOption, stdinOption, eofOption, quietOption });
+        paramsOption, tableOption, recordsOption, recordsFileOption, stdinOption, eofOption, quietOption });
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -211,6 +218,11 @@ int main(int argc, char *argv[])
             return kExitUsage;
         }
     }
+    const int records = parser.value(recordsOption).toInt(&ok);
+    if (!ok || records < 0) {
+        fail(QStringLiteral("--records needs a number"));
+        return kExitUsage;
+    }
     const bool quiet = parser.isSet(quietOption);
 
     std::vector<Station> stations;
@@ -236,6 +248,14 @@ int main(int argc, char *argv[])
             QString error;
             if (!station.terminal->tables().loadOption(table, &error)) {
                 fail(QStringLiteral("--table: %1").arg(error));
+                return kExitUsage;
+            }
+        }
+        station.terminal->records().generate(records);
+        if (parser.isSet(recordsFileOption)) {
+            QString error;
+            if (!station.terminal->records().loadFile(parser.value(recordsFileOption), &error)) {
+                fail(QStringLiteral("--records-file: %1").arg(error));
                 return kExitUsage;
             }
         }

@@ -71,6 +71,19 @@ std::optional<QString> QtOperator::chooseFile(const QString &title, const QStrin
     return chosen;
 }
 
+std::optional<QString> QtOperator::chooseSaveFile(const QString &title, const QString &proposed,
+    const QString &filter, const QString &defaultSuffix)
+{
+    QFileDialog dialog(m_parent, title, QString(), filter);
+    dialog.setOptions(kQtDialogs);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> QtOperator::chooseFolder(const QString &title, const QString &folder)
 {
     const QString chosen = QFileDialog::getExistingDirectory(

@@ -20,6 +20,8 @@ public:
     bool ask(const QString &title, const QString &text, MessageIcon icon) override;
     std::optional<QString> chooseFile(const QString &title, const QString &folder,
         const QString &filter) override;
+    std::optional<QString> chooseSaveFile(const QString &title, const QString &proposed,
+        const QString &filter, const QString &defaultSuffix) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &folder) override;
     bool open(const QUrl &url) override;
     std::optional<SerialSettings> editSerialPort(const SerialSettings &current) override;

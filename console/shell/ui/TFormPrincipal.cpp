@@ -203,6 +203,10 @@ void TFormPrincipal::connectDirectCommands()
         { "btVerificarFirmware", [&commands] { commands.verificarVersao(); } },
         { "btEnviarParametros", [this] { m_console.parameterBlock().enviarParametros(); } },
         { "btReceberParametros", [this] { m_console.parameterBlock().receberParametros(); } },
+        { "btColetar", [this] { m_console.recordCollection().btColetarClick(); } },
+        { "btnTotalZPT2", [this] { m_console.recordCollection().btnTotalZPT2Click(); } },
+        { "btnParcialZPT2", [this] { m_console.recordCollection().btnParcialZPT2Click(); } },
+        { "btnFormatarZPT2", [this] { m_console.recordCollection().btnFormatarZPT2Click(); } },
     };
     for (const auto &[name, handler] : buttons)
         connect(

@@ -1,0 +1,124 @@
+#include "maint/StreamedCollection.h"
+
+#include "Win1252.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "maint/CollectionLines.h"
+#include "operator/Operator.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCollection, "zpt.collection", QtWarningMsg)
+
+namespace
+{
+
+const QString kAtencao = QStringLiteral("Atenção");
+const QString kReadError = QStringLiteral(
+    "Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros.");
+
+} // namespace
+
+StreamedCollection::StreamedCollection(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+    TerminalLink &link = m_parts.link;
+    connect(&link.reassembly(), &Reassembler::transferDropped, this, &StreamedCollection::stopped);
+    connect(&link, &TerminalLink::channelReset, this, &StreamedCollection::stopped);
+    connect(&link, &TerminalLink::channelRemoved, this, &StreamedCollection::channelRemoved);
+}
+
+std::optional<int> StreamedCollection::channel() const
+{
+    return m_running ? std::optional<int>(m_running->channel) : std::nullopt;
+}
+
+bool StreamedCollection::start(int channel, const QString &fileName)
+{
+    if (m_running && m_running->channel != channel) {
+        m_parts.op.notify(kAtencao,
+            QStringLiteral("Coleta em andamento em outro terminal.\n"
+                           "Aguarde o fim dela e peça a coleta deste terminal novamente."));
+        m_parts.log.appendSent(
+            QStringLiteral("Info: coleta do canal %1 recusada: coleta do canal %2 em andamento")
+                .arg(channel)
+                .arg(m_running->channel));
+        return false;
+    }
+    // The same terminal asking again has given up its last collection and starts over.
+    if (m_running)
+        finish();
+    m_running = Running { channel };
+    const QString path = QDir(m_parts.dataFolder).filePath(fileName);
+    if (!m_file.create(path)) {
+        m_parts.op.notify(QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível criar o arquivo de coleta \"%1\".\n%2")
+                .arg(QDir::toNativeSeparators(path), m_file.errorString()),
+            MessageIcon::Error);
+    }
+    return true;
+}
+
+void StreamedCollection::RecebeColeta(int channel, const QByteArray &unit)
+{
+    if (!m_running || m_running->channel != channel) {
+        qCWarning(lcCollection) << "record on channel" << channel
+                                << "outside its collection:" << unit;
+        return;
+    }
+    const QString line = CollectionLines::secondGeneration(Win1252::decode(unit));
+    if (!m_file.append(Win1252::encode(line) + "\r\n")) {
+        // Unacknowledged, the record stays in the terminal for a later collection.
+        reportUnwritable();
+        return;
+    }
+    ++m_running->written;
+    m_parts.link.EnviaAck(channel);
+}
+
+void StreamedCollection::reportUnwritable()
+{
+    qCWarning(lcCollection) << "cannot write to" << m_file.path() << ":" << m_file.errorString();
+    if (m_running->errorShown)
+        return;
+    m_running->errorShown = true;
+    m_parts.op.notify(kAtencao, kReadError);
+}
+
+void StreamedCollection::ended(int channel)
+{
+    if (m_running && m_running->channel == channel) {
+        m_file.close();
+        m_running.reset();
+    }
+}
+
+void StreamedCollection::stopped(int channel)
+{
+    if (!m_running || m_running->channel != channel)
+        return;
+    finish();
+}
+
+void StreamedCollection::channelRemoved(int channel)
+{
+    if (!m_running)
+        return;
+    if (m_running->channel == channel)
+        finish();
+    else if (m_running->channel > channel)
+        --m_running->channel; // the connections after the one that left move down
+}
+
+void StreamedCollection::finish()
+{
+    m_parts.log.appendSent(QStringLiteral(
+        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3")
+                               .arg(m_running->channel)
+                               .arg(m_running->written)
+                               .arg(QDir::toNativeSeparators(m_file.path())));
+    m_file.close();
+    m_running.reset();
+}

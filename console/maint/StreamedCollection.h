@@ -1,0 +1,72 @@
+#pragma once
+
+#include "maint/CollectionFile.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Operator;
+class TerminalLink;
+class TrafficLog;
+
+// The second generation's collection: a terminal announces its records (code 45 for all of
+// them, 46 for the new ones), streams them one per unit, each acknowledged once its line is
+// on the disk, and ends with 0xAA.
+//
+// One collection runs at a time and belongs to the channel that started it. The files have
+// fixed names, so a second terminal collecting meanwhile would truncate or mix the first
+// one's file: it is refused, its channel never switches to collection reception, and its
+// records stay in the terminal. Units are written only from the collection's own channel.
+//
+// The collection ends at the end mark, and also when its channel stops receiving without it
+// (the silence of a TCP channel, a new or closed connection, a serial port closed): the file
+// is closed and the traffic log tells how many records were written.
+class StreamedCollection : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Parts {
+        TerminalLink &link;
+        Operator &op;
+        TrafficLog &log;
+        QString dataFolder;
+    };
+
+    static inline const QString kAllRecordsFile = QStringLiteral("ColetaTotalZPT2.txt");
+    static inline const QString kNewRecordsFile = QStringLiteral("ColetaParcialZPT2.txt");
+
+    explicit StreamedCollection(const Parts &parts, QObject *parent = nullptr);
+
+    // The terminal at `channel` announced its records for `fileName` (in the data folder).
+    // False when another terminal's collection is running: the channel must not receive.
+    bool start(int channel, const QString &fileName);
+    void RecebeColeta(int channel, const QByteArray &unit);
+    // The terminal's end mark.
+    void ended(int channel);
+
+    bool isRunning() const { return m_running.has_value(); }
+    std::optional<int> channel() const;
+    // Lines written by the running collection.
+    int written() const { return m_running ? m_running->written : 0; }
+
+private:
+    struct Running {
+        int channel = 0;
+        int written = 0;
+        // The error of an unwritable record is shown once per collection, not once per unit.
+        bool errorShown = false;
+    };
+
+    void stopped(int channel);
+    void channelRemoved(int channel);
+    void finish();
+    void reportUnwritable();
+
+    Parts m_parts;
+    CollectionFile m_file;
+    std::optional<Running> m_running;
+};
