@@ -8,6 +8,7 @@
 #include "config/TicketText.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
+#include "maint/FirmwareUpdate.h"
 #include "access/UnhandledTraffic.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
@@ -45,6 +46,7 @@ public:
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -110,4 +112,5 @@ private:
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
+    FirmwareUpdate m_firmwareUpdate;
 };

@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class FirmwareLoader;
 class QIODevice;
 class QSerialPort;
 class QTcpSocket;
@@ -184,6 +185,10 @@ public:
     void streamUnits(const QList<QByteArray> &units);
     bool isStreaming() const { return m_stream != StreamState::Idle; }
 
+    // On the serial line the update command "NN;08;" hands the line to this loader, which
+    // answers everything after it; nothing until set.
+    void setFirmwareLoader(FirmwareLoader *loader);
+
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
     const ParameterMemory &parameters() const { return m_parameters; }
@@ -290,6 +295,7 @@ private:
     const Clock *m_clock = &m_systemClock;
 
     ParameterMemory m_parameters;
+    QPointer<FirmwareLoader> m_loader;
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;

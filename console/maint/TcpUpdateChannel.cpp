@@ -1,0 +1,27 @@
+#include "maint/TcpUpdateChannel.h"
+
+#include <QTcpSocket>
+
+TcpUpdateChannel::TcpUpdateChannel(QTcpSocket &socket, QObject *parent)
+    : UpdateChannel(parent), m_socket(socket)
+{
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket.readAll()); });
+    connect(&m_socket, &QTcpSocket::disconnected, this,
+        [this] { emit lost(QStringLiteral("conexão encerrada pelo terminal")); });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The peer closing is reported by disconnected() as well; say it once.
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            emit lost(m_socket.errorString());
+    });
+}
+
+bool TcpUpdateChannel::write(const QByteArray &bytes)
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState
+        && m_socket.write(bytes) == bytes.size();
+}
+
+QString TcpUpdateChannel::errorString() const
+{
+    return m_socket.errorString();
+}
