@@ -87,10 +87,11 @@ void FirmwareUpdate::Button2Click()
         connectEthernet([this] { upload(); });
         return;
     }
-    if (!openSerialChannel(m_settings.serialPort(1).port, kDirectBaudRate)) {
+    const QString portName = m_settings.serialPort(1).port;
+    if (!openSerialChannel(portName, kDirectBaudRate)) {
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("Não foi possível abrir a porta %1.\n%2")
-                .arg(m_link.comPort3().portName(), m_link.comPort3().errorString()),
+                .arg(portName, m_link.comPort3().errorString()),
             MessageIcon::Error);
         finalStep();
         return;

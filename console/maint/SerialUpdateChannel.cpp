@@ -7,8 +7,13 @@ SerialUpdateChannel::SerialUpdateChannel(SerialPort &port, QObject *parent)
 {
     connect(&m_port, &SerialPort::readyRead, this, [this] {
         // Bytes that arrive while the handler runs raise no second readyRead: take them too.
-        for (QByteArray bytes = m_port.readAll(); !bytes.isEmpty(); bytes = m_port.readAll())
+        // What they cause may close the port.
+        while (m_port.isOpen()) {
+            const QByteArray bytes = m_port.readAll();
+            if (bytes.isEmpty())
+                return;
             emit received(bytes);
+        }
     });
     connect(&m_port, &SerialPort::lost, this, &UpdateChannel::lost);
 }

@@ -201,12 +201,12 @@ void FirmwareLoader::lineArrived(const QByteArray &line)
     if (failingHere && m_failure.kind == LoaderFailure::Kind::Resend
         && m_resendsDone < m_failure.times) {
         ++m_resendsDone;
-        emit send(QByteArray { kPause, kResume });
+        emit send(QByteArray(1, kPause) + kResume);
         emit lineRequestedAgain(number);
         return;
     }
     m_accepted.append(line);
-    emit send(QByteArray { kPause, kAccepted, kResume });
+    emit send(QByteArray(1, kPause) + kAccepted + kResume);
     emit lineAccepted(number, line);
     if (isEndRecord(line)) {
         m_state = State::Complete;
