@@ -16,6 +16,8 @@
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -581,6 +583,68 @@ private slots:
         expected.append(0);
         QCOMPARE(rig.progress, expected);
         QCOMPARE(loader.acceptedLines(), image());
+    }
+
+    void loaderFailureSpellings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<LoaderFailure>("failure");
+        using Kind = LoaderFailure::Kind;
+        QTest::newRow("none") << "none" << true << LoaderFailure {};
+        QTest::newRow("never-ready") << "never-ready" << true << LoaderFailure { Kind::NeverReady };
+        QTest::newRow("resend") << "resend=4:12" << true << LoaderFailure { Kind::Resend, 4, 12 };
+        QTest::newRow("silent-at=0") << "silent-at=0" << true << LoaderFailure { Kind::SilentAt, 0 };
+        QTest::newRow("drop-at") << "drop-at=7" << true << LoaderFailure { Kind::DropAt, 7 };
+        QTest::newRow("resend without count") << "resend=4" << false << LoaderFailure {};
+        QTest::newRow("resend of line 0") << "resend=0:3" << false << LoaderFailure {};
+        QTest::newRow("drop-at=0") << "drop-at=0" << false << LoaderFailure {};
+        QTest::newRow("negative") << "silent-at=-1" << false << LoaderFailure {};
+        QTest::newRow("unknown") << "sometimes" << false << LoaderFailure {};
+    }
+
+    void loaderFailureSpellings()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(LoaderFailure, failure);
+        const std::optional<LoaderFailure> parsed = LoaderFailure::parse(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid) {
+            QCOMPARE(*parsed, failure);
+            QCOMPARE(parsed->toString(), text);
+        }
+    }
+
+    // The command-line program serves its loader on the port it is given.
+    void updateAgainstTheSimulatorProgram()
+    {
+        const quint16 loaderPort = freePort();
+        QProcess program;
+        program.start(QStringLiteral(ZPT_TERMINAL_PROGRAM),
+            { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(freePort()),
+                QStringLiteral("--loader-port"), QString::number(loaderPort),
+                QStringLiteral("--loader-failure"), QStringLiteral("resend=3:2") });
+        QVERIFY(program.waitForStarted(5000));
+        const auto cleanup = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        // Listening once the port can no longer be taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!QTcpSocket().bind(QHostAddress::LocalHost, loaderPort), 5000);
+
+        Rig rig;
+        rig.useEthernet(loaderPort);
+        rig.answer({ true, true });
+        rig.update.btAtualizarClick();
+        rig.waitUntilDone();
+
+        QCOMPARE(rig.messages(), QStringList());
+        QCOMPARE(rig.sentLog.count(QString::fromLatin1(image().at(2))), 3);
+        QCOMPARE(rig.sentLog.count(QStringLiteral(":00000001FF")), 1);
+        QCOMPARE(program.state(), QProcess::Running);
+        const QByteArray output = program.readAllStandardOutput();
+        QVERIFY2(output.contains("-- loader: end record taken, 13 lines"), output.constData());
     }
 
     void simulatedTerminalHandsTheSerialLineToItsLoader()
