@@ -17,8 +17,12 @@ TcpUpdateChannel::TcpUpdateChannel(QTcpSocket &socket, QObject *parent)
 
 bool TcpUpdateChannel::write(const QByteArray &bytes)
 {
-    return m_socket.state() == QAbstractSocket::ConnectedState
-        && m_socket.write(bytes) == bytes.size();
+    if (m_socket.state() != QAbstractSocket::ConnectedState || m_socket.write(bytes) != bytes.size())
+        return false;
+    // The loader answers each line before it takes the next: out now, not on the next turn of
+    // the event loop, which would add a turn to every line of the file.
+    m_socket.flush();
+    return true;
 }
 
 QString TcpUpdateChannel::errorString() const
