@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,7 @@ namespace {
 
 constexpr qint64 kFileBytes = 256 * 1024;
 constexpr int kDataBytesPerRecord = 12;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int kLimitMs = 120000;
 
 QByteArray record(int address, int type, const QByteArray &data)
@@ -126,11 +127,16 @@ qint64 consoleUpdate(const QString &path, int lines)
     qint64 ms = -1;
     QObject::connect(&update, &FirmwareUpdate::uploadStarted, &update, [&timer] { timer.start(); });
     QObject::connect(&update, &FirmwareUpdate::uploadEnded, &update, [&timer, &ms] { ms = timer.elapsed(); });
-    QElapsedTimer limit;
-    limit.start();
+    // The program's own event loop, as it runs in the window.
+    QEventLoop loop;
+    QObject::connect(&update, &FirmwareUpdate::runningChanged, &loop, [&loop](bool running) {
+        if (!running)
+            loop.quit();
+    });
+    QTimer::singleShot(kLimitMs, &loop, &QEventLoop::quit);
     update.Button2Click();
-    while (update.isRunning() && limit.elapsed() < kLimitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (update.isRunning())
+        loop.exec();
     if (loader.accepted() != lines)
         std::fprintf(stderr, "update: the loader took %d of %d lines\n", loader.accepted(), lines);
     return ms;
@@ -189,9 +195,14 @@ int main(int argc, char *argv[])
     }
     std::sort(update.begin(), update.end());
     std::sort(loop.begin(), loop.end());
-    const qint64 u = update.at(kRounds / 2);
-    const qint64 l = loop.at(kRounds / 2);
-    std::printf("median: bare loop %lld ms, console update %lld ms, ratio %.2f (goal <= 1.20)\n",
-        static_cast<long long>(l), static_cast<long long>(u), l > 0 ? double(u) / double(l) : 0.0);
+    // The machine is shared: the fastest round shows what the code costs, the median what a
+    // busy machine makes of it.
+    const auto report = [](const char *what, qint64 u, qint64 l) {
+        std::printf("%s: bare loop %lld ms, console update %lld ms, ratio %.2f (goal <= 1.20)\n",
+            what, static_cast<long long>(l), static_cast<long long>(u),
+            l > 0 ? double(u) / double(l) : 0.0);
+    };
+    report("fastest", update.first(), loop.first());
+    report("median", update.at(kRounds / 2), loop.at(kRounds / 2));
     return 0;
 }

@@ -32,6 +32,8 @@ void FirmwareUpload::start(const QList<QByteArray> &lines)
 
 void FirmwareUpload::sendLine()
 {
+    // The whole answer to a line must come within the bound; restarting the one timer per
+    // line (and not per byte) keeps a large file's upload close to the line's round trip.
     m_await = Await::First;
     m_watchdog.start();
     if (!m_channel.write(m_lines.at(m_index) + kLineEnd))
@@ -57,7 +59,6 @@ void FirmwareUpload::answerByte(char byte)
     case Await::First:
         if (byte == kPause) {
             m_await = Await::Second;
-            m_watchdog.start();
         } else {
             lineAnswered(false);
         }
@@ -65,7 +66,6 @@ void FirmwareUpload::answerByte(char byte)
     case Await::Second:
         if (byte == kAccepted) {
             m_await = Await::Third; // one more byte comes, and means nothing
-            m_watchdog.start();
         } else {
             lineAnswered(byte == kResume);
         }
@@ -78,7 +78,6 @@ void FirmwareUpload::answerByte(char byte)
 
 void FirmwareUpload::lineAnswered(bool again)
 {
-    m_watchdog.stop();
     const QByteArray &line = m_lines.at(m_index);
     m_log.appendSent(QString::fromLatin1(line));
     emit progress(m_index);

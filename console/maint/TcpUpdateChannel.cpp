@@ -5,6 +5,8 @@
 TcpUpdateChannel::TcpUpdateChannel(QTcpSocket &socket, QObject *parent)
     : UpdateChannel(parent), m_socket(socket)
 {
+    // Line and answer alternate, each a few bytes: never hold a line back to fill a segment.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket.readAll()); });
     connect(&m_socket, &QTcpSocket::disconnected, this,
         [this] { emit lost(QStringLiteral("conexão encerrada pelo terminal")); });
