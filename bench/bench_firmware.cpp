@@ -24,7 +24,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr qint64 kFileBytes = 256 * 1024;
 constexpr int kDataBytesPerRecord = 12;
@@ -62,17 +63,18 @@ QList<QByteArray> image()
 }
 
 // Ordinary communication is stopped during the update: nothing reaches this.
-class NullReceiver final : public LinkReceiver {
+class NullReceiver final : public LinkReceiver
+{
 public:
-    void ProcessaMensagem(const QString &, int) override {}
-    void RecebeColeta(int, const QByteArray &) override {}
-    void RecebeLista(int, const QByteArray &) override {}
-    void RecebeSinaleiros(int, const QByteArray &) override {}
-    void RecebeHorarios(int, const QByteArray &) override {}
-    void RecebeListaSAT(int, const QByteArray &) override {}
-    void VerificaDigital(int, int, const QByteArray &, quint16) override {}
-    void GravaDigitalTerminal(const QString &) override {}
-    void collectionEnded() override {}
+    void ProcessaMensagem(const QString &, int) override { }
+    void RecebeColeta(int, const QByteArray &) override { }
+    void RecebeLista(int, const QByteArray &) override { }
+    void RecebeSinaleiros(int, const QByteArray &) override { }
+    void RecebeHorarios(int, const QByteArray &) override { }
+    void RecebeListaSAT(int, const QByteArray &) override { }
+    void VerificaDigital(int, int, const QByteArray &, quint16) override { }
+    void GravaDigitalTerminal(const QString &) override { }
+    void collectionEnded() override { }
 };
 
 // The loader in a thread of its own, waiting for lines on a loopback port.
@@ -87,11 +89,14 @@ struct LoaderThread {
         loader->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, loader, &QObject::deleteLater);
         thread.start();
-        QMetaObject::invokeMethod(loader, [this] {
-            loader->reset();
-            loader->listenTcp(QHostAddress::LocalHost, 0);
-            port = loader->tcpPort();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            loader,
+            [this] {
+                loader->reset();
+                loader->listenTcp(QHostAddress::LocalHost, 0);
+                port = loader->tcpPort();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~LoaderThread()
     {
@@ -101,7 +106,8 @@ struct LoaderThread {
     int accepted()
     {
         int count = 0;
-        QMetaObject::invokeMethod(loader, [this, &count] { count = int(loader->acceptedLines().size()); },
+        QMetaObject::invokeMethod(
+            loader, [this, &count] { count = int(loader->acceptedLines().size()); },
             Qt::BlockingQueuedConnection);
         return count;
     }
@@ -115,7 +121,8 @@ qint64 consoleUpdate(const QString &path, int lines)
     TrafficLog log;
     SystemClock clock;
     NullReceiver receiver;
-    TerminalLink link { (SettingsCatalog::declareAll(settings), settings), op, log, clock, receiver };
+    TerminalLink link { (SettingsCatalog::declareAll(settings), settings), op, log, clock,
+        receiver };
     FirmwareUpdate update { settings, link, op, log, clock };
     settings.setIndex(QStringLiteral("cbInterface"), 1);
     settings.setText(QStringLiteral("edIP"), QStringLiteral("127.0.0.1"));
@@ -126,7 +133,8 @@ qint64 consoleUpdate(const QString &path, int lines)
     QElapsedTimer timer;
     qint64 ms = -1;
     QObject::connect(&update, &FirmwareUpdate::uploadStarted, &update, [&timer] { timer.start(); });
-    QObject::connect(&update, &FirmwareUpdate::uploadEnded, &update, [&timer, &ms] { ms = timer.elapsed(); });
+    QObject::connect(
+        &update, &FirmwareUpdate::uploadEnded, &update, [&timer, &ms] { ms = timer.elapsed(); });
     // The program's own event loop, as it runs in the window.
     QEventLoop loop;
     QObject::connect(&update, &FirmwareUpdate::runningChanged, &loop, [&loop](bool running) {

@@ -43,15 +43,19 @@ void checkFile(const FirmwareFile &file, const QByteArray &content)
         if (!file.lines().isEmpty())
             fuzzFail(QStringLiteral("a refused file still has lines to send"));
         if (file.problemLine() < 0 || file.problemLine() > file.lineCount())
-            fuzzFail(QStringLiteral("problem at line %1 of %2").arg(file.problemLine()).arg(file.lineCount()));
+            fuzzFail(QStringLiteral("problem at line %1 of %2")
+                         .arg(file.problemLine())
+                         .arg(file.lineCount()));
         return;
     }
     const QList<QByteArray> &lines = file.lines();
     if (lines.isEmpty() || !FirmwareFile::isEndRecord(lines.last()))
         fuzzFail(QStringLiteral("accepted without ending on the end record: ") + debugText(lines));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).startsWith(':') || lines.at(i).contains('\r') || lines.at(i).contains('\n'))
-            fuzzFail(QStringLiteral("accepted line %1 is not a record: ").arg(i + 1) + debugText(lines.at(i)));
+        if (!lines.at(i).startsWith(':') || lines.at(i).contains('\r')
+            || lines.at(i).contains('\n'))
+            fuzzFail(QStringLiteral("accepted line %1 is not a record: ").arg(i + 1)
+                + debugText(lines.at(i)));
         if (i + 1 < lines.size() && FirmwareFile::isEndRecord(lines.at(i)))
             fuzzFail(QStringLiteral("an end record before the last line: ") + debugText(lines));
     }
@@ -60,7 +64,8 @@ void checkFile(const FirmwareFile &file, const QByteArray &content)
     // The accepted lines, written out again, are accepted as they are.
     const FirmwareFile again = FirmwareFile::parse(lines.join("\r\n") + "\r\n");
     if (!again.isValid() || again.lines() != lines)
-        fuzzFail(QStringLiteral("the accepted lines are not accepted again: ") + debugText(content));
+        fuzzFail(
+            QStringLiteral("the accepted lines are not accepted again: ") + debugText(content));
 }
 
 void checkUpload(const QList<QByteArray> &lines, const QByteArray &answers)

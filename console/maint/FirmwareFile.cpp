@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 // The bytes of a record without data.
 constexpr int kRecordBytes = 5;

@@ -8,7 +8,8 @@
 // takes them one by one. The whole file is checked before the terminal is told to enter its
 // loader: once the loader runs the terminal has erased its program, and a file found broken
 // halfway would leave it with none.
-class FirmwareFile {
+class FirmwareFile
+{
 public:
     // Firmware for these terminals is a few hundred kilobytes; anything far beyond is not one.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;

@@ -14,7 +14,8 @@
 
 Q_LOGGING_CATEGORY(lcFirmware, "zpt.maint.firmware", QtWarningMsg)
 
-namespace {
+namespace
+{
 
 const QString kAtencao = QStringLiteral("Atenção");
 const QString kNotSent = QStringLiteral("O arquivo não pode ser enviado.");
@@ -28,7 +29,12 @@ int baudRateOf(const SerialSettings &port)
 
 FirmwareUpdate::FirmwareUpdate(Settings &settings, TerminalLink &link, Operator &op,
     TrafficLog &log, const Clock &clock, QObject *parent)
-    : QObject(parent), m_settings(settings), m_link(link), m_operator(op), m_log(log), m_clock(clock)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_link(link)
+    , m_operator(op)
+    , m_log(log)
+    , m_clock(clock)
 {
     m_replyTimer.setSingleShot(true);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
@@ -59,7 +65,8 @@ void FirmwareUpdate::btAtualizarClick()
         const SerialSettings &port = m_settings.serialPort(terminal);
         stopCommunication();
         if (!openSerialChannel(port.port, baudRateOf(port))) {
-            attention(QStringLiteral("Erro ao abrir a porta verifique se ela já não esta sendo utilizada."));
+            attention(QStringLiteral(
+                "Erro ao abrir a porta verifique se ela já não esta sendo utilizada."));
             finalStep();
             return;
         }
@@ -176,8 +183,9 @@ void FirmwareUpdate::connectEthernet(std::function<void()> connected)
             }
             m_channel = std::make_unique<TcpUpdateChannel>(socket);
             connect(m_channel.get(), &UpdateChannel::received, this, &FirmwareUpdate::received);
-            connect(m_channel.get(), &UpdateChannel::lost, this,
-                [this](const QString &reason) { m_log.appendSent(QStringLiteral("Erro: ") + reason); });
+            connect(m_channel.get(), &UpdateChannel::lost, this, [this](const QString &reason) {
+                m_log.appendSent(QStringLiteral("Erro: ") + reason);
+            });
             connected();
         });
     });

@@ -24,7 +24,8 @@ class UpdateChannel;
 // uploads to a loader that already waits. The file is checked before the terminal hears
 // anything, and every wait on the terminal is bounded. Built as a state machine driven by
 // the channel's bytes and single-shot timers: the window never waits on it.
-class FirmwareUpdate : public QObject {
+class FirmwareUpdate : public QObject
+{
     Q_OBJECT
 
 public:
@@ -71,7 +72,15 @@ signals:
     void uploadEnded();
 
 private:
-    enum class Step { Idle, Connecting, AwaitingReply, AwaitingLoaderStart, Probing, Pausing, Uploading };
+    enum class Step {
+        Idle,
+        Connecting,
+        AwaitingReply,
+        AwaitingLoaderStart,
+        Probing,
+        Pausing,
+        Uploading
+    };
 
     bool begin();
     bool fileAccepted();

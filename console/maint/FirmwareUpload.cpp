@@ -5,7 +5,9 @@
 #include "maint/UpdateChannel.h"
 
 FirmwareUpload::FirmwareUpload(UpdateChannel &channel, TrafficLog &log, QObject *parent)
-    : QObject(parent), m_channel(channel), m_log(log)
+    : QObject(parent)
+    , m_channel(channel)
+    , m_log(log)
 {
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(kAnswerTimeoutMs);

@@ -15,7 +15,8 @@ class UpdateChannel;
 //   anything else         go on (a lone 0x06 included)
 // The end-of-file record is the last line sent. Never blocks: bytes are fed in as they
 // arrive, and a watchdog bounds the wait for each answer.
-class FirmwareUpload : public QObject {
+class FirmwareUpload : public QObject
+{
     Q_OBJECT
 
 public:

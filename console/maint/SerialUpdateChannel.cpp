@@ -3,7 +3,8 @@
 #include "link/SerialPort.h"
 
 SerialUpdateChannel::SerialUpdateChannel(SerialPort &port, QObject *parent)
-    : UpdateChannel(parent), m_port(port)
+    : UpdateChannel(parent)
+    , m_port(port)
 {
     connect(&m_port, &SerialPort::readyRead, this, [this] {
         // Bytes that arrive while the handler runs raise no second readyRead: take them too.

@@ -5,7 +5,8 @@
 class SerialPort;
 
 // The update over the auxiliary serial port; the port is opened and closed by its owner.
-class SerialUpdateChannel final : public UpdateChannel {
+class SerialUpdateChannel final : public UpdateChannel
+{
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@ class QTcpSocket;
 
 // The update over the outgoing TCP connection to the terminal; the connection is made and
 // ended by its owner.
-class TcpUpdateChannel final : public UpdateChannel {
+class TcpUpdateChannel final : public UpdateChannel
+{
     Q_OBJECT
 
 public:

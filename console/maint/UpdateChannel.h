@@ -6,7 +6,8 @@
 
 // The line a firmware update talks over: the auxiliary serial port or the outgoing TCP
 // connection to the terminal. While the update runs it alone reads what the terminal sends.
-class UpdateChannel : public QObject {
+class UpdateChannel : public QObject
+{
     Q_OBJECT
 
 public:

@@ -7,7 +7,8 @@
 #include <QList>
 #include <QTimer>
 
-class ScriptedChannel final : public UpdateChannel {
+class ScriptedChannel final : public UpdateChannel
+{
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@
 
 using Problem = FirmwareFile::Problem;
 
-namespace {
+namespace
+{
 
 // Records of a real-looking image: two data records, an extended address, the end record.
 const QByteArray kData1 = ":10010000214601360121470136007EFE09D2190140";
@@ -24,7 +25,8 @@ QByteArray lines(const QList<QByteArray> &list, const QByteArray &end = "\r\n")
 
 } // namespace
 
-class tst_FirmwareFile : public QObject {
+class tst_FirmwareFile : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -45,38 +47,36 @@ private slots:
             << lines({ kData1.toLower(), ":00000001ff" }) << int(Problem::None) << 0
             << QList<QByteArray> { kData1.toLower(), ":00000001ff" } << 2;
         QTest::newRow("end record third, lines after it not sent")
-            << lines({ kData1, kData2, kEnd, kData1, "garbage after the end" }) << int(Problem::None)
-            << 0 << QList<QByteArray> { kData1, kData2, kEnd } << 5;
+            << lines({ kData1, kData2, kEnd, kData1, "garbage after the end" })
+            << int(Problem::None) << 0 << QList<QByteArray> { kData1, kData2, kEnd } << 5;
 
         QByteArray badSum = kData2;
         badSum.back() = '9';
-        QTest::newRow("bad checksum")
-            << lines({ kData1, badSum, kEnd }) << int(Problem::BadChecksum) << 2
-            << QList<QByteArray>() << 3;
-        QTest::newRow("missing colon")
-            << lines({ kData1, kData2.mid(1), kEnd }) << int(Problem::NoColon) << 2
-            << QList<QByteArray>() << 3;
-        QTest::newRow("empty first line")
-            << lines({ "", kData1, kEnd }) << int(Problem::NoColon) << 1 << QList<QByteArray>() << 3;
-        QTest::newRow("no end record")
-            << lines({ kData1, kData2 }) << int(Problem::NoEndRecord) << 2 << QList<QByteArray>() << 2;
-        QTest::newRow("empty file") << QByteArray() << int(Problem::NoEndRecord) << 0
-                                    << QList<QByteArray>() << 0;
+        QTest::newRow("bad checksum") << lines({ kData1, badSum, kEnd })
+                                      << int(Problem::BadChecksum) << 2 << QList<QByteArray>() << 3;
+        QTest::newRow("missing colon") << lines({ kData1, kData2.mid(1), kEnd })
+                                       << int(Problem::NoColon) << 2 << QList<QByteArray>() << 3;
+        QTest::newRow("empty first line") << lines({ "", kData1, kEnd }) << int(Problem::NoColon)
+                                          << 1 << QList<QByteArray>() << 3;
+        QTest::newRow("no end record") << lines({ kData1, kData2 }) << int(Problem::NoEndRecord)
+                                       << 2 << QList<QByteArray>() << 2;
+        QTest::newRow("empty file")
+            << QByteArray() << int(Problem::NoEndRecord) << 0 << QList<QByteArray>() << 0;
         QTest::newRow("not hexadecimal")
-            << lines({ ":1001000021460136012147013600 EFE09D2190140", kEnd }) << int(Problem::NotHex)
-            << 1 << QList<QByteArray>() << 2;
+            << lines({ ":1001000021460136012147013600 EFE09D2190140", kEnd })
+            << int(Problem::NotHex) << 1 << QList<QByteArray>() << 2;
         QTest::newRow("odd number of digits")
-            << lines({ kData1 + "0", kEnd }) << int(Problem::NotHex) << 1 << QList<QByteArray>() << 2;
-        QTest::newRow("byte above 0x7F")
-            << lines({ ":00000001F\xC6", kEnd }) << int(Problem::NotHex) << 1
-            << QList<QByteArray>() << 2;
+            << lines({ kData1 + "0", kEnd }) << int(Problem::NotHex) << 1 << QList<QByteArray>()
+            << 2;
+        QTest::newRow("byte above 0x7F") << lines({ ":00000001F\xC6", kEnd })
+                                         << int(Problem::NotHex) << 1 << QList<QByteArray>() << 2;
         QTest::newRow("length byte says more than the line holds")
             << lines({ ":11010000214601360121470136007EFE09D219013F", kEnd })
             << int(Problem::LengthMismatch) << 1 << QList<QByteArray>() << 2;
         QTest::newRow("colon alone") << lines({ ":", kEnd }) << int(Problem::LengthMismatch) << 1
                                      << QList<QByteArray>() << 2;
-        QTest::newRow("trailing blank")
-            << lines({ kData1 + " ", kEnd }) << int(Problem::NotHex) << 1 << QList<QByteArray>() << 2;
+        QTest::newRow("trailing blank") << lines({ kData1 + " ", kEnd }) << int(Problem::NotHex)
+                                        << 1 << QList<QByteArray>() << 2;
         QTest::newRow("bad line after the end record is never read")
             << lines({ kData1, kEnd, "not a record" }) << int(Problem::None) << 0
             << QList<QByteArray> { kData1, kEnd } << 3;
@@ -129,7 +129,8 @@ private slots:
         QVERIFY(file.isValid());
         QCOMPARE(file.lines(), (QList<QByteArray> { kData1, kEnd }));
 
-        QCOMPARE(FirmwareFile::read(dir.filePath(QStringLiteral("none.hex"))).problem(), Problem::Missing);
+        QCOMPARE(FirmwareFile::read(dir.filePath(QStringLiteral("none.hex"))).problem(),
+            Problem::Missing);
         QCOMPARE(FirmwareFile::read(QString()).problem(), Problem::Missing);
         QCOMPARE(FirmwareFile::read(dir.path()).problem(), Problem::Missing);
     }

@@ -26,16 +26,17 @@
 
 Q_DECLARE_METATYPE(LoaderFailure)
 
-namespace {
+namespace
+{
 
 constexpr int kDataLines = 12;
 constexpr int kDoneMs = 10000;
 
 const QString kAtencao = QStringLiteral("Atenção");
 const QString kConfirm = QStringLiteral("Deseja realmente atualizar o equipamento?");
-const QString kDisconnectAll = QStringLiteral(
-    "Para este procedimento todos os Terminais serão desconectados.\n"
-    "Deseja continuar com a atualização?");
+const QString kDisconnectAll
+    = QStringLiteral("Para este procedimento todos os Terminais serão desconectados.\n"
+                     "Deseja continuar com a atualização?");
 const QString kNotSent = QStringLiteral("O arquivo não pode ser enviado.");
 
 // A data record of 16 bytes at the address, with its checksum.
@@ -85,7 +86,8 @@ struct SerialLoader {
 
 } // namespace
 
-class tst_FirmwareUpdate : public QObject {
+class tst_FirmwareUpdate : public QObject
+{
     Q_OBJECT
 
     // The console's parts the update works with, over real ports and sockets.
@@ -95,7 +97,8 @@ class tst_FirmwareUpdate : public QObject {
         TrafficLog log;
         FixedClock clock { QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)) };
         RecordingReceiver receiver;
-        TerminalLink link { (SettingsCatalog::declareAll(settings), settings), op, log, clock, receiver };
+        TerminalLink link { (SettingsCatalog::declareAll(settings), settings), op, log, clock,
+            receiver };
         FirmwareUpdate update { settings, link, op, log, clock };
         QTemporaryDir dir;
         QStringList sentLog;
@@ -106,13 +109,14 @@ class tst_FirmwareUpdate : public QObject {
         Rig()
         {
             update.setBounds({ 1000, 1000, 500 });
-            QObject::connect(&log, &TrafficLog::sent, &log, [this](const QString &l) { sentLog.append(l); });
+            QObject::connect(
+                &log, &TrafficLog::sent, &log, [this](const QString &l) { sentLog.append(l); });
             QObject::connect(&update, &FirmwareUpdate::runningChanged, &update,
                 [this](bool on) { running.append(on); });
             QObject::connect(&update, &FirmwareUpdate::progressChanged, &update,
                 [this](int value) { progress.append(value); });
-            QObject::connect(&update, &FirmwareUpdate::uploadStarted, &update,
-                [this] { ++uploadsStarted; });
+            QObject::connect(
+                &update, &FirmwareUpdate::uploadStarted, &update, [this] { ++uploadsStarted; });
             writeFile(image());
         }
 
@@ -151,10 +155,7 @@ class tst_FirmwareUpdate : public QObject {
             QVERIFY(link.comPort(1).isOpen());
         }
 
-        void waitUntilDone()
-        {
-            QTRY_VERIFY_WITH_TIMEOUT(!update.isRunning(), kDoneMs);
-        }
+        void waitUntilDone() { QTRY_VERIFY_WITH_TIMEOUT(!update.isRunning(), kDoneMs); }
 
         // What was shown after the questions, each text once.
         QStringList messages() const
@@ -190,14 +191,14 @@ class tst_FirmwareUpdate : public QObject {
         QTest::newRow("loader takes every line") << LoaderFailure {} << QStringList() << all << all;
         QTest::newRow("line 2 asked for again 3 times")
             << LoaderFailure { Kind::Resend, 2, 3 } << QStringList() << all << all + 3;
-        QTest::newRow("never answers 8") << LoaderFailure { Kind::NeverReady } << QStringList { kNotSent }
-                                         << 0 << 0;
+        QTest::newRow("never answers 8")
+            << LoaderFailure { Kind::NeverReady } << QStringList { kNotSent } << 0 << 0;
         QTest::newRow("silent from the probe on")
             << LoaderFailure { Kind::SilentAt, 0 } << QStringList { kNotSent } << 0 << 0;
         QTest::newRow("silent at line 3")
             << LoaderFailure { Kind::SilentAt, 3 }
-            << QStringList { kNotSent + QStringLiteral("\nO terminal não respondeu à linha 3.") } << 2
-            << 3;
+            << QStringList { kNotSent + QStringLiteral("\nO terminal não respondeu à linha 3.") }
+            << 2 << 3;
         QTest::newRow("line 2 asked for again 11 times")
             << LoaderFailure { Kind::Resend, 2, 11 }
             << QStringList { kNotSent
@@ -205,15 +206,13 @@ class tst_FirmwareUpdate : public QObject {
             << 1 << 1 + 11;
         QTest::newRow("drops the connection at line 3")
             << LoaderFailure { Kind::DropAt, 3 }
-            << QStringList { kNotSent + QStringLiteral("\nA comunicação com o terminal caiu na linha 3.") }
+            << QStringList { kNotSent
+                   + QStringLiteral("\nA comunicação com o terminal caiu na linha 3.") }
             << 2 << 3;
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
-    }
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8()); }
 
     void overEthernet_data() { addFailureRows(); }
 
@@ -316,7 +315,8 @@ private slots:
         rig.update.btAtualizarClick();
 
         QCOMPARE(rig.messages(),
-            QStringList { QStringLiteral("Erro ao abrir a porta verifique se ela já não esta sendo utilizada.") });
+            QStringList { QStringLiteral(
+                "Erro ao abrir a porta verifique se ela já não esta sendo utilizada.") });
         rig.checkFinalStep();
     }
 
@@ -337,21 +337,27 @@ private slots:
         const QString bad = QStringLiteral("Erro no arquivo informado.");
         for (const bool ethernet : { false, true }) {
             for (const bool direct : { false, true }) {
-                const QString tag = QStringLiteral("%1, %2, ").arg(
-                    ethernet ? QStringLiteral("Ethernet") : QStringLiteral("serial"),
-                    direct ? QStringLiteral("Firmware Direto") : QStringLiteral("Atualizar"));
+                const QString tag
+                    = QStringLiteral("%1, %2, ")
+                          .arg(ethernet ? QStringLiteral("Ethernet") : QStringLiteral("serial"),
+                              direct ? QStringLiteral("Firmware Direto")
+                                     : QStringLiteral("Atualizar"));
                 QTest::newRow(qPrintable(tag + QStringLiteral("bad checksum")))
                     << ethernet << direct << badSum << bad
-                    << QStringLiteral("Erro no arquivo informado, linha 5: a soma de verificação não confere");
+                    << QStringLiteral(
+                           "Erro no arquivo informado, linha 5: a soma de verificação não confere");
                 QTest::newRow(qPrintable(tag + QStringLiteral("no end record")))
                     << ethernet << direct << noEnd << bad
-                    << QStringLiteral("Erro no arquivo informado, linha 12: falta o registro de fim (:00000001FF)");
+                    << QStringLiteral("Erro no arquivo informado, linha 12: falta o registro de "
+                                      "fim (:00000001FF)");
                 QTest::newRow(qPrintable(tag + QStringLiteral("empty first line")))
                     << ethernet << direct << (QList<QByteArray> { "" } + image()) << bad
-                    << QStringLiteral("Erro no arquivo informado, linha 1: a linha não começa com \":\"");
+                    << QStringLiteral(
+                           "Erro no arquivo informado, linha 1: a linha não começa com \":\"");
                 QTest::newRow(qPrintable(tag + QStringLiteral("missing file")))
                     << ethernet << direct << QList<QByteArray>()
-                    << QStringLiteral("Verifique se o arquivo informado realmente existe.") << QString();
+                    << QStringLiteral("Verifique se o arquivo informado realmente existe.")
+                    << QString();
             }
         }
     }
@@ -370,7 +376,8 @@ private slots:
         QSignalSpy connections(&tcp, &FirmwareLoader::commandTaken);
         Rig rig;
         if (file.isEmpty())
-            rig.settings.setText(QStringLiteral("edArquivo"), rig.dir.filePath(QStringLiteral("none.hex")));
+            rig.settings.setText(
+                QStringLiteral("edArquivo"), rig.dir.filePath(QStringLiteral("none.hex")));
         else
             rig.writeFile(file);
         if (ethernet)
@@ -439,7 +446,8 @@ private slots:
         rig.update.btAtualizarClick();
         rig.waitUntilDone();
 
-        QCOMPARE(rig.messages(), QStringList { QStringLiteral("Não foi possível conectar com o Terminal.") });
+        QCOMPARE(rig.messages(),
+            QStringList { QStringLiteral("Não foi possível conectar com o Terminal.") });
         QVERIFY(!rig.link.listener().isListening());
         rig.checkFinalStep();
     }
@@ -501,7 +509,8 @@ private slots:
         rig.update.Button2Click();
         rig.waitUntilDone();
 
-        QCOMPARE(rig.messages(), QStringList { QStringLiteral("Não foi possível conectar com o Terminal.") });
+        QCOMPARE(rig.messages(),
+            QStringList { QStringLiteral("Não foi possível conectar com o Terminal.") });
         QCOMPARE(rig.uploadsStarted, 0);
         rig.checkFinalStep();
     }
@@ -547,10 +556,11 @@ private slots:
         Rig rig;
         rig.useEthernet(loader.tcpPort());
         rig.answer({ true, true });
-        QObject::connect(&rig.update, &FirmwareUpdate::progressChanged, &rig.update, [&rig](int line) {
-            if (line == 3)
-                rig.update.cancel();
-        });
+        QObject::connect(
+            &rig.update, &FirmwareUpdate::progressChanged, &rig.update, [&rig](int line) {
+                if (line == 3)
+                    rig.update.cancel();
+            });
 
         rig.update.btAtualizarClick();
         rig.waitUntilDone();
@@ -594,7 +604,8 @@ private slots:
         QTest::newRow("none") << "none" << true << LoaderFailure {};
         QTest::newRow("never-ready") << "never-ready" << true << LoaderFailure { Kind::NeverReady };
         QTest::newRow("resend") << "resend=4:12" << true << LoaderFailure { Kind::Resend, 4, 12 };
-        QTest::newRow("silent-at=0") << "silent-at=0" << true << LoaderFailure { Kind::SilentAt, 0 };
+        QTest::newRow("silent-at=0")
+            << "silent-at=0" << true << LoaderFailure { Kind::SilentAt, 0 };
         QTest::newRow("drop-at") << "drop-at=7" << true << LoaderFailure { Kind::DropAt, 7 };
         QTest::newRow("resend without count") << "resend=4" << false << LoaderFailure {};
         QTest::newRow("resend of line 0") << "resend=0:3" << false << LoaderFailure {};

@@ -7,7 +7,8 @@
 
 using Outcome = FirmwareUpload::Outcome;
 
-namespace {
+namespace
+{
 
 const QByteArray kLine1 = ":10010000214601360121470136007EFE09D2190140";
 const QByteArray kLine2 = ":100110002146017E17C20001FF5F16002148011928";
@@ -23,7 +24,8 @@ QByteArray sent(const QByteArray &line)
 
 } // namespace
 
-class tst_FirmwareUpload : public QObject {
+class tst_FirmwareUpload : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -35,17 +37,17 @@ private slots:
         QTest::addColumn<bool>("bytewise");
 
         const QList<QByteArray> once { sent(kLine1), sent(kLine2), sent(kEnd) };
-        QTest::newRow("13 06 11: go on") << QList<QByteArray> { kTaken, kTaken, kTaken } << once
-                                         << int(Outcome::Sent) << false;
-        QTest::newRow("13 06 and any third byte: go on")
-            << QList<QByteArray> { QByteArray("\x13\x06\x13", 3), QByteArray("\x13\x06X", 3), kTaken }
-            << once << int(Outcome::Sent) << false;
+        QTest::newRow("13 06 11: go on")
+            << QList<QByteArray> { kTaken, kTaken, kTaken } << once << int(Outcome::Sent) << false;
+        QTest::newRow("13 06 and any third byte: go on") << QList<QByteArray> {
+            QByteArray("\x13\x06\x13", 3), QByteArray("\x13\x06X", 3), kTaken
+        } << once << int(Outcome::Sent) << false;
         QTest::newRow("lone 06: go on")
-            << QList<QByteArray> { QByteArray("\x06"), QByteArray("\x06"), QByteArray("\x06") } << once
-            << int(Outcome::Sent) << false;
+            << QList<QByteArray> { QByteArray("\x06"), QByteArray("\x06"), QByteArray("\x06") }
+            << once << int(Outcome::Sent) << false;
         QTest::newRow("anything else first: go on")
-            << QList<QByteArray> { QByteArray("A"), QByteArray("\x11"), QByteArray(1, '\0') } << once
-            << int(Outcome::Sent) << false;
+            << QList<QByteArray> { QByteArray("A"), QByteArray("\x11"), QByteArray(1, '\0') }
+            << once << int(Outcome::Sent) << false;
         QTest::newRow("13 then anything else: go on")
             << QList<QByteArray> { QByteArray("\x13\x15", 2), QByteArray("\x13\x13", 2), kTaken }
             << once << int(Outcome::Sent) << false;
@@ -90,8 +92,8 @@ private slots:
         QCOMPARE(int(finished.at(0).at(0).value<Outcome>()), outcome);
         QCOMPARE(channel.written, expectedWrites);
         // Each line answered is logged once per answer, and the bar follows it.
-        const qsizetype answered = outcome == int(Outcome::Sent) ? expectedWrites.size()
-                                                                 : expectedWrites.size() - 1;
+        const qsizetype answered
+            = outcome == int(Outcome::Sent) ? expectedWrites.size() : expectedWrites.size() - 1;
         QCOMPARE(logged.size(), answered);
         QCOMPARE(progress.size(), answered);
         for (qsizetype i = 0; i < answered; ++i)
@@ -103,7 +105,8 @@ private slots:
     {
         QTest::addColumn<int>("resends");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("ten times again, then taken") << FirmwareUpload::kMaxResends << int(Outcome::Sent);
+        QTest::newRow("ten times again, then taken")
+            << FirmwareUpload::kMaxResends << int(Outcome::Sent);
         QTest::newRow("eleven times again")
             << FirmwareUpload::kMaxResends + 1 << int(Outcome::TooManyResends);
     }
@@ -125,7 +128,8 @@ private slots:
         upload.start({ kLine1, kLine2, kEnd });
         QVERIFY(finished.wait(2000));
         QCOMPARE(int(finished.at(0).at(0).value<Outcome>()), outcome);
-        QCOMPARE(channel.written.count(sent(kLine2)), qMin(resends, FirmwareUpload::kMaxResends) + 1);
+        QCOMPARE(
+            channel.written.count(sent(kLine2)), qMin(resends, FirmwareUpload::kMaxResends) + 1);
         QCOMPARE(upload.lineNumber(), outcome == int(Outcome::Sent) ? 3 : 2);
     }
 

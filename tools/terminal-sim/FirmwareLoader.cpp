@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QByteArray kUpdateCommand = QByteArrayLiteral(";08;");
 
@@ -70,7 +71,8 @@ QString LoaderFailure::toString() const
 }
 
 FirmwareLoader::FirmwareLoader(const QString &number, QObject *parent)
-    : QObject(parent), m_number(number.rightJustified(2, u'0'))
+    : QObject(parent)
+    , m_number(number.rightJustified(2, u'0'))
 {
 }
 

@@ -42,7 +42,8 @@ struct LoaderFailure {
 // test can compare them with the file. Transport-free: bytes go in through receive() and
 // out through send(); listenTcp() serves it on the connections the console opens to the
 // terminal's own port.
-class FirmwareLoader : public QObject {
+class FirmwareLoader : public QObject
+{
     Q_OBJECT
 
 public:
@@ -57,7 +58,8 @@ public:
     enum class Transport { Serial, Tcp };
     enum class State { AwaitingCommand, Probing, Receiving, Complete, Silent };
 
-    explicit FirmwareLoader(const QString &number = QStringLiteral("01"), QObject *parent = nullptr);
+    explicit FirmwareLoader(
+        const QString &number = QStringLiteral("01"), QObject *parent = nullptr);
     ~FirmwareLoader() override;
 
     void setFailure(const LoaderFailure &failure) { m_failure = failure; }

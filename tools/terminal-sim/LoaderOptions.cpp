@@ -66,7 +66,8 @@ std::unique_ptr<FirmwareLoader> LoaderOptions::makeLoader(const QCommandLinePars
         print(n, QStringLiteral("-- loader: line %1 asked for again").arg(line));
     });
     QObject::connect(l, &FirmwareLoader::complete, l, [print, n, l] {
-        print(n, QStringLiteral("-- loader: end record taken, %1 lines").arg(l->acceptedLines().size()));
+        print(n,
+            QStringLiteral("-- loader: end record taken, %1 lines").arg(l->acceptedLines().size()));
     });
     QObject::connect(l, &FirmwareLoader::dropRequested, l,
         [print, n] { print(n, QStringLiteral("-- loader: dropping the connection")); });

@@ -13,7 +13,8 @@ class SimulatedTerminal;
 // zpt-terminal's options for the firmware loader: --loader (on the serial line, after the
 // update command), --loader-port [HOST:]PORT (on connections the console opens to the
 // terminal), --loader-failure MODE and --loader-waiting.
-class LoaderOptions {
+class LoaderOptions
+{
 public:
     // Prints an event of a terminal: its number and the text.
     using Print = std::function<void(const QString &number, const QString &text)>;
