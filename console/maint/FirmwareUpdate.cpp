@@ -36,6 +36,9 @@ FirmwareUpdate::FirmwareUpdate(Settings &settings, TerminalLink &link, Operator 
     , m_log(log)
     , m_clock(clock)
 {
+    // A coarse timer may fire up to 5 % early: the terminal gets the whole of each bound.
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_probeTimer.setTimerType(Qt::PreciseTimer);
     m_replyTimer.setSingleShot(true);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         if (m_step != Step::AwaitingReply)
@@ -299,7 +302,10 @@ void FirmwareUpdate::upload()
     m_upload = std::make_unique<FirmwareUpload>(*m_channel, m_log);
     m_upload->setAnswerTimeoutMs(m_bounds.answerMs);
     connect(m_upload.get(), &FirmwareUpload::progress, this, &FirmwareUpdate::progressChanged);
-    connect(m_upload.get(), &FirmwareUpload::finished, this, &FirmwareUpdate::uploadFinished);
+    // Queued: the outcome's message waits for the operator, and must not do so inside the
+    // channel's handler that read the last answer.
+    connect(m_upload.get(), &FirmwareUpload::finished, this, &FirmwareUpdate::uploadFinished,
+        Qt::QueuedConnection);
     emit uploadStarted(qMax(0, m_file.lineCount() - 1));
     emit progressChanged(0);
     m_upload->start(m_file.lines());
@@ -338,6 +344,9 @@ void FirmwareUpdate::attention(const QString &text)
 
 void FirmwareUpdate::closeChannel()
 {
+    // What the line reports from here on is our own closing of it, not the terminal's doing.
+    if (m_channel)
+        m_channel->disconnect();
     if (m_ethernet)
         m_link.DesconectaTerminal();
     else

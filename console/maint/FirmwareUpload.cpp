@@ -9,6 +9,7 @@ FirmwareUpload::FirmwareUpload(UpdateChannel &channel, TrafficLog &log, QObject 
     , m_channel(channel)
     , m_log(log)
 {
+    m_watchdog.setTimerType(Qt::PreciseTimer); // never before the bound
     m_watchdog.setSingleShot(true);
     m_watchdog.setInterval(kAnswerTimeoutMs);
     connect(&m_watchdog, &QTimer::timeout, this, [this] { finish(Outcome::NoAnswer); });

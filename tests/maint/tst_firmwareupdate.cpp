@@ -250,6 +250,9 @@ private slots:
         QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kStopped);
         QCOMPARE(rig.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
         rig.checkFinalStep();
+        // Our own closing of the connection is no error; the terminal's dropping it is.
+        QCOMPARE(rig.sentLog.filter(QStringLiteral("Erro: ")).isEmpty(),
+            failure.kind != LoaderFailure::Kind::DropAt);
         if (failure.kind == LoaderFailure::Kind::NeverReady)
             QCOMPARE(loader.probes(), FirmwareUpdate::kMaxProbes);
         QCOMPARE(rig.uploadsStarted, accepted > 0 || linesReceived > 0 ? 1 : 0);
