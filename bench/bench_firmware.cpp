@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -77,6 +79,19 @@ public:
     void collectionEnded() override { }
 };
 
+// Processor time of the calling thread, in microseconds: what the code costs, whatever else
+// the machine is doing.
+qint64 threadMicroseconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
+
+qint64 g_cpuUpdate = 0;
+qint64 g_cpuLoop = 0;
+
 // The loader in a thread of its own, waiting for lines on a loopback port.
 struct LoaderThread {
     QThread thread;
@@ -132,9 +147,15 @@ qint64 consoleUpdate(const QString &path, int lines)
     // The upload alone: the file check, the connection and its fixed pause come before it.
     QElapsedTimer timer;
     qint64 ms = -1;
-    QObject::connect(&update, &FirmwareUpdate::uploadStarted, &update, [&timer] { timer.start(); });
-    QObject::connect(
-        &update, &FirmwareUpdate::uploadEnded, &update, [&timer, &ms] { ms = timer.elapsed(); });
+    qint64 cpu = 0;
+    QObject::connect(&update, &FirmwareUpdate::uploadStarted, &update, [&timer, &cpu] {
+        timer.start();
+        cpu = threadMicroseconds();
+    });
+    QObject::connect(&update, &FirmwareUpdate::uploadEnded, &update, [&timer, &ms, &cpu] {
+        ms = timer.elapsed();
+        g_cpuUpdate += threadMicroseconds() - cpu;
+    });
     // The program's own event loop, as it runs in the window.
     QEventLoop loop;
     QObject::connect(&update, &FirmwareUpdate::runningChanged, &loop, [&loop](bool running) {
@@ -156,6 +177,7 @@ qint64 bareLoop(const QList<QByteArray> &lines)
     LoaderThread loader;
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = threadMicroseconds();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, loader.port);
     if (!socket.waitForConnected(5000))
@@ -170,6 +192,7 @@ qint64 bareLoop(const QList<QByteArray> &lines)
         }
     }
     const qint64 ms = timer.elapsed();
+    g_cpuLoop += threadMicroseconds() - cpu;
     socket.disconnectFromHost();
     if (loader.accepted() != lines.size())
         std::fprintf(stderr, "loop: the loader took %d of %lld lines\n", loader.accepted(),
@@ -212,5 +235,9 @@ int main(int argc, char *argv[])
     };
     report("fastest", update.first(), loop.first());
     report("median", update.at(kRounds / 2), loop.at(kRounds / 2));
+    std::printf("processor time of the sending thread per line: bare loop %.1f us, console "
+                "update %.1f us\n",
+        double(g_cpuLoop) / kRounds / double(lines.size()),
+        double(g_cpuUpdate) / kRounds / double(lines.size()));
     return 0;
 }
