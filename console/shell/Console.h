@@ -13,6 +13,7 @@
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
+#include "tables/TableTransfers.h"
 #include "settings/Settings.h"
 
 #include <QHostAddress>
@@ -47,6 +48,7 @@ public:
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
     FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
+    TableTransfers &tableTransfers() { return m_tableTransfers; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -90,7 +92,6 @@ private:
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
-    void prepareTimeTables();
     // The six tables with files, in the order they are saved.
     QList<Table *> savedTables() const;
     bool postPendingRecords();
@@ -109,6 +110,7 @@ private:
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
+    TableTransfers m_tableTransfers;
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
