@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
         return 1;
 
     TformProgress progress(&window);
+    progress.follow(console.firmwareUpdate());
     TFormBackup backup(&window);
     TformLog log(&console.trafficLog());
     TFormCadDigital enrolment(&window);

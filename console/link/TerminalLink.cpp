@@ -341,11 +341,14 @@ void TerminalLink::ConectaTerminal(std::function<void(bool)> done)
     *finish = [this, timeout, fail, done, finish](bool connected) {
         timeout->deleteLater();
         m_clientSocket.disconnect(timeout);
+        // Clearing *finish destroys this lambda and its captures: keep what runs after it.
+        const auto doneNow = done;
+        const auto failNow = fail;
         *finish = nullptr; // breaks the cycle
         if (connected)
-            done(true);
+            doneNow(true);
         else
-            fail();
+            failNow();
     };
     connect(&m_clientSocket, &QTcpSocket::connected, timeout, [finish] {
         if (*finish)

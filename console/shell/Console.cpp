@@ -42,6 +42,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_units(m_tableTransfers, m_collection, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
+    , m_firmwareUpdate(m_settings, m_link, op, m_log, clock)
 {
     m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());

@@ -8,6 +8,7 @@
 #include "config/TicketText.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
+#include "maint/FirmwareUpdate.h"
 #include "access/UnhandledTraffic.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
@@ -47,6 +48,7 @@ public:
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     RecordCollection &recordCollection() { return m_collection; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     TableTransfers &tableTransfers() { return m_tableTransfers; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
@@ -114,4 +116,5 @@ private:
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
+    FirmwareUpdate m_firmwareUpdate;
 };

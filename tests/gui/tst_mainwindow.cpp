@@ -5,6 +5,7 @@
 #include "QtPortuguese.h"
 #include "config/ui/TFormTexto.h"
 #include "link/ui/SerialSetupDialog.h"
+#include "maint/ui/TformProgress.h"
 #include "shell/Console.h"
 #include "tables/TableTransfers.h"
 #include "settings/SettingsCatalog.h"
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -590,6 +592,34 @@ private slots:
         QCOMPARE(m_operator.shown.size(), 1);
     }
 
+    // The firmware buttons reach the update; the progress window follows its upload.
+    void firmwareButtonsAndProgressWindow()
+    {
+        settings().setText("edArquivo", m_dir->filePath("missing.hex"));
+        m_operator.answers.enqueue(false);
+        control<QPushButton>("btAtualizar")->click();
+        QCOMPARE(m_operator.shown.last().text, QStringLiteral("Deseja realmente atualizar o equipamento?"));
+        control<QPushButton>("Button2")->click();
+        QCOMPARE(m_operator.shown.last().text, QStringLiteral("Verifique se o arquivo informado realmente existe."));
+        QVERIFY(control<QPushButton>("btAtualizar")->isEnabled());
+
+        FirmwareUpdate &update = m_console->firmwareUpdate();
+        emit update.runningChanged(true);
+        QVERIFY(!control<QPushButton>("btAtualizar")->isEnabled());
+        emit update.runningChanged(false);
+        QVERIFY(control<QPushButton>("btAtualizar")->isEnabled());
+
+        TformProgress progress(m_window.get());
+        progress.follow(update);
+        emit update.uploadStarted(12);
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.progressBar()->maximum(), 12);
+        emit update.progressChanged(5);
+        QCOMPARE(progress.progressBar()->value(), 5);
+        emit update.uploadEnded();
+        QVERIFY(!progress.isVisible());
+    }
+
     void closingAsksAndNoKeepsTheWindow()
     {
         m_operator.answers.enqueue(false);
@@ -667,6 +697,12 @@ private slots:
         ticket.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ticket));
         QVERIFY(ticket.grab().save(QStringLiteral("%1/ticket-text.png").arg(folder)));
+        TformProgress progress(m_window.get());
+        progress.progressBar()->setRange(0, 7085);
+        progress.progressBar()->setValue(2400);
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QVERIFY(progress.grab().save(QStringLiteral("%1/firmware-progress.png").arg(folder)));
         QMessageBox question(QMessageBox::Question, QStringLiteral("Atenção"),
             QStringLiteral("Deseja realmente finalizar o programa?"),
             QMessageBox::Yes | QMessageBox::No, m_window.get());

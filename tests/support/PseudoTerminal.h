@@ -40,6 +40,8 @@ public:
 
     bool isValid() const { return m_master >= 0; }
     QString slavePath() const { return m_path; }
+    // For a test that plays the terminal with a notifier on the master side.
+    int masterFd() const { return m_master; }
 
     void write(const QByteArray &bytes) { [[maybe_unused]] auto n = ::write(m_master, bytes.constData(), bytes.size()); }
     // Whatever the console wrote so far.

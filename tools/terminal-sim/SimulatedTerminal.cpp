@@ -1,7 +1,7 @@
 #include "SimulatedTerminal.h"
 
+#include "FirmwareLoader.h"
 #include "RecordMemory.h"
-
 #include "Win1252.h"
 #include "Packets.h"
 
@@ -118,6 +118,15 @@ SimulatedTerminal::SimulatedTerminal(const QString &number, QObject *parent)
 SimulatedTerminal::~SimulatedTerminal()
 {
     close();
+}
+
+void SimulatedTerminal::setFirmwareLoader(FirmwareLoader *loader)
+{
+    if (m_loader)
+        m_loader->disconnect(this);
+    m_loader = loader;
+    if (m_loader)
+        connect(m_loader, &FirmwareLoader::send, this, &SimulatedTerminal::sendRaw);
 }
 
 void SimulatedTerminal::setFailureMode(FailureMode mode)
@@ -532,7 +541,12 @@ void SimulatedTerminal::handleIncoming(const QByteArray &chunk)
     if (chunk.isEmpty())
         return;
     emit received(chunk);
-    for (const char byte : chunk) {
+    if (m_loader && m_loader->isEngaged()) {
+        m_loader->receive(chunk);
+        return;
+    }
+    for (qsizetype at = 0; at < chunk.size(); ++at) {
+        const char byte = chunk.at(at);
         // Control bytes travel alone: between lines they are themselves, inside a line they
         // are text.
         if (m_lineBuffer.isEmpty() && (byte == kWakeUp || byte == kAck || byte == kTerminator)) {
@@ -541,6 +555,10 @@ void SimulatedTerminal::handleIncoming(const QByteArray &chunk)
             const QByteArray line = m_lineBuffer;
             m_lineBuffer.clear();
             handleLine(line);
+            if (m_loader && m_loader->isEngaged()) {
+                m_loader->receive(chunk.mid(at + 1));
+                return;
+            }
         } else {
             m_lineBuffer += byte;
         }
@@ -591,6 +609,9 @@ void SimulatedTerminal::handleCommand(const QByteArray &line)
     m_replies.append({ command.terminal, command.code, command.fields, line });
     emit replyReceived(command.code, command.fields, line);
 
+    if (m_loader && m_transport == Transport::Serial
+        && m_loader->takeCommand(line, FirmwareLoader::Transport::Serial))
+        return;
     if (command.code == kDateTime) {
         m_dateTimeFields = command.fields;
         m_dateTimeAt = m_clock->now();

@@ -17,6 +17,7 @@
 
 #include <optional>
 
+class FirmwareLoader;
 class QIODevice;
 class RecordMemory;
 class QSerialPort;
@@ -186,6 +187,10 @@ public:
     void streamUnits(const QList<QByteArray> &units);
     bool isStreaming() const { return m_stream != StreamState::Idle; }
 
+    // On the serial line the update command "NN;08;" hands the line to this loader, which
+    // answers everything after it; nothing until set.
+    void setFirmwareLoader(FirmwareLoader *loader);
+
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
     const ParameterMemory &parameters() const { return m_parameters; }
@@ -305,6 +310,7 @@ private:
 
     ParameterMemory m_parameters;
     RecordMemory *m_records; // a child of this terminal
+    QPointer<FirmwareLoader> m_loader;
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;

@@ -1,6 +1,8 @@
 // zpt-terminal: plays one or more access-control terminals against a running console, over
 // TCP or a serial line, for demos and manual tests. See README.md beside this file.
 #include "FailureMode.h"
+#include "FirmwareLoader.h"
+#include "LoaderOptions.h"
 #include "RecordMemory.h"
 #include "SimulatedTerminal.h"
 #include "StdinLines.h"
@@ -158,6 +160,7 @@ int main(int argc, char *argv[])
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
         failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
         paramsOption, tableOption, recordsOption, recordsFileOption, stdinOption, eofOption, quietOption });
+    const LoaderOptions loaderOptions(parser);
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -275,6 +278,14 @@ int main(int argc, char *argv[])
             }
         }
         stations.push_back(std::move(station));
+    }
+
+    QString loaderError;
+    const std::unique_ptr<FirmwareLoader> loader = loaderOptions.makeLoader(
+        parser, *stations.front().terminal, quiet ? LoaderOptions::Print() : print, &loaderError);
+    if (!loaderError.isEmpty()) {
+        fail(loaderError);
+        return kExitUsage;
     }
 
     for (Station &station : stations) {

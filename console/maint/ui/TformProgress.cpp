@@ -1,5 +1,7 @@
 #include "maint/ui/TformProgress.h"
 
+#include "maint/FirmwareUpdate.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,4 +22,16 @@ TformProgress::TformProgress(QWidget *mainWindow)
         emit cancelRequested();
         close();
     });
+}
+
+void TformProgress::follow(FirmwareUpdate &update)
+{
+    connect(&update, &FirmwareUpdate::uploadStarted, this, [this](int maximum) {
+        m_bar->setRange(0, maximum);
+        m_bar->setValue(0);
+        show();
+    });
+    connect(&update, &FirmwareUpdate::progressChanged, m_bar, &QProgressBar::setValue);
+    connect(&update, &FirmwareUpdate::uploadEnded, this, &QWidget::close);
+    connect(this, &TformProgress::cancelRequested, &update, &FirmwareUpdate::cancel);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class FirmwareUpdate;
 class QProgressBar;
 
 // "Atualização...": progress of a firmware upload, with a way to cancel it.
@@ -12,6 +13,8 @@ public:
     explicit TformProgress(QWidget *mainWindow);
 
     QProgressBar *progressBar() const { return m_bar; }
+    // Opens for each upload of the update, follows its lines and cancels it.
+    void follow(FirmwareUpdate &update);
 
 signals:
     void cancelRequested();

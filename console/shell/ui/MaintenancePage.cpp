@@ -30,12 +30,30 @@ QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const Q
     return row;
 }
 
+QWidget *firmwareButtons()
+{
+    auto *buttons = new QWidget;
+    auto *layout = flush(new QHBoxLayout(buttons));
+    layout->addWidget(namedButton(QStringLiteral("Atualizar Firmware"), QStringLiteral("btAtualizar")));
+    layout->addWidget(namedButton(QStringLiteral("Firmware Direto"), QStringLiteral("Button2")));
+    // The update goes to the address typed on the communication page, whichever terminal
+    // is listed: a wrong address would flash another terminal.
+    auto *note = new QLabel(QStringLiteral("Confira se o IP do Coletor (Aba Comunicação)\n"
+                                           "   está preenchido com o IP a ser atualizado!"));
+    QPalette red = note->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    note->setPalette(red);
+    layout->addWidget(note, 1);
+    return buttons;
+}
+
 QGroupBox *firmwareFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
     auto *layout = compact(new QVBoxLayout(box));
     layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edArquivo")).caption));
     layout->addWidget(pathWithChooser(binder, QStringLiteral("edArquivo"), QStringLiteral("SpeedButton1")));
+    layout->addWidget(firmwareButtons());
     return box;
 }
 

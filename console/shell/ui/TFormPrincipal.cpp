@@ -171,6 +171,11 @@ void TFormPrincipal::connectControls()
 
     connect(findChild<QToolButton *>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this,
         [this] { m_console.chooseFirmwareFile(); });
+    FirmwareUpdate &firmware = m_console.firmwareUpdate();
+    clicked("btAtualizar", [&firmware] { firmware.btAtualizarClick(); });
+    clicked("Button2", [&firmware] { firmware.Button2Click(); });
+    connect(&firmware, &FirmwareUpdate::runningChanged,
+        findChild<QPushButton *>(QStringLiteral("btAtualizar")), &QPushButton::setDisabled);
     connect(findChild<QToolButton *>(QStringLiteral("btLocalBackup")), &QToolButton::clicked, this,
         [this] { m_console.chooseFingerprintFolder(); });
 
