@@ -9,6 +9,8 @@
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "access/UnhandledTraffic.h"
+#include "bio/Fingerprints.h"
+#include "shell/FingerprintAccessAdapter.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
@@ -47,6 +49,7 @@ public:
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
     TableTransfers &tableTransfers() { return m_tableTransfers; }
+    Fingerprints &fingerprints() { return m_fingerprints; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -112,4 +115,6 @@ private:
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
+    FingerprintAccessAdapter m_fingerprintAccess;
+    Fingerprints m_fingerprints;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bio/Fingerprints.h"
 #include "link/LinkReceiver.h"
 #include "tables/TableTransfers.h"
 
@@ -8,9 +9,10 @@
 // goes on to the fallback, which notes it for developers.
 class ConsoleUnits final : public LinkReceiver {
 public:
-    ConsoleUnits(TableTransfers &transfers, LinkReceiver &fallback)
+    ConsoleUnits(TableTransfers &transfers, LinkReceiver &fallback, Fingerprints &fingerprints)
         : m_transfers(transfers)
         , m_fallback(fallback)
+        , m_fingerprints(fingerprints)
     {
     }
 
@@ -41,15 +43,16 @@ public:
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override
     {
-        m_fallback.VerificaDigital(terminal, channel, image, byteCount);
+        m_fingerprints.verification().VerificaDigital(terminal, channel, image, byteCount);
     }
     void GravaDigitalTerminal(const QString &hex) override
     {
-        m_fallback.GravaDigitalTerminal(hex);
+        m_fingerprints.verification().GravaDigitalTerminal(hex);
     }
     void collectionEnded() override { m_fallback.collectionEnded(); }
 
 private:
     TableTransfers &m_transfers;
     LinkReceiver &m_fallback;
+    Fingerprints &m_fingerprints;
 };
