@@ -2,6 +2,7 @@
 
 Fingerprints::Fingerprints(const Parts &parts, QObject *parent)
     : QObject(parent)
+    , m_access(parts.access)
     , m_readerUnit(m_simulatedReader)
     , m_templates(parts.digitais)
     , m_verification({ parts.settings, parts.link, parts.digitais, m_templates, m_simulatedMatcher,

@@ -41,6 +41,7 @@ public:
     ReaderUnit &readerUnit() { return m_readerUnit; }
     TemplateIndex &templates() { return m_templates; }
     FingerprintMatcher &matcher() { return m_simulatedMatcher; }
+    FingerprintAccess &access() { return m_access; }
     // The main window's status bar, where verifications report.
     StatusPanels &mainStatus() { return m_mainStatus; }
     // The simulated reader, to choose its finger and its faults (null with a real reader).
@@ -48,6 +49,7 @@ public:
     SimulatedMatcher *simulatedMatcher() { return &m_simulatedMatcher; }
 
 private:
+    FingerprintAccess &m_access;
     SimulatedReader m_simulatedReader;
     SimulatedMatcher m_simulatedMatcher;
     ReaderUnit m_readerUnit;

@@ -133,7 +133,9 @@ QImage SimulatedReader::drawCaptureImage(QSize size)
     const double coreX = 0.35 + 0.3 * ((f * 2654435761u) % 1000) / 1000.0;
     const double coreY = 0.35 + 0.3 * ((f * 40503u + 17) % 1000) / 1000.0;
     const double spacing = 0.045 + 0.02 * ((f * 9176u + 3) % 100) / 100.0;
-    const double twist = 2.0 * ((f * 7919u) % 100) / 100.0;
+    const int twist = static_cast<int>((f * 7919u) % 3); // whole turns: no seam where the angle wraps
+    const double warp = 0.01 + 0.02 * ((f * 104729u) % 100) / 100.0;
+    const int lobes = 2 + static_cast<int>(f % 3);
     const double grain = (m_imageCapture % 97) / 97.0;
     QImage image(size, QImage::Format_Grayscale8);
     for (int y = 0; y < size.height(); ++y) {
@@ -148,8 +150,8 @@ QImage SimulatedReader::drawCaptureImage(QSize size)
                 line[x] = 255;
                 continue;
             }
-            const double radius = std::sqrt(dx * dx + dy * dy);
             const double angle = std::atan2(dy, dx);
+            const double radius = std::sqrt(dx * dx + dy * dy) + warp * std::sin(lobes * angle);
             const double ridge = std::sin(2 * M_PI * radius / spacing + twist * angle
                 + grain * std::sin(17 * nx + 11 * ny));
             line[x] = static_cast<uchar>(ridge > 0 ? 40 + 60 * (1 - ridge) : 235);
