@@ -3,6 +3,10 @@
 #include "Packets.h"
 #include "store/Table.h"
 
+#include <QHash>
+
+#include <utility>
+
 TemplateIndex::TemplateIndex(Table &digitais, QObject *parent)
     : QObject(parent), m_table(digitais)
 {
@@ -29,7 +33,13 @@ const std::vector<TemplateIndex::Entry> &TemplateIndex::entries()
 
 void TemplateIndex::rebuild()
 {
-    m_entries.clear();
+    std::vector<Entry> previous = std::exchange(m_entries, {});
+    // The stored texts still referenced here cannot be freed, so their addresses cannot be
+    // taken by another text meanwhile.
+    QHash<const char *, const Entry *> converted;
+    converted.reserve(static_cast<qsizetype>(previous.size()));
+    for (const Entry &entry : previous)
+        converted.insert(entry.source.constData(), &entry);
     m_stale = false;
     ++m_rebuilds;
     if (!m_table.isOpen())
@@ -50,12 +60,19 @@ void TemplateIndex::rebuild()
     for (int row = 0; row < rows; ++row) {
         if (inserting && row == m_table.currentRow())
             continue;
-        const QString hex = m_table.textAt(row, templateField);
-        if (hex.isEmpty())
+        const QByteArray source = m_table.valueAt(row, templateField).toByteArray();
+        if (source.isEmpty())
             continue;
         Entry entry;
+        const auto known = converted.constFind(source.constData());
+        if (known != converted.cend() && (*known)->source.size() == source.size()) {
+            entry = **known;
+        } else {
+            entry.count = HexParaBytes(QString::fromLatin1(source), entry.bytes, kTemplateCapacity);
+            entry.source = source;
+            ++m_conversions;
+        }
         entry.badge = m_table.textAt(row, badgeField);
-        entry.count = HexParaBytes(hex, entry.bytes, kTemplateCapacity);
         m_entries.push_back(std::move(entry));
     }
     if (filtered) {

@@ -289,6 +289,14 @@ private slots:
         addListRow({ kBadgeB, "Liberado", "Ola", "CICRANO" });
         QCOMPARE(sendFinger(fingerBlock(9, 3)), QByteArray("01;02;E;05;      Ola       ;    CICRANO     ;\r"));
         QCOMPARE(index.rebuilds(), first + 1);
+        QCOMPARE(index.conversions(), 2); // the new row only
+        // A row whose text changes is converted again, and only that one.
+        digitais().last();
+        digitais().setValue("Digital", hexOf(11, 1));
+        QVERIFY(digitais().post());
+        QCOMPARE(sendFinger(fingerBlock(9, 4)), QByteArray("01;03;03;  DIGITAL NAO   ;    CONFERE     ;\r"));
+        QCOMPARE(index.conversions(), 3);
+        QCOMPARE(index.entries().back().count, quint16(384));
     }
 
     void enrolmentFromTerminal()
