@@ -128,6 +128,34 @@ private slots:
         QCOMPARE(awaitReply(3), QByteArray("07;03;05;    Digital     ;    Invalida    ;"));
     }
 
+    void badgeThenFingerAtTheTerminal_data()
+    {
+        QTest::addColumn<quint32>("finger");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("the badge's finger") << 7u << QByteArray("07;02;E;05;    Bom dia     ;     Maria      ;");
+        QTest::newRow("another finger") << 8u << QByteArray("07;03;03;  DIGITAL NAO   ;    CONFERE     ;");
+    }
+
+    // The badge asks for a finger: the console tells the terminal to read one (16), the
+    // terminal sends it, and the console compares it with the badge's own templates.
+    void badgeThenFingerAtTheTerminal()
+    {
+        QFETCH(quint32, finger);
+        QFETCH(QByteArray, reply);
+        Table &lista = m_console->tables().lista();
+        QVERIFY(m_console->accessList().locate(kBadge));
+        lista.setValue("ExigeDigital", QStringLiteral("Sim"));
+        QVERIFY(lista.post());
+        m_console->settings().setIndex("cbIdentifica", 1);
+        m_finger->setFinger(finger);
+        QSignalSpy requested(m_finger, &TerminalFinger::enrolmentRequested);
+        QVERIFY(m_terminal->presentBadge(1, kBadge, QStringLiteral("E")));
+        QVERIFY(requested.wait(kWaitMs));
+        QCOMPARE(awaitReply(reply.mid(3, 2).toInt()), reply);
+        lista.setValue("ExigeDigital", QStringLiteral("Nao"));
+        QVERIFY(lista.post());
+    }
+
     void enrolmentRequestedByTheConsole_data()
     {
         QTest::addColumn<bool>("damaged");
