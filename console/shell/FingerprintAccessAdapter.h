@@ -26,6 +26,8 @@ public:
     }
     std::optional<ListedBadge> listed(const QString &badge) override
     {
+        // A row the operator is typing is posted first, as for a badge at a reader.
+        m_list.postPending(AccessList::PostFor::Terminal);
         if (!m_list.locate(badge))
             return std::nullopt;
         const Table &lista = m_list.lista();
