@@ -1,5 +1,7 @@
 #include "bio/Fingerprints.h"
 
+#include <QTimer>
+
 Fingerprints::Fingerprints(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_access(parts.access)
@@ -9,4 +11,7 @@ Fingerprints::Fingerprints(const Parts &parts, QObject *parent)
           parts.access, parts.clock, m_mainStatus })
     , m_enrolment(m_readerUnit, m_simulatedMatcher, parts.digitais, parts.op)
 {
+    // The store's text is converted once the program runs (its tables are loaded by then),
+    // so the first finger a terminal sends does not wait for ten thousand conversions.
+    QTimer::singleShot(0, &m_templates, [this] { m_templates.entries(); });
 }

@@ -277,6 +277,13 @@ private slots:
         QCOMPARE(digitais().currentRow(), 1);
     }
 
+    void storeConvertedOnceTheProgramRuns()
+    {
+        TemplateIndex &index = m_console->fingerprints().templates();
+        QCOMPARE(index.rebuilds(), 0);
+        QTRY_COMPARE(index.rebuilds(), 1);
+    }
+
     void storeConvertedOnceUntilItChanges()
     {
         store(kBadgeA, hexOf(7, 1));
