@@ -1,7 +1,6 @@
 #include "Clock.h"
 #include "QtPortuguese.h"
 #include "bio/ui/TFormBackup.h"
-#include "bio/ui/TFormCadDigital.h"
 #include "config/ui/TFormTexto.h"
 #include "link/ui/TformLog.h"
 #include "maint/ui/TformProgress.h"
@@ -33,6 +32,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption startCommunication(QStringLiteral("start-communication"),
         QStringLiteral("Start communication as soon as the window is shown."));
     parser.addOption(startCommunication);
+    // No reader library on this platform: the desktop reader is the simulated one, and these
+    // choose the finger on it and its faults (for demonstrations and site checks).
+    const QCommandLineOption finger(QStringLiteral("simulated-finger"),
+        QStringLiteral("Number of the finger on the simulated fingerprint reader (default 1)."),
+        QStringLiteral("N"));
+    const QCommandLineOption quality(QStringLiteral("simulated-quality"),
+        QStringLiteral("Quality of its captures, 0 to 100 (default 87; below 50 is refused)."),
+        QStringLiteral("Q"));
+    const QCommandLineOption readerFault(QStringLiteral("simulated-reader-fault"),
+        QStringLiteral("Make the simulated reader fail: init or capture."), QStringLiteral("FAULT"));
+    parser.addOptions({ finger, quality, readerFault });
     parser.process(app);
     const QString dataFolder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath()
@@ -42,6 +52,14 @@ int main(int argc, char *argv[])
     QtOperator op;
     SystemClock clock;
     Console console(dataFolder, op, clock);
+    if (SimulatedReader *reader = console.fingerprints().simulatedReader()) {
+        if (parser.isSet(finger))
+            reader->setFinger(parser.value(finger).toUInt());
+        if (parser.isSet(quality))
+            reader->setQuality(parser.value(quality).toInt());
+        reader->setFailInit(parser.value(readerFault) == QLatin1String("init"));
+        reader->setFailCapture(parser.value(readerFault) == QLatin1String("capture"));
+    }
     TFormPrincipal window(console);
     op.setParentWindow(&window);
     if (!console.start())
@@ -51,7 +69,6 @@ int main(int argc, char *argv[])
     progress.follow(console.firmwareUpdate());
     TFormBackup backup(&window);
     TformLog log(&console.trafficLog());
-    TFormCadDigital enrolment(&window);
     TFormTexto ticketText(&window, console.ticketText());
     window.setLogWindow(&log);
     window.setTicketTextWindow(&ticketText);

@@ -39,10 +39,12 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
     , m_collection({ m_settings, m_link, op, m_log, m_dataFolder })
     , m_routes(m_parameterBlock, m_tableTransfers, m_collection, m_unhandled)
-    , m_units(m_tableTransfers, m_collection, m_unhandled)
+    , m_units(m_tableTransfers, m_collection, m_fingerprints, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
     , m_firmwareUpdate(m_settings, m_link, op, m_log, clock)
+    , m_fingerprintAccess(m_dispatcher.access(), m_accessList)
+    , m_fingerprints({ m_settings, m_link, m_tables.digitais(), m_fingerprintAccess, op, clock })
 {
     m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());

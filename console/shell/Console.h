@@ -10,6 +10,8 @@
 #include "link/TrafficLog.h"
 #include "maint/FirmwareUpdate.h"
 #include "access/UnhandledTraffic.h"
+#include "bio/Fingerprints.h"
+#include "shell/FingerprintAccessAdapter.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
@@ -50,6 +52,7 @@ public:
     Dispatcher &dispatcher() { return m_dispatcher; }
     FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     TableTransfers &tableTransfers() { return m_tableTransfers; }
+    Fingerprints &fingerprints() { return m_fingerprints; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -117,4 +120,6 @@ private:
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
     FirmwareUpdate m_firmwareUpdate;
+    FingerprintAccessAdapter m_fingerprintAccess;
+    Fingerprints m_fingerprints;
 };

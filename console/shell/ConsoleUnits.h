@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bio/Fingerprints.h"
 #include "link/LinkReceiver.h"
 #include "maint/RecordCollection.h"
 #include "tables/TableTransfers.h"
@@ -9,9 +10,11 @@
 // goes on to the fallback, which notes it for developers.
 class ConsoleUnits final : public LinkReceiver {
 public:
-    ConsoleUnits(TableTransfers &transfers, RecordCollection &collection, LinkReceiver &fallback)
+    ConsoleUnits(TableTransfers &transfers, RecordCollection &collection,
+        Fingerprints &fingerprints, LinkReceiver &fallback)
         : m_transfers(transfers)
         , m_collection(collection)
+        , m_fingerprints(fingerprints)
         , m_fallback(fallback)
     {
     }
@@ -43,16 +46,17 @@ public:
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override
     {
-        m_fallback.VerificaDigital(terminal, channel, image, byteCount);
+        m_fingerprints.verification().VerificaDigital(terminal, channel, image, byteCount);
     }
     void GravaDigitalTerminal(const QString &hex) override
     {
-        m_fallback.GravaDigitalTerminal(hex);
+        m_fingerprints.verification().GravaDigitalTerminal(hex);
     }
     void collectionEnded(int channel) override { m_collection.collectionEnded(channel); }
 
 private:
     TableTransfers &m_transfers;
     RecordCollection &m_collection;
+    Fingerprints &m_fingerprints;
     LinkReceiver &m_fallback;
 };

@@ -6,6 +6,7 @@
 #include "RecordMemory.h"
 #include "SimulatedTerminal.h"
 #include "StdinLines.h"
+#include "TerminalFinger.h"
 #include "TerminalScript.h"
 #include "Win1252.h"
 
@@ -55,6 +56,7 @@ void fail(const QString &message)
 struct Station {
     std::unique_ptr<SimulatedTerminal> terminal;
     std::unique_ptr<TerminalScript> script;
+    TerminalFinger *finger = nullptr; // owned by the terminal
 };
 
 void watch(Station &station, bool quiet)
@@ -95,6 +97,10 @@ void watch(Station &station, bool quiet)
         [n](const QString &why) { print(n, QStringLiteral("-- parameters refused: ") + why); });
     QObject::connect(t, &SimulatedTerminal::fingerprintFailed, t,
         [n](const QString &why) { print(n, QStringLiteral("-- fingerprint not sent: ") + why); });
+    QObject::connect(station.finger, &TerminalFinger::enrolmentRequested, t, [n](bool sent) {
+        print(n, sent ? QStringLiteral("-- enrolment requested: finger announced")
+                      : QStringLiteral("-- enrolment requested: another finger is still waiting"));
+    });
 }
 
 } // namespace
@@ -157,9 +163,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Exit once standard input ends and its lines have run."));
     const QCommandLineOption quietOption(
         QStringLiteral("quiet"), QStringLiteral("Print only errors."));
+    const QCommandLineOption fingerOption(QStringLiteral("finger"),
+        QStringLiteral("The finger on the terminals' reader, as the console's simulated reader "
+                       "numbers them: each reading is a new capture of it."),
+        QStringLiteral("N"));
+    const QCommandLineOption damagedOption(QStringLiteral("damaged-finger"),
+        QStringLiteral("Answer the console's enrolment request with a damaged block."));
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
         failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
-        paramsOption, tableOption, recordsOption, recordsFileOption, stdinOption, eofOption, quietOption });
+        paramsOption, tableOption, recordsOption, recordsFileOption, stdinOption, eofOption,
+        quietOption, fingerOption, damagedOption });
     const LoaderOptions loaderOptions(parser);
     parser.process(app);
 
@@ -208,6 +221,11 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("--fingerprint-seed needs a number"));
         return kExitUsage;
     }
+    const quint32 finger = parser.value(fingerOption).toUInt(&ok);
+    if (parser.isSet(fingerOption) && !ok) {
+        fail(QStringLiteral("--finger needs a number"));
+        return kExitUsage;
+    }
     const int goAheadMs = parser.value(goAheadOption).toInt(&ok);
     if (!ok || goAheadMs < 0) {
         fail(QStringLiteral("--go-ahead needs milliseconds"));
@@ -240,6 +258,10 @@ int main(int argc, char *argv[])
         station.terminal->setFingerprintTemplate(
             SimulatedTerminal::makeFingerprintTemplate(fingerprintSeed));
         station.terminal->setGoAheadTimeoutMs(goAheadMs);
+        station.finger = new TerminalFinger(*station.terminal);
+        if (parser.isSet(fingerOption))
+            station.finger->setFinger(finger);
+        station.finger->setDamaged(parser.isSet(damagedOption));
         if (parser.isSet(paramsOption)) {
             QString error;
             if (!station.terminal->parameters().storeText(parser.value(paramsOption), &error)) {

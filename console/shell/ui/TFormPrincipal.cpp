@@ -1,5 +1,6 @@
 #include "shell/ui/TFormPrincipal.h"
 
+#include "bio/ui/FingerprintButtons.h"
 #include "config/TicketNumber.h"
 #include "config/ui/TFormTexto.h"
 #include "shell/Console.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -84,8 +86,9 @@ void TFormPrincipal::buildPages()
     TableTransfers &transfers = m_console.tableTransfers();
     const TablePageTools tools = tablePageTools(m_console.operatorUi());
     new SendProgress(transfers.sender(), this);
-    m_pages->addTab(buildAccessListPage(m_console.accessList(), m_console.operatorUi()),
-        QStringLiteral("Lista de Acesso"));
+    QWidget *accessListPage = buildAccessListPage(m_console.accessList(), m_console.operatorUi());
+    accessListPage->layout()->addWidget(new FingerprintButtons(m_console.fingerprints()));
+    m_pages->addTab(accessListPage, QStringLiteral("Lista de Acesso"));
     m_pages->addTab(buildHistoryPage(m_console.accessList(), m_console.operatorUi()),
         QStringLiteral("Historico de Acessos"));
     struct RulePage {
@@ -135,6 +138,8 @@ void TFormPrincipal::buildStatusBar()
         m_statusPanels[i]->setFixedWidth(widths[i]);
         statusBar()->addWidget(m_statusPanels[i]);
     }
+    connect(&m_console.fingerprints().mainStatus(), &StatusPanels::changed, this,
+        [this](int panel, const QString &text) { m_statusPanels[panel]->setText(text); });
 }
 
 QLabel *TFormPrincipal::statusPanel(int index) const
