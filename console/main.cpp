@@ -33,6 +33,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption startCommunication(QStringLiteral("start-communication"),
         QStringLiteral("Start communication as soon as the window is shown."));
     parser.addOption(startCommunication);
+    // The update server's base address; wins over the one Config.ini may name.
+    const QCommandLineOption updateServer(QStringLiteral("update-server"),
+        QStringLiteral("Base address (http or https) of the software update server."),
+        QStringLiteral("URL"));
+    parser.addOption(updateServer);
     parser.process(app);
     const QString dataFolder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath()
@@ -46,6 +51,8 @@ int main(int argc, char *argv[])
     op.setParentWindow(&window);
     if (!console.start())
         return 1;
+    if (parser.isSet(updateServer))
+        console.updateCheck().setServer(parser.value(updateServer));
 
     TformProgress progress(&window);
     TFormBackup backup(&window);

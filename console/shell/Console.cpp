@@ -43,7 +43,14 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_units(m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
+    , m_moduleBackup(m_settings, m_link, m_log, op, m_fingerprintModule,
+          { [this] { return m_dispatcher.moduleStepDone(); },
+              [this] { m_dispatcher.clearModuleStep(); } })
+    , m_digitalTool(m_settings, m_link, op)
+    , m_updateCheck(m_settings, op, versionText())
 {
+    connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
+        &ModuleBackup::moduleStepReported);
     m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
@@ -67,8 +74,10 @@ bool Console::start()
     if (!loadTables())
         return false;
     const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
-    if (QFile::exists(configPath))
+    if (QFile::exists(configPath)) {
         SettingsFile::read(configPath, m_settings);
+        m_updateCheck.setServer(SettingsFile::readUpdateServer(configPath));
+    }
     lookUpLocalAddress();
     m_rules.applyReaderInterlocks();
     prepareTimeTables();

@@ -9,6 +9,11 @@
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "access/UnhandledTraffic.h"
+#include "bio/DigitalTool.h"
+#include "bio/ModuleBackup.h"
+#include "bio/SimulatedFingerprintModule.h"
+#include "maint/FinderLauncher.h"
+#include "maint/UpdateCheck.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
@@ -45,6 +50,11 @@ public:
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    SimulatedFingerprintModule &fingerprintModule() { return m_fingerprintModule; }
+    ModuleBackup &moduleBackup() { return m_moduleBackup; }
+    DigitalTool &digitalTool() { return m_digitalTool; }
+    UpdateCheck &updateCheck() { return m_updateCheck; }
+    FinderLauncher &finder() { return m_finder; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -110,4 +120,9 @@ private:
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;
+    SimulatedFingerprintModule m_fingerprintModule;
+    ModuleBackup m_moduleBackup;
+    DigitalTool m_digitalTool;
+    UpdateCheck m_updateCheck;
+    FinderLauncher m_finder;
 };
