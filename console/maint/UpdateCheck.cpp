@@ -76,19 +76,17 @@ void UpdateCheck::replied()
     m_timeout.stop();
     QNetworkReply *reply = m_reply;
     reply->deleteLater();
-    const QByteArray body = reply->read(kLargestAnswer + 1);
-    const auto error = reply->error();
-    const QString errorText = reply->errorString();
     // Cleared before any message: a new check may start while it is shown.
     m_reply = nullptr;
     if (m_timedOut) {
         fail(QStringLiteral("no answer within %1 ms").arg(m_timeoutMs));
         return;
     }
-    if (error != QNetworkReply::NoError) {
-        fail(errorText);
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(reply->errorString());
         return;
     }
+    const QByteArray body = reply->read(kLargestAnswer + 1);
     if (body.size() > kLargestAnswer) {
         fail(QStringLiteral("answer longer than a version"));
         return;

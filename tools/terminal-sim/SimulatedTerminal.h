@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FailureMode.h"
+#include "ModuleHandOver.h"
 #include "ParameterMemory.h"
 
 #include <QByteArray>
@@ -39,6 +40,8 @@ class QTcpSocket;
 //   and no row is expected.
 // - "NN;07;<33 fields>" and "NN;47;<40 fields>": the parameter block, kept when every field
 //   has its width (parametersStored), refused otherwise (parametersRejected), never answered.
+// - "NN;11;": the fingerprint module is put on the line; answered with "<own number>;11;"
+//   unless moduleHandOver() is set silent.
 // - "NN;28;": answered with "<own number>;28;" and the block it keeps, laid out by position.
 // - 0x06 and 0xAA: the console's acknowledgement and terminator while units are streamed.
 // - any other line: recorded only.
@@ -186,6 +189,7 @@ public:
 
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
+    ModuleHandOver &moduleHandOver() { return m_moduleHandOver; }
     const ParameterMemory &parameters() const { return m_parameters; }
 
     // Complete lines received, without their carriage return, and the control bytes "$",
@@ -290,6 +294,7 @@ private:
     const Clock *m_clock = &m_systemClock;
 
     ParameterMemory m_parameters;
+    ModuleHandOver m_moduleHandOver;
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;
