@@ -56,6 +56,9 @@ int main(int argc, char *argv[])
 
     TformProgress progress(&window);
     TFormBackup backup(&window);
+    QObject::connect(&console.moduleBackup(), &ModuleBackup::statusShown, &backup,
+        &TFormBackup::showStatus);
+    QObject::connect(&console.moduleBackup(), &ModuleBackup::statusClosed, &backup, &QWidget::hide);
     TformLog log(&console.trafficLog());
     TFormCadDigital enrolment(&window);
     TFormTexto ticketText(&window, console.ticketText());
