@@ -84,9 +84,9 @@ private:
     void connectTerminal()
     {
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("05"));
-        QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);
         m_terminal->connectTcp(kAddress, m_port, kWaitMs);
-        QVERIFY(clockSet.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_console->link().connectedTerminals(), QStringList { kAddress }, kWaitMs);
     }
 
     // Presses a button and returns once the run has ended.
@@ -259,6 +259,33 @@ private slots:
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts().last(), "Atenção|Operação concluída!!");
         QCOMPARE(ModuleDatabaseFile::decode(readFile(backupFile())).value(), kInModule);
+    }
+
+    // On TCP only the terminal of the address in edIP is asked; when none is connected the
+    // backup ends without a message, as it does when the terminal cannot be written to.
+    void backupWithNoTerminalToAsk_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("another terminal's address") << true << "127.0.0.2";
+        QTest::newRow("communication was stopped") << false << "127.0.0.1";
+    }
+
+    void backupWithNoTerminalToAsk()
+    {
+        QFETCH(bool, running);
+        QFETCH(QString, address);
+        startConsole(running);
+        settings().setText("edIP", address);
+        QSignalSpy sent(&m_console->trafficLog(), &TrafficLog::sent);
+        press(ModuleBackup::Operation::Backup);
+        QVERIFY(m_operator.shown.isEmpty());
+        QVERIFY(m_console->link().isRunning()); // started when it was stopped
+        if (m_terminal)
+            QVERIFY(!m_terminal->lastReply(11));
+        QVERIFY(!QFile::exists(backupFile()));
+        QCOMPARE(sent.last().first().toString(),
+            QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
     }
 
     void noFolderChosen()
