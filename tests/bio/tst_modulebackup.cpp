@@ -43,6 +43,59 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A module library that notes each call, when it came and whether the console still held the
+// line at that moment.
+class RecordingModule final : public FingerprintModule {
+public:
+    struct Call {
+        QString what;
+        qint64 atMs;
+        bool consoleListening;
+    };
+
+    explicit RecordingModule(TerminalLink &link)
+        : m_link(link)
+    {
+        m_clock.start();
+    }
+
+    QList<Call> calls;
+
+    bool openSerial(const QString &port, int baud) override
+    {
+        note(QStringLiteral("openSerial %1 %2").arg(port).arg(baud));
+        return true;
+    }
+    bool openTcp(const QString &address, quint16 port) override
+    {
+        note(QStringLiteral("openTcp %1 %2").arg(address).arg(port));
+        return true;
+    }
+    int saveDatabase(const QString &path) override
+    {
+        note(QStringLiteral("save ") + QFileInfo(path).fileName());
+        return kOk;
+    }
+    int loadDatabase(const QString &path) override
+    {
+        note(QStringLiteral("load ") + QFileInfo(path).fileName());
+        return kOk;
+    }
+    void closeSerial() override { note(QStringLiteral("closeSerial")); }
+    void closeTcp() override { note(QStringLiteral("closeTcp")); }
+
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+private:
+    void note(const QString &what)
+    {
+        calls.append({ what, m_clock.elapsed(), m_link.listener().isListening() });
+    }
+
+    TerminalLink &m_link;
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 class TestModuleBackup : public QObject {
@@ -286,6 +339,43 @@ private slots:
         QVERIFY(!QFile::exists(backupFile()));
         QCOMPARE(sent.last().first().toString(),
             QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
+    }
+
+    // The library gets the line only once the console has let it go, a pause after, and uses it
+    // a pause after opening it; communication comes back a while after the library closed.
+    void libraryTakesTheLineInOrder()
+    {
+        startConsole(true);
+        const ModuleBackup::Timing timing { 1000, 150, 250 };
+        RecordingModule recorder(m_console->link());
+        ModuleBackup backup(settings(), m_console->link(), m_console->trafficLog(), m_operator,
+            recorder,
+            { [this] { return m_console->dispatcher().moduleStepDone(); },
+                [this] { m_console->dispatcher().clearModuleStep(); } });
+        backup.setTiming(timing);
+        connect(&m_console->dispatcher(), &Dispatcher::moduleStepReported, &backup,
+            &ModuleBackup::moduleStepReported);
+        qint64 statusAt = -1;
+        connect(&backup, &ModuleBackup::statusShown, this, [&] { statusAt = recorder.elapsed(); });
+        QSignalSpy finished(&backup, &ModuleBackup::finished);
+        backup.BitBtn1Click(ModuleBackup::Operation::Backup);
+        QVERIFY(finished.wait(kWaitMs));
+        const qint64 endedAt = recorder.elapsed();
+
+        QCOMPARE(shownTexts(), QStringList { "Atenção|Operação concluída!!" });
+        const auto &calls = recorder.calls;
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0].what, "openTcp 127.0.0.1 2051");
+        QCOMPARE(calls[1].what, "save BKD.DB");
+        QCOMPARE(calls[2].what, "closeTcp");
+        for (const auto &call : calls)
+            QVERIFY2(!call.consoleListening, qPrintable(call.what));
+        const qint64 slack = 10; // coarse timers may fire a little early
+        QVERIFY(statusAt >= 0);
+        QVERIFY(calls[0].atMs - statusAt >= timing.pauseMs - slack);
+        QVERIFY(calls[1].atMs - calls[0].atMs >= timing.pauseMs - slack);
+        QVERIFY(endedAt - calls[2].atMs >= timing.restartMs - slack);
+        QVERIFY(m_console->link().isRunning());
     }
 
     void noFolderChosen()
