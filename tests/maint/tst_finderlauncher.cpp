@@ -16,7 +16,7 @@ private slots:
         // Marks that it ran, then stays a while: the button must not wait for it.
         QFile finder(folder.filePath(FinderLauncher::finderFileName()));
         QVERIFY(finder.open(QIODevice::WriteOnly));
-        finder.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s' \"$#\" > \"$here/ran.txt\"\nsleep 3\n");
+        finder.write("#!/bin/sh\nhere=$(dirname \"$0\")\nprintf '%s' \"$#\" > \"$here/ran.txt\"\nsleep 1\n");
         finder.close();
         QVERIFY(finder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
@@ -25,7 +25,7 @@ private slots:
         QElapsedTimer took;
         took.start();
         QVERIFY(launcher.btnIPColetorClick());
-        QVERIFY(took.elapsed() < 2000);
+        QVERIFY(took.elapsed() < 900);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder.filePath("ran.txt")).size() > 0, 5000);
         QFile ran(folder.filePath("ran.txt"));
         QVERIFY(ran.open(QIODevice::ReadOnly));
