@@ -1,10 +1,15 @@
 // Timing harness for online access decisions (not a test): request-to-grant latency next to
 // a bare echo over the same loopback, and 256 terminals asking together.
+//
+//   bench_access            the console without its window
+//   bench_access --window   with the real main window (offscreen) on its first page, its
+//                           grids and traffic log attached, as an operator runs it
 #include "Clock.h"
 #include "SilentOperator.h"
 #include "shell/Console.h"
+#include "shell/ui/TFormPrincipal.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +26,7 @@ namespace {
 constexpr int kLatencyRounds = 20000;
 constexpr int kTerminals = 256;
 constexpr int kThroughputSeconds = 5;
+bool g_window = false;
 const QByteArray kBadge = "0000000000012345";
 
 void runUntil(const std::function<bool()> &done, int limitMs)
@@ -66,10 +72,15 @@ struct Site {
     SilentOperator op;
     SystemClock clock;
     Console console { dir.path(), op, clock };
+    std::unique_ptr<TFormPrincipal> window;
 
     explicit Site(int model)
     {
         console.start();
+        if (g_window) {
+            window = std::make_unique<TFormPrincipal>(console);
+            window->show();
+        }
         Settings &s = console.settings();
         s.setIndex("cbTipoTeminal", model);
         s.setIndex("cbInterface", 1);
@@ -175,7 +186,13 @@ void throughput()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    g_window = argc > 1 && qstrcmp(argv[1], "--window") == 0;
+    if (g_window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = g_window
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
+    std::printf("%s\n", g_window ? "with the main window" : "without a window");
     latency();
     throughput();
     return 0;

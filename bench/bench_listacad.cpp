@@ -1,6 +1,8 @@
-// Times saving and loading a 100,000-row offline registration list, and, for scale, a plain
-// QXmlStreamReader pass over the same file (decoded first: the file declares no encoding and
-// holds Windows-1252 bytes, which the stream reader would refuse as they are).
+// Times saving and loading a 100,000-row offline registration list against the reference of
+// a pugixml parse of the same bytes (read as Latin-1, each row's attribute values visited),
+// all in one process; the goal is load + save within twice the reference. For scale, a plain
+// QXmlStreamReader pass too (decoded first: the file declares no encoding and holds
+// Windows-1252 bytes, which the stream reader would refuse as they are).
 
 #include "Win1252.h"
 #include "store/ConsoleTables.h"
@@ -11,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace
@@ -99,11 +104,33 @@ int main(int argc, char **argv)
     if (rows != kRows)
         qFatal("stream reader saw %d rows", rows);
 
+    std::size_t pugiRows = 0;
+    const double pugi = bestOf([&] {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_buffer(
+            bytes.constData(), bytes.size(), pugi::parse_default, pugi::encoding_latin1);
+        if (!result)
+            qFatal("pugixml: %s", result.description());
+        pugiRows = 0;
+        std::size_t characters = 0;
+        for (const pugi::xml_node row : document.child("DATAPACKET").child("ROWDATA").children("ROW")) {
+            for (const pugi::xml_attribute attribute : row.attributes())
+                characters += std::strlen(attribute.value());
+            ++pugiRows;
+        }
+        if (characters == 0)
+            qFatal("pugixml saw no values");
+    });
+    if (pugiRows != kRows)
+        qFatal("pugixml saw %zu rows", pugiRows);
+
     std::printf("ListaCad.xml, %d rows, %lld bytes (best of %d runs)\n", kRows,
         static_cast<long long>(size), kRuns);
     std::printf("  generate through Table:        %8.1f ms (once)\n", generate);
     std::printf("  save (Table::saveToFile):       %8.1f ms\n", save);
     std::printf("  load (Table::loadFromFile):     %8.1f ms\n", load);
     std::printf("  decode + QXmlStreamReader pass: %8.1f ms\n", streamReader);
+    std::printf("  pugixml parse (reference):      %8.1f ms\n", pugi);
+    std::printf("load + save = %.2f x the pugixml parse (goal <= 2)\n", (load + save) / pugi);
     return 0;
 }

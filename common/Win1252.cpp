@@ -71,8 +71,16 @@ QString decode(QByteArrayView bytes)
 
 QByteArray encode(QStringView text)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
+    QByteArray bytes;
+    appendEncoded(bytes, text);
+    return bytes;
+}
+
+void appendEncoded(QByteArray &bytes, QStringView text)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
     const QChar *in = text.data();
     const QChar *const end = in + text.size();
     while (in != end) {
@@ -90,7 +98,6 @@ QByteArray encode(QStringView text)
         }
     }
     bytes.truncate(out - bytes.constData());
-    return bytes;
 }
 
 } // namespace Win1252

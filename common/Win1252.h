@@ -20,5 +20,7 @@ QString decode(QByteArrayView bytes);
 // Characters without a Windows-1252 byte become "?", one per character: a surrogate pair
 // (an emoji, say) gives a single "?", as does a lone surrogate.
 QByteArray encode(QStringView text);
+// The same, appended to bytes already there (no string of its own in between).
+void appendEncoded(QByteArray &out, QStringView text);
 
 } // namespace Win1252

@@ -13,6 +13,8 @@ PACKAGES=(
     xvfb xauth fonts-dejavu-core
     # The fuzz build (scripts/fuzz.sh): clang and its runtimes, libFuzzer among them.
     clang-14 libclang-rt-14-dev
+    # The reference parser of the table-file benchmark (bench/bench_listacad).
+    libpugixml-dev
 )
 
 missing=()

@@ -106,16 +106,13 @@ void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
     const QDateTime &at, int terminal, const QString &direction, const QString &terminalKind)
 {
     Table &h = m_historico;
-    if (!h.append())
-        return;
-    h.setValue(QStringLiteral("DataHora"), at);
-    h.setValue(kCracha, cut(badge, h, kCracha));
-    h.setValue(QStringLiteral("Estado"), cut(outcome, h, QStringLiteral("Estado")));
     // Terminal numbers travel as text; the history keeps them as a byte.
-    h.setValue(QStringLiteral("Terminal"), ((terminal % 256) + 256) % 256);
-    h.setValue(QStringLiteral("Sentido"), cut(direction, h, QStringLiteral("Sentido")));
-    h.setValue(QStringLiteral("TipoTerminal"), cut(terminalKind, h, QStringLiteral("TipoTerminal")));
-    h.post();
+    h.addRecord({ { QStringLiteral("DataHora"), at },
+        { kCracha, cut(badge, h, kCracha) },
+        { QStringLiteral("Estado"), cut(outcome, h, QStringLiteral("Estado")) },
+        { QStringLiteral("Terminal"), ((terminal % 256) + 256) % 256 },
+        { QStringLiteral("Sentido"), cut(direction, h, QStringLiteral("Sentido")) },
+        { QStringLiteral("TipoTerminal"), cut(terminalKind, h, QStringLiteral("TipoTerminal")) } });
 }
 
 void AccessList::limparHistorico()

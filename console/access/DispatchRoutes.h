@@ -15,6 +15,8 @@ public:
     virtual void RecebeParametros(const QStringList &fields) = 0;
     // Codes 40, 42, 48, 60: the terminal is ready for the rows of a table.
     virtual void readyForRows(int code, int channel) = 0;
+    // Code 43: the terminal's time tables follow; the rows are already emptied.
+    virtual void timeTablesFollow() { }
     // Codes 45 and 46: a collection file is started (created empty and opened).
     virtual void collectionStarted(const QString &fileName) = 0;
 };

@@ -96,6 +96,7 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         horarios.setFiltered(false);
         horarios.setFilterText(QString());
         m_parts.link.startReception(channel, Reception::TimeTables);
+        m_parts.routes.timeTablesFollow();
         break;
     }
     case TerminalCode::MemoryFormatted:

@@ -5,7 +5,6 @@
 #include "operator/Operator.h"
 #include "settings/SettingsCatalog.h"
 #include "settings/SettingsFile.h"
-#include "shell/TimeTableNumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +23,6 @@ Settings &declared(Settings &settings)
     return settings;
 }
 
-const QString kTimeTablesFilter = QStringLiteral("NumTabela like '1.%'");
-
 } // namespace
 
 Console::Console(QString dataFolder, Operator &op, const Clock &clock,
@@ -39,8 +36,9 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
-    , m_routes(m_parameterBlock, m_unhandled)
-    , m_units(m_unhandled)
+    , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
+    , m_routes(m_parameterBlock, m_tableTransfers, m_unhandled)
+    , m_units(m_tableTransfers, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
     , m_moduleBackup(m_settings, m_link, m_log, op, m_fingerprintModule,
@@ -80,7 +78,7 @@ bool Console::start()
     }
     lookUpLocalAddress();
     m_rules.applyReaderInterlocks();
-    prepareTimeTables();
+    m_tableTransfers.timeTables().startUp();
     return true;
 }
 
@@ -181,20 +179,6 @@ QString Console::localIPv4(const QList<QHostAddress> &resolved)
     if (address.isEmpty())
         address = firstIPv4(resolved, true);
     return address;
-}
-
-void Console::prepareTimeTables()
-{
-    Table &horarios = m_tables.horarios();
-    horarios.setFiltered(false);
-    const int tableCount = horarios.recordCount() / 7;
-    if (tableCount >= 1) {
-        horarios.setFilterText(kTimeTablesFilter);
-        horarios.setFiltered(true);
-        m_settings.setText(QStringLiteral("lbNumTabela"), TimeTableNumber::label(1));
-    } else {
-        m_settings.setText(QStringLiteral("lbNumTabela"), TimeTableNumber::label(0));
-    }
 }
 
 void Console::windowShown()

@@ -17,6 +17,7 @@
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
+#include "tables/TableTransfers.h"
 #include "settings/Settings.h"
 
 #include <QHostAddress>
@@ -50,6 +51,7 @@ public:
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    TableTransfers &tableTransfers() { return m_tableTransfers; }
     SimulatedFingerprintModule &fingerprintModule() { return m_fingerprintModule; }
     ModuleBackup &moduleBackup() { return m_moduleBackup; }
     DigitalTool &digitalTool() { return m_digitalTool; }
@@ -98,7 +100,6 @@ private:
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
-    void prepareTimeTables();
     // The six tables with files, in the order they are saved.
     QList<Table *> savedTables() const;
     bool postPendingRecords();
@@ -117,6 +118,7 @@ private:
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;
+    TableTransfers m_tableTransfers;
     ConsoleRoutes m_routes;
     ConsoleUnits m_units;
     Dispatcher m_dispatcher;

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "link/LinkReceiver.h"
+#include "tables/TableTransfers.h"
 
 // Where the dispatcher hands the bulk units and fingerprint data: each table's transfer, the
 // record collection and the fingerprint verification take their own; what has no owner yet
 // goes on to the fallback, which notes it for developers.
 class ConsoleUnits final : public LinkReceiver {
 public:
-    explicit ConsoleUnits(LinkReceiver &fallback)
-        : m_fallback(fallback)
+    ConsoleUnits(TableTransfers &transfers, LinkReceiver &fallback)
+        : m_transfers(transfers)
+        , m_fallback(fallback)
     {
     }
 
@@ -22,19 +24,19 @@ public:
     }
     void RecebeLista(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeLista(channel, unit);
+        m_transfers.RecebeLista(channel, unit);
     }
     void RecebeSinaleiros(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeSinaleiros(channel, unit);
+        m_transfers.RecebeSinaleiros(channel, unit);
     }
     void RecebeHorarios(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeHorarios(channel, unit);
+        m_transfers.RecebeHorarios(channel, unit);
     }
     void RecebeListaSAT(int channel, const QByteArray &unit) override
     {
-        m_fallback.RecebeListaSAT(channel, unit);
+        m_transfers.RecebeListaSAT(channel, unit);
     }
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override
@@ -48,5 +50,6 @@ public:
     void collectionEnded() override { m_fallback.collectionEnded(); }
 
 private:
+    TableTransfers &m_transfers;
     LinkReceiver &m_fallback;
 };

@@ -39,6 +39,12 @@ void appendTwoDigits(QString &out, int value)
 DataPacketWriter::DataPacketWriter(QList<FieldDef> fields)
     : m_fields(std::move(fields))
 {
+    for (const FieldDef &field : std::as_const(m_fields)) {
+        QByteArray start(" ");
+        appendEscaped(start, field.name);
+        start += "=\"";
+        m_attributeStarts.append(start);
+    }
 }
 
 void DataPacketWriter::reserveRows(qsizetype rows)
@@ -48,62 +54,62 @@ void DataPacketWriter::reserveRows(qsizetype rows)
 
 void DataPacketWriter::addRow(const QVariantList &values)
 {
-    m_rows += u"<ROW"_s;
+    m_rows += "<ROW";
     for (qsizetype i = 0; i < m_fields.size() && i < values.size(); ++i) {
         const FieldDef &field = m_fields.at(i);
         const QVariant &value = values.at(i);
         if (field.calculated || value.isNull())
             continue;
         const qsizetype before = m_rows.size();
-        m_rows += u' ';
-        appendEscaped(m_rows, field.name);
-        m_rows += u"=\""_s;
+        m_rows += m_attributeStarts.at(i);
         const qsizetype valueStart = m_rows.size();
         switch (field.kind) {
         case FieldKind::Text:
             appendEscaped(m_rows, value.toString());
             break;
         case FieldKind::Integer:
-            m_rows += QString::number(value.toInt());
+            m_rows += QByteArray::number(value.toInt());
             break;
         case FieldKind::Time:
-            m_rows += formatTime(value.toTime());
+            m_rows += formatTime(value.toTime()).toLatin1();
             break;
         case FieldKind::DateTime:
-            m_rows += formatDateTime(value.toDateTime());
+            m_rows += formatDateTime(value.toDateTime()).toLatin1();
             break;
         case FieldKind::Blob:
-            m_rows += QLatin1StringView(value.toByteArray().toBase64());
+            m_rows += value.toByteArray().toBase64();
             break;
         }
         // An empty text is an empty field: leave the attribute out rather than write "".
         if (m_rows.size() == valueStart)
             m_rows.truncate(before);
         else
-            m_rows += u'"';
+            m_rows += '"';
     }
-    m_rows += u"/>"_s;
+    m_rows += "/>";
 }
 
 QByteArray DataPacketWriter::toBytes() const
 {
-    QString head = u"<?xml version=\"1.0\" standalone=\"yes\"?>"
-                   u"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"_s;
+    QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?>"
+                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (const FieldDef &field : m_fields) {
         if (field.calculated)
             continue;
-        head += u"<FIELD attrname=\""_s;
+        head += "<FIELD attrname=\"";
         appendEscaped(head, field.name);
-        head += u"\" "_s + fieldType(field) + u"/>"_s;
+        head += "\" ";
+        Win1252::appendEncoded(head, fieldType(field));
+        head += "/>";
     }
-    head += u"</FIELDS><PARAMS/></METADATA><ROWDATA>"_s;
-    const auto tail = u"</ROWDATA></DATAPACKET>"_s;
+    head += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    static constexpr QByteArrayView kTail = "</ROWDATA></DATAPACKET>";
 
     QByteArray bytes;
-    bytes.reserve(head.size() + m_rows.size() + tail.size());
-    bytes += Win1252::encode(head);
-    bytes += Win1252::encode(m_rows);
-    bytes += Win1252::encode(tail);
+    bytes.reserve(head.size() + m_rows.size() + kTail.size());
+    bytes += head;
+    bytes += m_rows;
+    bytes += kTail;
     return bytes;
 }
 
@@ -128,39 +134,39 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
     return true;
 }
 
-void DataPacketWriter::appendEscaped(QString &out, QStringView text)
+void DataPacketWriter::appendEscaped(QByteArray &out, QStringView text)
 {
     qsizetype plainStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        QLatin1StringView entity;
+        QByteArrayView entity;
         switch (c) {
         case u'<':
-            entity = "&lt;"_L1;
+            entity = "&lt;";
             break;
         case u'>':
-            entity = "&gt;"_L1;
+            entity = "&gt;";
             break;
         case u'&':
-            entity = "&amp;"_L1;
+            entity = "&amp;";
             break;
         case u'\'':
-            entity = "&apos;"_L1;
+            entity = "&apos;";
             break;
         case u'"':
-            entity = "&quot;"_L1;
+            entity = "&quot;";
             break;
         case u'\\':
-            entity = "&#092;"_L1;
+            entity = "&#092;";
             break;
         case u'\r':
-            entity = "&#013;"_L1;
+            entity = "&#013;";
             break;
         case u'\n':
-            entity = "&#010;"_L1;
+            entity = "&#010;";
             break;
         case u'\t':
-            entity = "&#009;"_L1;
+            entity = "&#009;";
             break;
         default:
             if (c >= 0x20)
@@ -169,11 +175,11 @@ void DataPacketWriter::appendEscaped(QString &out, QStringView text)
             // table never holds them (storableText), and they are never written.
             break;
         }
-        out += text.mid(plainStart, i - plainStart);
+        Win1252::appendEncoded(out, text.mid(plainStart, i - plainStart));
         out += entity;
         plainStart = i + 1;
     }
-    out += text.mid(plainStart);
+    Win1252::appendEncoded(out, text.mid(plainStart));
 }
 
 QString DataPacketWriter::formatTime(QTime time)

@@ -36,11 +36,14 @@ public:
     // and says why not.
     bool writeFile(const QString &path, QString *error = nullptr) const;
 
-    static void appendEscaped(QString &out, QStringView text);
+    // The text escaped as above, in Windows-1252.
+    static void appendEscaped(QByteArray &out, QStringView text);
     static QString formatTime(QTime time);
     static QString formatDateTime(const QDateTime &dateTime);
 
 private:
     QList<FieldDef> m_fields;
-    QString m_rows;
+    // ' Name="' of each field, made once rather than for every cell.
+    QList<QByteArray> m_attributeStarts;
+    QByteArray m_rows;
 };

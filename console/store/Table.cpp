@@ -496,6 +496,49 @@ bool Table::beginInsert(bool atEnd)
     return true;
 }
 
+bool Table::addRecord(const QList<std::pair<QString, QVariant>> &values)
+{
+    if (!isOpen() || refusedWhileChanging("add a record"))
+        return false;
+    Row row { QVariantList(m_fields.size()), 0 };
+    for (const auto &[name, value] : values) {
+        const int field = fieldIndex(name);
+        if (field < 0 || m_fields.at(field).calculated) {
+            qCWarning(lcStore) << m_name << "cannot write field" << name;
+            return false;
+        }
+        row.values[field] = FieldValue::convert(m_fields.at(field), value);
+    }
+    if (m_state == State::Insert && !endEdit())
+        return false;
+    row.serial = m_nextSerial++;
+    const bool visible = passes(row.values);
+    const int storage = ordered() ? sortedPosition(row) : int(m_rows.size());
+    const int target = visible ? baseRowsBefore(storage) : -1;
+    const bool wasEmpty = m_current < 0;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (visible && notifying())
+            emit rowAboutToBeInserted(target);
+        m_rows.insert(m_rows.begin() + storage, std::move(row));
+        invalidateVisible();
+        if (!visible)
+            return true;
+        if (!wasEmpty && target <= m_current)
+            ++m_current;
+        if (notifying())
+            emit rowInserted(target);
+    }
+    if (wasEmpty) {
+        m_current = 0;
+        m_bof = m_eof = false;
+        if (notifying())
+            emit currentChanged(m_current);
+        runAfterScroll();
+    }
+    return true;
+}
+
 bool Table::edit()
 {
     if (m_state == State::Edit || m_state == State::Insert)

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // An in-memory table of typed fields with one current record, an edit state, an optional order
@@ -113,6 +114,15 @@ public:
 
     bool insert();
     bool append();
+    // Adds a record with these field values at the place the order gives it, without the
+    // insert-and-post cycle: no hook runs, the current record stays the one it was (its row
+    // number moves when the new row goes before it) and an edit in progress goes on; a record
+    // being inserted is ended first, as append() does. Views are told once, at the new row's
+    // place, so a stream of records (the access history) costs them one insertion each and
+    // never moves the operator's selection. On an empty table the new record becomes current.
+    // False, adding nothing, when the table is closed, views are being told about a change or
+    // a field name is unknown or calculated.
+    bool addRecord(const QList<std::pair<QString, QVariant>> &values);
     bool edit();
     bool post();
     void cancel();

@@ -5,10 +5,12 @@
 #include "shell/Console.h"
 #include "store/TableModel.h"
 #include "shell/ui/TFormPrincipal.h"
+#include "shell/ui/UniformRowGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -36,6 +38,13 @@ private:
     }
 
     QTableView *grid(const char *name) { return m_window->findChild<QTableView *>(QLatin1String(name)); }
+    UniformRowGrid *historyGrid() { return m_window->findChild<UniformRowGrid *>(QStringLiteral("DBGrid2")); }
+    static QHeaderView *columnsOf(QAbstractItemView *view)
+    {
+        if (auto *table = qobject_cast<QTableView *>(view))
+            return table->horizontalHeader();
+        return static_cast<UniformRowGrid *>(view)->horizontalHeader();
+    }
 
 private slots:
     void init()
@@ -317,14 +326,15 @@ private slots:
             QStringLiteral("S"), QStringLiteral("Fechadura"));
 
         for (const char *name : { "DBGrid1", "DBGrid2" }) {
-            QTableView *view = grid(name);
+            auto *view = m_window->findChild<QAbstractItemView *>(QLatin1String(name));
             m_window->pages()->setCurrentWidget(view->parentWidget());
             QVERIFY(QTest::qWaitForWindowExposed(view));
             for (int c = 0; c < view->model()->columnCount(); ++c) {
-                const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
-                QVERIFY2(view->columnWidth(c) >= needed,
+                const int needed = view->sizeHintForColumn(c);
+                const int width = columnsOf(view)->sectionSize(c);
+                QVERIFY2(width >= needed,
                     qPrintable(QStringLiteral("%1 column %2: %3 < %4")
-                                   .arg(QLatin1String(name)).arg(c).arg(view->columnWidth(c)).arg(needed)));
+                                   .arg(QLatin1String(name)).arg(c).arg(width).arg(needed)));
             }
             // Everything fits the window: no scrolling sideways.
             QVERIFY(!view->horizontalScrollBar()->isVisible());
@@ -343,7 +353,7 @@ private slots:
         list.GravaHistorico(QStringLiteral("0000000000000007"), QStringLiteral("Liberado"), at, 300, QStringLiteral("E"), QStringLiteral("Catraca"));
         list.GravaHistorico(QStringLiteral("0000000000000009"), QStringLiteral("Não Cadastrado"), at.addSecs(5), 1, QStringLiteral("S"), QStringLiteral("Catraca"));
         m_window->pages()->setCurrentIndex(4);
-        QTableView *history = grid("DBGrid2");
+        UniformRowGrid *history = historyGrid();
         QAbstractItemModel *model = history->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Funcionário"));
@@ -362,6 +372,68 @@ private slots:
         m_operator.answers.enqueue(true);
         clear->click();
         QCOMPARE(model->rowCount(), 0);
+    }
+
+    // Rows keep arriving while the operator reads the history: the row selected stays
+    // selected, and a grid scrolled down keeps showing the same rows; at the top the newest
+    // rows come into view.
+    void historyGridKeepsItsPlace()
+    {
+        AccessList &list = m_console->accessList();
+        const QDateTime at(QDate(2024, 12, 14), QTime(10, 0, 0));
+        int second = 0;
+        const auto arrive = [&](int rows) {
+            for (int i = 0; i < rows; ++i) {
+                ++second;
+                list.GravaHistorico(QStringLiteral("%1").arg(second, 16, 10, QLatin1Char('0')),
+                    QStringLiteral("Liberado"), at.addSecs(second), 1, QStringLiteral("E"),
+                    QStringLiteral("Catraca"));
+            }
+        };
+        arrive(200);
+        m_window->pages()->setCurrentIndex(4);
+        UniformRowGrid *history = historyGrid();
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QAbstractItemModel *model = history->model();
+        const auto badgeAt = [model](int row) { return model->index(row, 1).data().toString(); };
+
+        QCOMPARE(history->firstVisibleRow(), 0);
+        arrive(3);
+        QCOMPARE(history->firstVisibleRow(), 0);
+        QCOMPARE(badgeAt(0), QStringLiteral("0000000000000203"));
+
+        history->setFocus();
+        QTest::keyClick(history, Qt::Key_Home);
+        QCOMPARE(badgeAt(history->currentIndex().row()), QStringLiteral("0000000000000203"));
+        QTest::keyClick(history, Qt::Key_End);
+        const QString chosen = badgeAt(history->currentIndex().row());
+        QCOMPARE(chosen, QStringLiteral("0000000000000001"));
+        const int first = history->firstVisibleRow();
+        QVERIFY(first > 0);
+        const QString topShown = badgeAt(first);
+        arrive(5);
+        QCOMPARE(badgeAt(history->currentIndex().row()), chosen);
+        QCOMPARE(history->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(badgeAt(history->selectionModel()->selectedRows().first().row()), chosen);
+        QCOMPARE(history->firstVisibleRow(), first + 5);
+        QCOMPARE(badgeAt(history->firstVisibleRow()), topShown);
+        QCOMPARE(m_console->tables().historico().text(QStringLiteral("Cracha")), chosen);
+
+        // A click picks the row under the mouse, and the table follows.
+        const QRect second5 = history->visualRect(model->index(history->firstVisibleRow() + 1, 0));
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, second5.center());
+        QCOMPARE(m_console->tables().historico().currentRow(), history->firstVisibleRow() + 1);
+        QCOMPARE(history->indexAt(second5.center()).row(), history->firstVisibleRow() + 1);
+
+        // A row deleted above the rows in view, while the page is away, leaves them in view:
+        // the grid opens where it was left.
+        const QString stillShown = badgeAt(history->firstVisibleRow());
+        m_window->pages()->setCurrentIndex(0);
+        m_console->tables().historico().first();
+        QVERIFY(m_console->tables().historico().deleteRecord());
+        m_window->pages()->setCurrentIndex(4);
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QCOMPARE(badgeAt(history->firstVisibleRow()), stillShown);
     }
 };
 

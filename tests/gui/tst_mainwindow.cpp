@@ -7,6 +7,7 @@
 #include "config/ui/TFormTexto.h"
 #include "link/ui/SerialSetupDialog.h"
 #include "shell/Console.h"
+#include "tables/TableTransfers.h"
 #include "settings/SettingsCatalog.h"
 #include "shell/ui/TFormPrincipal.h"
 
@@ -659,13 +660,22 @@ private slots:
         if (folder.isEmpty())
             QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the pages");
         QDir().mkpath(folder);
+        TableTransfers &tables = m_console->tableTransfers();
+        tables.offlineList().generate(QStringLiteral("3"));
+        tables.timeTables().generate(QStringLiteral("2"));
+        tables.bellSchedules().generate(QStringLiteral("2"));
+        tables.satList().generate(QStringLiteral("3"));
         Table &lista = m_console->tables().lista();
         QVERIFY(lista.insert());
         lista.setValue("Cracha", QStringLiteral("12345"));
         lista.setValue("Nome", QStringLiteral("MARIA SILVA"));
         QVERIFY(lista.post());
-        m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"), QStringLiteral("Liberado"),
-            m_clock.now(), 1, QStringLiteral("E"), QStringLiteral("Catraca"));
+        // Enough history to fill its grid, the newest on top.
+        for (int i = 0; i < 40; ++i)
+            m_console->accessList().GravaHistorico(QStringLiteral("0000000000012345"),
+                i % 7 ? QStringLiteral("Liberado") : QStringLiteral("Não Cadastrado"),
+                m_clock.now().addSecs(i * 17), 1 + i % 3, i % 2 ? QStringLiteral("E") : QStringLiteral("S"),
+                QStringLiteral("Catraca"));
         // No model (the first run) and then every model; page 1 also with the Ethernet panel.
         for (int model = -1; model < SettingsCatalog::terminalModels().size(); ++model) {
             if (model >= 0)
@@ -688,6 +698,12 @@ private slots:
             interfaceList->setCurrentIndex(0);
             emit interfaceList->activated(0);
         }
+        // The SAT page, which every model hides.
+        QTabWidget *pages = m_window->pages();
+        pages->setTabVisible(pages->count() - 1, true);
+        pages->setCurrentIndex(pages->count() - 1);
+        QVERIFY(picture().save(QStringLiteral("%1/page-sat.png").arg(folder)));
+        pages->setTabVisible(pages->count() - 1, false);
         // The hidden service frame, as Ctrl+Alt+B shows it.
         settings().setVisible("gbRotate", true);
         m_window->pages()->setCurrentIndex(2);

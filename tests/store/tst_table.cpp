@@ -114,6 +114,10 @@ private slots:
     void modelFollowsChanges_data();
     void modelFollowsChanges();
     void modelEditsThroughTable();
+    void addRecordLeavesTheCurrentRecord_data();
+    void addRecordLeavesTheCurrentRecord();
+    void addRecordOnAnEmptyTableBecomesCurrent();
+    void addRecordRefusesUnknownFields();
     void randomOperationsMatchReference_data();
     void randomOperationsMatchReference();
     void consoleTables_data();
@@ -1124,6 +1128,102 @@ void TestTable::modelFollowsChanges()
     table->close();
     step("close");
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTable::addRecordLeavesTheCurrentRecord_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("key");
+    for (const auto &[name, order] : { std::pair { "as stored", Order::AsStored },
+             std::pair { "ascending", Order::Ascending }, std::pair { "descending", Order::Descending } }) {
+        for (const bool filtered : { false, true }) {
+            for (const bool editing : { false, true }) {
+                // "10" sorts before the current record ("12"), "19" after it, "5" is filtered out.
+                for (const QString &key : { u"10"_s, u"19"_s, u"5"_s }) {
+                    QTest::addRow("%s%s%s, key %s", name, filtered ? ", filtered" : "",
+                        editing ? ", editing" : "", qPrintable(key))
+                        << int(order) << filtered << editing << key;
+                }
+            }
+        }
+    }
+}
+
+void TestTable::addRecordLeavesTheCurrentRecord()
+{
+    QFETCH(int, order);
+    QFETCH(bool, filtered);
+    QFETCH(bool, editing);
+    QFETCH(QString, key);
+
+    // The same rows built twice: once with addRecord, once through insert and post; the rows
+    // a view sees must be the same, and only the first keeps its current record.
+    auto table = makeTable(Order(order));
+    auto reference = makeTable(Order(order));
+    for (Table *t : { table.get(), reference.get() }) {
+        if (filtered) {
+            t->setFilterText(u"Key like '1%'"_s);
+            t->setFiltered(true);
+        }
+        const QStringList keys { u"15"_s, u"12"_s, u"18"_s, u"11"_s };
+        for (int i = 0; i < keys.size(); ++i)
+            QVERIFY(addRow(*t, i + 1, keys.at(i)));
+    }
+    QVERIFY(table->locate(u"Id"_s, 2));
+    if (editing)
+        QVERIFY(table->setText(u"Cracha"_s, u"EDITADO"_s));
+    TableModel model(table.get(), { { u"Id"_s, u"Id"_s }, { u"Key"_s, u"Chave"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(table.get(), &Table::currentChanged);
+
+    QVERIFY(table->addRecord({ { u"Id"_s, 9 }, { u"Key"_s, key } }));
+    QVERIFY(addRow(*reference, 9, key));
+
+    QCOMPARE(visibleIds(*table), visibleIds(*reference));
+    const bool shown = !filtered || key.startsWith(u'1');
+    QCOMPARE(inserted.count(), shown ? 1 : 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(table->integer(u"Id"_s), 2);
+    QCOMPARE(table->state(), editing ? Table::State::Edit : Table::State::Browse);
+    compareModel(model, *table);
+    if (editing) {
+        QVERIFY(table->post());
+        QVERIFY(table->locate(u"Id"_s, 2));
+        QCOMPARE(table->text(u"Cracha"_s), u"EDITADO"_s);
+        QVERIFY(table->locate(u"Id"_s, 9) == shown);
+        if (shown)
+            QVERIFY(table->text(u"Cracha"_s).isEmpty());
+    }
+}
+
+void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
+{
+    auto table = makeTable(Order::Descending);
+    QSignalSpy moved(table.get(), &Table::currentChanged);
+    QVERIFY(table->addRecord({ { u"Id"_s, 1 }, { u"Key"_s, u"1"_s } }));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(table->currentRow(), 0);
+    QVERIFY(!table->eof());
+    QCOMPARE(table->integer(u"Id"_s), 1);
+    QVERIFY(table->addRecord({ { u"Id"_s, 2 }, { u"Key"_s, u"2"_s } }));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(visibleIds(*table), (QList<int> { 2, 1 }));
+    QCOMPARE(table->currentRow(), 1);
+    QCOMPARE(table->integer(u"Id"_s), 1);
+}
+
+void TestTable::addRecordRefusesUnknownFields()
+{
+    auto table = makeTable(Order::AsStored);
+    QVERIFY(!table->addRecord({ { u"Id"_s, 1 }, { u"Nope"_s, 2 } }));
+    QCOMPARE(table->recordCount(), 0);
+    table->close();
+    QVERIFY(!table->addRecord({ { u"Id"_s, 1 } }));
 }
 
 void TestTable::modelEditsThroughTable()

@@ -626,8 +626,31 @@ void SimulatedTerminal::handleCommand(const QByteArray &line)
         m_rowInTransfer = 0;
         m_rowsAnnounced = count.value_or(-1);
         m_receivingRows = m_rowsAnnounced != 0;
+        m_rowsKind = TableMemory::ofAnnouncement(command.code);
+        m_tables.clear(*m_rowsKind);
         emit rowsAnnounced(command.code, m_rowsAnnounced);
+    } else if (const auto requested = TableMemory::ofRequest(command.code)) {
+        if (answering())
+            sendTable(*requested);
     }
+}
+
+void SimulatedTerminal::sendTable(TableMemory::Kind kind)
+{
+    if (sendRaw(reply(TableMemory::requestCode(kind))))
+        streamUnits(m_tables.records(kind));
+}
+
+bool SimulatedTerminal::startSatSend()
+{
+    if (!sendRaw(reply(TableMemory::announcementCode(TableMemory::Kind::Sat))))
+        return false;
+    m_rowInTransfer = 0;
+    m_rowsAnnounced = -1;
+    m_receivingRows = true;
+    m_rowsKind = TableMemory::Kind::Sat;
+    m_tables.clear(TableMemory::Kind::Sat);
+    return true;
 }
 
 void SimulatedTerminal::handleRow(const QByteArray &line)
@@ -635,6 +658,8 @@ void SimulatedTerminal::handleRow(const QByteArray &line)
     m_rows.append(line);
     const int row = ++m_rowInTransfer;
     const QByteArray answer = rowReply(row);
+    if (m_rowsKind && answer == QByteArray(1, kAck))
+        m_tables.add(*m_rowsKind, line);
     if (!answer.isEmpty())
         sendRaw(answer);
     emit rowReceived(row, line);

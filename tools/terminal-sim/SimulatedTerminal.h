@@ -4,6 +4,7 @@
 #include "FailureMode.h"
 #include "ModuleHandOver.h"
 #include "ParameterMemory.h"
+#include "TableMemory.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -192,6 +193,15 @@ public:
     ModuleHandOver &moduleHandOver() { return m_moduleHandOver; }
     const ParameterMemory &parameters() const { return m_parameters; }
 
+    // The offline tables it keeps: each announced transfer replaces its table with the rows it
+    // acknowledges; a request (41, 43, 49, 61) is answered with its code and the table's
+    // records, streamed as by streamUnits.
+    TableMemory &tables() { return m_tables; }
+    // The SAT transfers a terminal starts by itself: message 60 (the console then sends its
+    // list, taken as rows until the next command) and message 61 followed by the stored list.
+    bool startSatSend();
+    void startSatReceive() { sendTable(TableMemory::Kind::Sat); }
+
     // Complete lines received, without their carriage return, and the control bytes "$",
     // 0x06 and 0xAA that arrived on their own, each as a one-byte entry, in arrival order.
     QList<QByteArray> receivedLines() const { return m_lines; }
@@ -255,6 +265,7 @@ private:
     void handleCommand(const QByteArray &line);
     void handleRow(const QByteArray &line);
     void leaveRows();
+    void sendTable(TableMemory::Kind kind);
     QByteArray rowReply(int row);
     void sendStreamStep();
     void failStream(const QString &reason);
@@ -301,6 +312,8 @@ private:
     QByteArray m_pendingBlock;
     QTimer m_goAheadTimer;
 
+    TableMemory m_tables;
+    std::optional<TableMemory::Kind> m_rowsKind;
     bool m_receivingRows = false;
     int m_rowsAnnounced = -1; // -1: until the next command
     int m_rowInTransfer = 0;

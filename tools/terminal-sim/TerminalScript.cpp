@@ -1,6 +1,7 @@
 #include "TerminalScript.h"
 
 #include "SimulatedTerminal.h"
+#include "Win1252.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -196,6 +197,21 @@ TerminalScript::Parsed TerminalScript::parseLine(const QString &line)
         step.text = words.at(1);
         step.checksum = check == u"good" ? SimulatedTerminal::FingerprintChecksum::Good
                                          : SimulatedTerminal::FingerprintChecksum::Bad;
+    } else if (word == u"table") {
+        const QString rest = trimmed.mid(word.size()).trimmed();
+        const QString wrong = QStringLiteral("table needs list, timetables, bells or sat and a record of its length");
+        const auto table = TableMemory::parseName(rest.section(u' ', 0, 0));
+        if (argc < 2 || !table)
+            return { {}, wrong };
+        step.kind = Step::Kind::TableRecord;
+        step.table = table.value();
+        step.bytes = Win1252::encode(rest.mid(rest.indexOf(u' ') + 1));
+        if (step.bytes.size() != TableMemory::recordLength(step.table))
+            return { {}, wrong };
+    } else if (word == u"sat-send" || word == u"sat-receive") {
+        if (argc != 0)
+            return { {}, QStringLiteral("%1 takes nothing more").arg(word) };
+        step.kind = word == u"sat-send" ? Step::Kind::SatSend : Step::Kind::SatReceive;
     } else {
         step.kind = Step::Kind::Message;
         step.text = text;
@@ -316,6 +332,14 @@ bool TerminalScript::run(const Step &step)
         return m_terminal.requestTicket();
     case Step::Kind::Printer:
         return m_terminal.reportPrinter(step.printer);
+    case Step::Kind::TableRecord:
+        m_terminal.tables().add(step.table, step.bytes);
+        return true;
+    case Step::Kind::SatSend:
+        return m_terminal.startSatSend();
+    case Step::Kind::SatReceive:
+        m_terminal.startSatReceive();
+        return true;
     case Step::Kind::Fingerprint:
         if (!m_terminal.sendFingerprint(step.text, step.checksum))
             return false;

@@ -30,6 +30,11 @@
 //   fingerprint <direction> good|bad
 //                        announce a finger, send its block after the console's go-ahead and
 //                        go on once it is sent or has given up
+//   table <name> <record>
+//                        add a record to the terminal's table (list, timetables, bells, sat),
+//                        sent back when the console asks for that table
+//   sat-send             message 60: the console sends its SAT list, taken as rows
+//   sat-receive          message 61 and the stored SAT list, streamed as units
 //   anything else        a message line, sent with a carriage return; "{N}" in it becomes the
 //                        terminal's own number
 // Nothing is sent while the terminal is not connected: the script holds until it is.
@@ -54,6 +59,9 @@ public:
             Ticket,
             Printer,
             Fingerprint,
+            TableRecord,
+            SatSend,
+            SatReceive,
         };
         Kind kind = Kind::Message;
         QString line; // as written, for the messages about it
@@ -68,6 +76,7 @@ public:
         SimulatedTerminal::Door door = SimulatedTerminal::Door::Main;
         SimulatedTerminal::DoorState doorState = SimulatedTerminal::DoorState::Closed;
         QStringList values; // Counters
+        TableMemory::Kind table = TableMemory::Kind::List; // TableRecord
         SimulatedTerminal::PrinterStatus printer = SimulatedTerminal::PrinterStatus::Ok;
         SimulatedTerminal::FingerprintChecksum checksum
             = SimulatedTerminal::FingerprintChecksum::Good;

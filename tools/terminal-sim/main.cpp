@@ -138,6 +138,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Start with this parameter block: the command (07 or 47) and its fields, "
                        "each ended by \";\"."),
         QStringLiteral("BLOCK"));
+    const QCommandLineOption tableOption(QStringLiteral("table"),
+        QStringLiteral("Start with the records of FILE (one per line) in a table: list, "
+                       "timetables, bells or sat. May be given once per table."),
+        QStringLiteral("NAME=FILE"));
     const QCommandLineOption stdinOption(QStringLiteral("stdin"),
         QStringLiteral("Read lines from standard input even when it is a terminal."));
     const QCommandLineOption eofOption(QStringLiteral("exit-on-eof"),
@@ -146,7 +150,7 @@ int main(int argc, char *argv[])
         QStringLiteral("quiet"), QStringLiteral("Print only errors."));
     parser.addOptions({ tcpOption, serialOption, numberOption, countOption, scriptOption,
         failureOption, seedOption, fingerprintSeedOption, goAheadOption, giveUpOption,
-        paramsOption, stdinOption, eofOption, quietOption });
+        paramsOption, tableOption, stdinOption, eofOption, quietOption });
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -225,6 +229,13 @@ int main(int argc, char *argv[])
             QString error;
             if (!station.terminal->parameters().storeText(parser.value(paramsOption), &error)) {
                 fail(QStringLiteral("--params: %1").arg(error));
+                return kExitUsage;
+            }
+        }
+        for (const QString &table : parser.values(tableOption)) {
+            QString error;
+            if (!station.terminal->tables().loadOption(table, &error)) {
+                fail(QStringLiteral("--table: %1").arg(error));
                 return kExitUsage;
             }
         }

@@ -11,6 +11,11 @@
 #include "shell/ui/MaintenancePage.h"
 #include "shell/ui/SettingsBinder.h"
 #include "shell/ui/TablePages.h"
+#include "tables/ui/BellSchedulesPage.h"
+#include "tables/ui/OfflineListPage.h"
+#include "tables/ui/SatListPage.h"
+#include "tables/ui/SendProgress.h"
+#include "tables/ui/TimeTablesPage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,7 +82,9 @@ void TFormPrincipal::buildPages()
     m_pages->addTab(buildCommunicationPage(*m_binder), QStringLiteral("Comunicação"));
     m_pages->addTab(buildConfigurationPage(*m_binder), QStringLiteral("Configurações"));
     m_pages->addTab(buildMaintenancePage(*m_binder), QStringLiteral("Manutenção / Coleta"));
-    ConsoleTables &tables = m_console.tables();
+    TableTransfers &transfers = m_console.tableTransfers();
+    const TablePageTools tools = tablePageTools(m_console.operatorUi());
+    new SendProgress(transfers.sender(), this);
     m_pages->addTab(buildAccessListPage(m_console.accessList(), m_console.operatorUi()),
         QStringLiteral("Lista de Acesso"));
     m_pages->addTab(buildHistoryPage(m_console.accessList(), m_console.operatorUi()),
@@ -88,10 +95,10 @@ void TFormPrincipal::buildPages()
         const char *element;
     };
     const RulePage rulePages[] = {
-        { buildOfflineListPage(tables.listaCad()), "Lista Offline", "tsListaOffline" },
-        { buildTimeTablesPage(tables.horarios()), "Horários", "tsHorarios" },
-        { buildBellSchedulesPage(tables.sinaleiros()), "Sinaleiros", "tsSinaleiros" },
-        { buildSatListPage(tables.listaSAT()), "SAT", "tsSAT" },
+        { buildOfflineListPage(transfers), "Lista Offline", "tsListaOffline" },
+        { buildTimeTablesPage(transfers, tools), "Horários", "tsHorarios" },
+        { buildBellSchedulesPage(transfers, tools), "Sinaleiros", "tsSinaleiros" },
+        { buildSatListPage(transfers), "SAT", "tsSAT" },
     };
     for (const RulePage &p : rulePages) {
         m_pages->addTab(p.page, QString::fromUtf8(p.caption));

@@ -6,6 +6,7 @@
 #include "shell/ui/ChoiceDelegate.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/TableNavigator.h"
+#include "shell/ui/UniformRowGrid.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace {
 
@@ -31,17 +34,17 @@ struct GridColumn {
 // Columns as wide as what they hold: measured from the fields and the texts they are known
 // to hold, never from the rows, since a history can hold a million of them. A column of
 // names (a long text field without a known widest text) takes whatever the others leave.
-void sizeColumns(QTableView &grid, const Table &table, const QList<GridColumn> &columns)
+void sizeColumns(QAbstractItemView &grid, QHeaderView *header, const Table &table,
+    const QList<GridColumn> &columns)
 {
     // Badges and display lines are 16 characters and read best whole.
     constexpr int kWholeChars = 16;
     // Room for the cell's margins and the grid line.
     constexpr int kPadding = 8;
     const QFontMetrics metrics = grid.fontMetrics();
-    QFont titleFont = grid.horizontalHeader()->font();
+    QFont titleFont = header->font();
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
-    QHeaderView *header = grid.horizontalHeader();
     bool stretched = false;
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn &column = columns.at(c);
@@ -69,11 +72,14 @@ void sizeColumns(QTableView &grid, const Table &table, const QList<GridColumn> &
                 break;
             }
         }
-        grid.setColumnWidth(c, qMax(text, titleMetrics.horizontalAdvance(column.title)) + kPadding);
+        header->resizeSection(c, qMax(text, titleMetrics.horizontalAdvance(column.title)) + kPadding);
     }
     header->setStretchLastSection(!stretched);
 }
 
+// A grid of whole-row selection over the table's columns: a QTableView, or for a table that
+// grows without end a UniformRowGrid.
+template <class Grid = QTableView>
 QWidget *gridPage(const QString &title, Table &table, const QList<GridColumn> &columns,
     const QString &gridName)
 {
@@ -86,7 +92,7 @@ QWidget *gridPage(const QString &title, Table &table, const QList<GridColumn> &c
         heading->setFont(bold);
         layout->addWidget(heading);
     }
-    auto *grid = new QTableView;
+    auto *grid = new Grid;
     grid->setObjectName(gridName);
     QList<TableModel::Column> modelColumns;
     for (const GridColumn &column : columns)
@@ -96,9 +102,14 @@ QWidget *gridPage(const QString &title, Table &table, const QList<GridColumn> &c
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
-    sizeColumns(*grid, table, columns);
-    grid->verticalHeader()->hide();
+    const int rowHeight = grid->fontMetrics().height() + 4;
+    if constexpr (std::is_same_v<Grid, QTableView>) {
+        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+        grid->verticalHeader()->hide();
+    } else {
+        grid->setRowHeight(rowHeight);
+    }
+    sizeColumns(*grid, grid->horizontalHeader(), table, columns);
     layout->addWidget(grid);
     return page;
 }
@@ -134,7 +145,7 @@ QWidget *buildAccessListPage(AccessList &list, Operator &op)
 
 QWidget *buildHistoryPage(AccessList &list, Operator &op)
 {
-    QWidget *page = gridPage(QStringLiteral("Historico de Acessos"), list.historico(),
+    QWidget *page = gridPage<UniformRowGrid>(QStringLiteral("Historico de Acessos"), list.historico(),
         // Directions are a letter or a short word; outcomes include the fingerprint ones;
         // terminal kinds are at most a model's name.
         { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá"), kBadge },
@@ -144,7 +155,7 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
             { "funcionario", QStringLiteral("Funcionário") },
             { "TipoTerminal", "TipoTerminal", QStringLiteral("Terminal ZPT II") } },
         QStringLiteral("DBGrid2"));
-    QTableView *grid = findGrid(page, QStringLiteral("DBGrid2"));
+    auto *grid = page->findChild<UniformRowGrid *>(QStringLiteral("DBGrid2"));
     using Nav = TableNavigator;
     auto *navigator = new TableNavigator(list.historico(), *grid, op,
         Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Delete);
@@ -158,37 +169,17 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
     return page;
 }
 
-QWidget *buildOfflineListPage(Table &listaCad)
+TablePageTools tablePageTools(Operator &op)
 {
-    return gridPage({}, listaCad,
-        { { "Codigo", QStringLiteral("Código"), kBadge }, { "Nome", "Nome" },
-            { "Horario", QStringLiteral("Horário") }, { "Leitores", "Leitores" },
-            { "Libterminal", "Liberado" } },
-        QStringLiteral("dbgListaCad"));
-}
-
-QWidget *buildTimeTablesPage(Table &horarios)
-{
-    QList<GridColumn> columns { { "NumTabela", "Tabela" } };
-    for (int period = 1; period <= 3; ++period) {
-        for (const char *time : { "PerEntIni", "PerEntFim", "PerSaiIni", "PerSaiFim" }) {
-            const QString field = QString::number(period) + QLatin1String(time);
-            columns.append({ field, field });
-        }
-    }
-    return gridPage({}, horarios, columns, QStringLiteral("DBGridEh1"));
-}
-
-QWidget *buildBellSchedulesPage(Table &sinaleiros)
-{
-    return gridPage({}, sinaleiros,
-        { { "DiaSemana", "Dia da Semana" }, { "Hora", QStringLiteral("Horário do Toque") },
-            { "Duracao", QStringLiteral("Duração (Segundos)") } },
-        QStringLiteral("DBGrid4"));
-}
-
-QWidget *buildSatListPage(Table &listaSAT)
-{
-    return gridPage({}, listaSAT, { { "Cracha", QStringLiteral("Crachá"), kBadge } },
-        QStringLiteral("dbgListaSAT"));
+    return { [&op](Table &table, QAbstractItemView &grid, TablePageTools::NavigatorButtons shown) {
+        using Nav = TableNavigator;
+        Nav::Buttons buttons;
+        buttons.setFlag(Nav::Prior, shown.prior);
+        buttons.setFlag(Nav::Next, shown.next);
+        buttons.setFlag(Nav::Insert, shown.insert);
+        buttons.setFlag(Nav::Delete, shown.remove);
+        buttons.setFlag(Nav::Edit, shown.edit);
+        buttons.setFlag(Nav::Post, shown.post);
+        return static_cast<QWidget *>(new TableNavigator(table, grid, op, buttons));
+    } };
 }

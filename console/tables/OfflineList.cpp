@@ -1,0 +1,168 @@
+#include "tables/OfflineList.h"
+
+#include "Packets.h"
+#include "Win1252.h"
+#include "operator/Operator.h"
+#include "store/Table.h"
+#include "tables/Quantity.h"
+
+namespace {
+
+const QString kCodigo = QStringLiteral("Codigo");
+const QString kNome = QStringLiteral("Nome");
+const QString kHorario = QStringLiteral("Horario");
+const QString kLibterminal = QStringLiteral("Libterminal");
+const QString kLeitores = QStringLiteral("Leitores");
+constexpr int kNameWidth = 16;
+
+} // namespace
+
+OfflineList::OfflineList(Table &listaCad, Operator &op, QObject *parent)
+    : QObject(parent)
+    , m_table(listaCad)
+    , m_operator(op)
+{
+    m_table.setAfterScroll([this] { afterScroll(); });
+}
+
+void OfflineList::setMode(Mode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    emit modeChanged();
+}
+
+void OfflineList::novo()
+{
+    if (m_table.state() == Table::State::Edit || m_table.state() == Table::State::Insert)
+        return;
+    if (!m_table.insert())
+        return;
+    // The caption and the other buttons stay as they were: an insertion is left with
+    // "Gravar", or with "Editar" and then "Cancelar".
+    m_mode = Mode::Inserting;
+    emit modeChanged();
+}
+
+void OfflineList::editarCancelar()
+{
+    if (m_mode != Mode::Editing) {
+        m_table.edit();
+        setMode(Mode::Editing);
+        return;
+    }
+    m_table.cancel();
+    setMode(Mode::Browsing);
+}
+
+void OfflineList::gravar(const Entry &entry)
+{
+    m_table.setText(kCodigo, entry.codigo);
+    m_table.setText(kNome, entry.nome);
+    m_table.setText(kHorario, entry.horario);
+    m_table.setText(kLibterminal, entry.libterminal);
+    m_table.setText(kLeitores,
+        QStringLiteral("%1").arg(CalculaLeitoresLiberados(entry.readers).toInt(), 2, 16,
+                                QLatin1Char('0')).toUpper());
+    m_table.post();
+    setMode(Mode::Browsing);
+}
+
+void OfflineList::excluir()
+{
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?")))
+        m_table.deleteRecord();
+}
+
+void OfflineList::limpar()
+{
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?")))
+        m_table.emptyTable();
+}
+
+void OfflineList::generate(const QString &quantity)
+{
+    const std::optional<int> count = readQuantity(quantity, m_operator);
+    if (!count)
+        return;
+    m_table.disableControls();
+    for (int i = 1; i <= *count; ++i) {
+        m_table.insert();
+        m_table.setText(kCodigo, QStringLiteral("%1").arg(i, kBadgeWidth, 10, QLatin1Char('0')));
+        m_table.setText(kNome, QStringLiteral("Nome %1").arg(i, 11, 10, QLatin1Char('0')));
+        m_table.setText(kHorario, QStringLiteral("01"));
+        m_table.setText(kLeitores, QStringLiteral("03"));
+        m_table.setText(kLibterminal, QStringLiteral("01"));
+        m_table.post();
+    }
+    m_table.enableControls();
+}
+
+QString OfflineList::record(const QString &codigo, const QString &nome, const QString &horario,
+    const QString &leitores, const QString &libterminal)
+{
+    return codigo + RPad(nome, kNameWidth) + horario + leitores + libterminal;
+}
+
+QString OfflineList::record(int visibleRow) const
+{
+    auto field = [&](const QString &name) {
+        return m_table.textAt(visibleRow, m_table.fieldIndex(name));
+    };
+    return record(field(kCodigo), field(kNome), field(kHorario), field(kLeitores),
+        field(kLibterminal));
+}
+
+void OfflineList::receive(const QByteArray &unit)
+{
+    const QString text = Win1252::decode(unit);
+    m_table.insert();
+    m_table.setText(kCodigo, text.mid(0, 16));
+    m_table.setText(kNome, text.mid(16, 16));
+    m_table.setText(kHorario, text.mid(32, 2));
+    m_table.setText(kLeitores, text.mid(34, 2));
+    m_table.setText(kLibterminal, text.mid(36, 2));
+    m_table.post();
+}
+
+QString OfflineList::CalculaLeitoresLiberados(const Readers &checked)
+{
+    int mask = 0;
+    for (int bit = 0; bit < kReaderCount; ++bit) {
+        if (checked[bit])
+            mask |= 1 << bit;
+    }
+    return QString::number(mask);
+}
+
+std::optional<OfflineList::Readers> OfflineList::MarcaLeitoresLiberados(const QString &mask)
+{
+    bool ok = false;
+    const qlonglong value = mask.toLongLong(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    int remaining = int(value & 0xFF);
+    Readers readers {};
+    for (int bit = kReaderCount - 1; bit >= 0; --bit) {
+        const int weight = 1 << bit;
+        if (remaining / weight == 1) {
+            readers[bit] = true;
+            remaining -= weight;
+        }
+    }
+    return readers;
+}
+
+void OfflineList::afterScroll()
+{
+    const QString mask = m_table.text(kLeitores);
+    if (mask.isEmpty())
+        return;
+    if (const std::optional<Readers> readers = MarcaLeitoresLiberados(mask)) {
+        emit readersShown(*readers);
+        return;
+    }
+    m_operator.notify(QStringLiteral("Erro"),
+        QStringLiteral("'$%1' is not a valid integer value").arg(mask), MessageIcon::Error);
+}

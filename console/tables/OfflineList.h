@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class Operator;
+class Table;
+
+// The offline registration list (cdsListaCad) that a second-generation terminal keeps to
+// decide accesses on its own: the page's editing states, generation of test rows, the reader
+// mask of the seven check boxes and the 38-character record that travels both ways.
+class OfflineList : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kRecordLength = 38;
+    static constexpr int kReaderCount = 7;
+    using Readers = std::array<bool, kReaderCount>;
+    static inline const QString kEditar = QStringLiteral("Editar");
+    static inline const QString kCancelar = QStringLiteral("Cancelar");
+
+    // Browsing: inputs disabled. Inserting (after "Novo") and Editing (after "Editar"): the
+    // inputs take a row.
+    enum class Mode { Browsing, Inserting, Editing };
+
+    // What the four inputs and the seven boxes hold.
+    struct Entry {
+        QString codigo;
+        QString nome;
+        QString horario;
+        QString libterminal;
+        Readers readers {};
+    };
+
+    OfflineList(Table &listaCad, Operator &op, QObject *parent = nullptr);
+
+    Table &table() const { return m_table; }
+    Mode mode() const { return m_mode; }
+    bool inputsEnabled() const { return m_mode != Mode::Browsing; }
+    QString editCaption() const { return m_mode == Mode::Editing ? kCancelar : kEditar; }
+    // "Novo" and "Excluir" are disabled while a row is edited.
+    bool novoExcluirEnabled() const { return m_mode != Mode::Editing; }
+
+    // "Novo": a new empty row before the current one; nothing while one is being entered.
+    void novo();
+    // "Editar" / "Cancelar".
+    void editarCancelar();
+    // "Gravar": the inputs and boxes into the row, posted.
+    void gravar(const Entry &entry);
+    // "Excluir" and "Limpar", each after its question.
+    void excluir();
+    void limpar();
+    // "Gerar": that many numbered rows added; a quantity that is not a number shows the
+    // conversion error and adds nothing.
+    void generate(const QString &quantity);
+
+    // The wire record of a visible row, without the carriage return.
+    QString record(int visibleRow) const;
+    static QString record(const QString &codigo, const QString &nome, const QString &horario,
+        const QString &leitores, const QString &libterminal);
+    // A unit received from the terminal, added as a new row.
+    void receive(const QByteArray &unit);
+
+    // The mask of the checked boxes (box i stands for bit i), as decimal text.
+    static QString CalculaLeitoresLiberados(const Readers &checked);
+    // The boxes a mask text checks: the text read as hexadecimal, its low 8 bits, then from
+    // bit 6 down a box is checked when what remains divided by its bit value is exactly 1
+    // (and that value is taken off). Nothing when the text is not hexadecimal.
+    static std::optional<Readers> MarcaLeitoresLiberados(const QString &mask);
+
+signals:
+    void modeChanged();
+    // Another row became current and its mask is to be shown in the boxes.
+    void readersShown(const OfflineList::Readers &readers);
+
+private:
+    void setMode(Mode mode);
+    void afterScroll();
+
+    Table &m_table;
+    Operator &m_operator;
+    Mode m_mode = Mode::Browsing;
+};

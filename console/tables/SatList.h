@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class Operator;
+class Table;
+
+// The SAT list (cdsListaSAT): badge numbers kept sorted as text, each padded to 16 digits
+// before it is stored, and sent or received as 16 characters.
+class SatList : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kRecordLength = 16;
+
+    SatList(Table &listaSAT, Operator &op, QObject *parent = nullptr);
+
+    Table &table() const { return m_table; }
+
+    // "Salvar": the typed badge added when there is one. The input is to be emptied after.
+    void salvar(const QString &badge);
+    // "Gerar": badges 1 to the quantity added.
+    void generate(const QString &quantity);
+    // "Excluir" and "Limpar", each after its question.
+    void excluir();
+    void limpar();
+
+    QString record(int visibleRow) const;
+    void receive(const QByteArray &unit);
+
+private:
+    void add(const QString &badge);
+
+    Table &m_table;
+    Operator &m_operator;
+};

@@ -1,0 +1,174 @@
+#include "tables/TableTransfers.h"
+
+#include "Packets.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "operator/Operator.h"
+#include "store/ConsoleTables.h"
+#include "store/Table.h"
+
+TableTransfers::TableTransfers(ConsoleTables &tables, Settings &settings, TerminalLink &link,
+    TrafficLog &log, Operator &op, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_link(link)
+    , m_log(log)
+    , m_operator(op)
+    , m_offlineList(tables.listaCad(), op)
+    , m_timeTables(tables.horarios(), settings, op)
+    , m_bells(tables.sinaleiros(), op)
+    , m_sat(tables.listaSAT(), op)
+    , m_sender(link, op)
+{
+}
+
+QString TableTransfers::announcement(const QString &terminal, int code, int count)
+{
+    return QStringLiteral("%1;%2;%3;")
+        .arg(terminal, twoDigits(code))
+        .arg(count, kCountDigits, 10, QLatin1Char('0'));
+}
+
+void TableTransfers::announce(int code, int count)
+{
+    m_link.EscrevePorta(CompletaPacote(announcement(m_link.terminalPrefix(), code, count)),
+        m_link.addressedChannel());
+}
+
+void TableTransfers::request(int code)
+{
+    m_link.EscrevePorta(CompletaPacote(m_link.terminalPrefix() + u';' + twoDigits(code) + u';'),
+        m_link.addressedChannel());
+}
+
+bool TableTransfers::refuse(const std::optional<QString> &problem)
+{
+    if (!problem)
+        return false;
+    m_operator.inform(QStringLiteral("Atenção"), *problem + QStringLiteral("\nNada foi enviado."));
+    return true;
+}
+
+void TableTransfers::btnEnviarListaClick()
+{
+    if (!m_sender.isRunning())
+        announce(SendList, m_offlineList.table().recordCount());
+}
+
+void TableTransfers::btnReceberListaClick()
+{
+    request(ReceiveList);
+}
+
+void TableTransfers::btnEnviarHorClick()
+{
+    if (m_sender.isRunning())
+        return;
+    if (refuse(m_timeTables.sendProblem()))
+        return;
+    m_timeTables.showAll();
+    announce(SendTimeTables, m_timeTables.table().recordCount() / TimeTables::kDays);
+}
+
+void TableTransfers::btnReceberHorClick()
+{
+    request(ReceiveTimeTables);
+}
+
+void TableTransfers::btnEnvSinaleirosClick()
+{
+    if (m_sender.isRunning() || refuse(m_bells.sendProblem()))
+        return;
+    announce(SendBells, m_bells.table().recordCount());
+}
+
+void TableTransfers::btnRecSinaleirosClick()
+{
+    request(ReceiveBells);
+}
+
+void TableTransfers::btnEnviarListaSATClick()
+{
+    if (!m_sender.isRunning())
+        announce(SendSatList, m_sat.table().recordCount());
+}
+
+void TableTransfers::btnReceberListaSATClick()
+{
+    request(ReceiveSatList);
+}
+
+void TableTransfers::readyForRows(int code, int channel)
+{
+    if (m_sender.isRunning()) {
+        // The indications are console-wide: a second loop would take the first one's
+        // acknowledgements.
+        m_log.appendSent(QStringLiteral("Código %1 do terminal ignorado: um envio de tabela já está em andamento.")
+                             .arg(twoDigits(code)));
+        return;
+    }
+    RowSender::Source source;
+    RowSender::Pacing pacing = RowSender::Pacing::EachRecord;
+    switch (code) {
+    case SendList:
+        source = { [this] { return m_offlineList.table().recordCount(); },
+            [this](int row) { return std::optional<QString>(m_offlineList.record(row)); } };
+        break;
+    case SendBells:
+        source = { [this] { return m_bells.table().recordCount(); },
+            [this](int row) { return std::optional<QString>(m_bells.record(row)); } };
+        break;
+    case SendSatList:
+        source = { [this] { return m_sat.table().recordCount(); },
+            [this](int row) { return std::optional<QString>(m_sat.record(row)); } };
+        break;
+    case SendTimeTables: {
+        pacing = RowSender::Pacing::AcknowledgedOnly;
+        // The tables in view when the terminal is ready; those after them are never reached.
+        const int tables = m_timeTables.table().recordCount() / TimeTables::kDays;
+        source = { [tables] { return tables; },
+            [this](int index) { return m_timeTables.packetOf(index + 1); } };
+        break;
+    }
+    default:
+        return;
+    }
+    m_sender.start(channel, pacing, std::move(source));
+}
+
+void TableTransfers::timeTablesFollow()
+{
+    m_timeTables.receptionStarting();
+}
+
+void TableTransfers::RecebeLista(int channel, const QByteArray &unit)
+{
+    m_offlineList.receive(unit);
+    m_link.EnviaAck(channel);
+}
+
+void TableTransfers::RecebeHorarios(int channel, const QByteArray &unit)
+{
+    QString error;
+    if (!m_timeTables.receive(unit, &error)) {
+        m_log.appendSent(error);
+        return;
+    }
+    m_link.EnviaAck(channel);
+}
+
+void TableTransfers::RecebeSinaleiros(int channel, const QByteArray &unit)
+{
+    QString error;
+    if (!m_bells.receive(unit, &error)) {
+        m_log.appendSent(error);
+        return;
+    }
+    m_link.EnviaAck(channel);
+}
+
+void TableTransfers::RecebeListaSAT(int channel, const QByteArray &unit)
+{
+    m_sat.receive(unit);
+    m_link.EnviaAck(channel);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+class TableTransfers;
+
+// "Lista Offline": the registration list a second-generation terminal keeps.
+QWidget *buildOfflineListPage(TableTransfers &transfers);

@@ -1,0 +1,58 @@
+#include "tables/ui/TableGrid.h"
+
+#include "store/Table.h"
+#include "store/TableModel.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+
+namespace TableGrid {
+
+QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, const QString &name,
+    bool editable)
+{
+    auto *grid = new QTableView;
+    grid->setObjectName(name);
+    QList<TableModel::Column> modelColumns;
+    for (const auto &[field, title] : columns)
+        modelColumns.append({ field, title });
+    auto *model = new TableModel(&table, modelColumns, grid);
+    model->setEditable(editable);
+    grid->setModel(model);
+    grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                         | QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as what their fields hold (a badge whole), never measured from the rows,
+    // which may be thousands.
+    constexpr int kWidestText = 16;
+    constexpr int kPadding = 12;
+    const QFontMetrics metrics = grid->fontMetrics();
+    for (int c = 0; c < columns.size(); ++c) {
+        const int index = table.fieldIndex(columns.at(c).first);
+        const FieldDef field = index >= 0 ? table.fields().at(index) : FieldDef {};
+        QString widest = QStringLiteral("000000");
+        if (field.kind == FieldKind::Text)
+            widest = QString(qBound(2, field.width, kWidestText), QLatin1Char('0'));
+        else if (field.kind == FieldKind::Time)
+            widest = QStringLiteral("00:00");
+        grid->setColumnWidth(c, qMax(metrics.horizontalAdvance(widest),
+                                    metrics.horizontalAdvance(columns.at(c).second))
+                + kPadding);
+    }
+    return grid;
+}
+
+void digitsOnly(QLineEdit &input)
+{
+    static const QRegularExpression digits(QStringLiteral("[0-9]*"));
+    input.setValidator(new QRegularExpressionValidator(digits, &input));
+}
+
+} // namespace TableGrid

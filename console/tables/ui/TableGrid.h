@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QLineEdit;
+class QTableView;
+class QWidget;
+class Table;
+
+namespace TableGrid {
+
+// A grid of the table's rows: the (field, title) columns in order, whole-row selection,
+// read-only unless editable.
+QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, const QString &name,
+    bool editable = false);
+
+// Keeps an input to the digits 0 to 9: every other key is dropped.
+void digitsOnly(QLineEdit &input);
+
+} // namespace TableGrid

@@ -1,0 +1,222 @@
+// The offline tables' pages offscreen, as the operator meets them: digits-only inputs, the
+// list's editing states and reader boxes, the time-table number, the bell days by name, the
+// SAT badge padding, and the send buttons and progress window during a transfer.
+#include "Clock.h"
+#include "MemorySerialPort.h"
+#include "ScriptedOperator.h"
+#include "shell/Console.h"
+#include "shell/ui/TFormPrincipal.h"
+#include "store/Table.h"
+#include "tables/TableTransfers.h"
+#include "tables/ui/SendProgress.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestTablePages : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedOperator m_operator;
+    FixedClock m_clock { QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5)) };
+    QList<MemorySerialPort *> m_ports;
+    std::unique_ptr<Console> m_console;
+    std::unique_ptr<TFormPrincipal> m_window;
+
+    template<typename T> T *control(const char *name)
+    {
+        auto *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void showPage(const char *name)
+    {
+        QWidget *page = m_window->findChild<QWidget *>(QLatin1String(name));
+        QTabWidget *pages = m_window->pages();
+        pages->setTabVisible(pages->indexOf(page), true);
+        pages->setCurrentWidget(page);
+    }
+    TableTransfers &transfers() { return m_console->tableTransfers(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_operator = ScriptedOperator();
+        m_ports.clear();
+        m_console = std::make_unique<Console>(m_dir->path(), m_operator, m_clock, [this] {
+            auto port = std::make_unique<MemorySerialPort>();
+            m_ports.append(port.get());
+            return port;
+        });
+        m_window = std::make_unique<TFormPrincipal>(*m_console);
+        QVERIFY(m_console->start());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_console.reset();
+    }
+
+    void quantitiesTakeDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("list") << "OfflineListPage" << "Edit1";
+        QTest::newRow("time tables") << "TimeTablesPage" << "Edit2";
+        QTest::newRow("bells") << "BellSchedulesPage" << "Edit3";
+        QTest::newRow("SAT quantity") << "SatListPage" << "edListaQtde";
+        QTest::newRow("SAT badge") << "SatListPage" << "edCrachaSAT";
+    }
+    void quantitiesTakeDigitsOnly()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, input);
+        showPage(qPrintable(page));
+        auto *edit = control<QLineEdit>(qPrintable(input));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("1a2-3 x"));
+        QCOMPARE(edit->text(), QStringLiteral("123"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+    }
+
+    void listEditingStates()
+    {
+        showPage("OfflineListPage");
+        Table &cad = m_console->tables().listaCad();
+        auto *codigo = control<QLineEdit>("dbedtCodigo");
+        auto *editar = control<QPushButton>("btnEditarLstOff");
+        auto *novo = control<QPushButton>("btnNovoLstOff");
+        auto *gravar = control<QPushButton>("btnGravar");
+        QVERIFY(!codigo->isEnabled());
+        QVERIFY(!gravar->isEnabled());
+        QTest::mouseClick(novo, Qt::LeftButton);
+        QVERIFY(codigo->isEnabled());
+        QVERIFY(codigo->hasFocus());
+        QTest::keyClicks(codigo, QStringLiteral("1234"));
+        control<QLineEdit>("dbedtNome")->setFocus();
+        QCOMPARE(codigo->text(), QStringLiteral("0000000000001234"));
+        QTest::keyClicks(control<QLineEdit>("dbedtNome"), QStringLiteral("MARIA SILVA"));
+        for (const char *box : { "cbLeitor1", "cbLeitor3", "cbLeitor7" })
+            control<QCheckBox>(box)->setChecked(true);
+        QTest::mouseClick(gravar, Qt::LeftButton);
+        QCOMPARE(cad.recordCount(), 1);
+        QCOMPARE(cad.text("Codigo"), QStringLiteral("0000000000001234"));
+        QCOMPARE(cad.text("Leitores"), QStringLiteral("45"));
+        QVERIFY(!codigo->isEnabled());
+
+        QTest::mouseClick(editar, Qt::LeftButton);
+        QCOMPARE(editar->text(), QStringLiteral("Cancelar"));
+        QVERIFY(!novo->isEnabled());
+        QVERIFY(!control<QPushButton>("btnExcluirLstOff")->isEnabled());
+        QCOMPARE(control<QLineEdit>("dbedtNome")->text(), QStringLiteral("MARIA SILVA"));
+        QTest::mouseClick(editar, Qt::LeftButton);
+        QCOMPARE(editar->text(), QStringLiteral("Editar"));
+        QVERIFY(novo->isEnabled());
+        QVERIFY(!codigo->isEnabled());
+    }
+
+    void readerBoxesFollowTheRow()
+    {
+        showPage("OfflineListPage");
+        Table &cad = m_console->tables().listaCad();
+        for (const char *mask : { "C1", "03" }) {
+            cad.append();
+            cad.setText("Codigo", QStringLiteral("1"));
+            cad.setText("Leitores", QLatin1String(mask));
+            cad.post();
+        }
+        cad.last();
+        QVERIFY(control<QCheckBox>("cbLeitor1")->isChecked());
+        QVERIFY(control<QCheckBox>("cbLeitor2")->isChecked());
+        cad.first();
+        for (int i = 1; i <= 7; ++i)
+            QVERIFY(!control<QCheckBox>(qPrintable(QStringLiteral("cbLeitor%1").arg(i)))->isChecked());
+    }
+
+    void timeTableNumber()
+    {
+        showPage("TimeTablesPage");
+        auto *label = control<QLabel>("lbNumTabela");
+        QCOMPARE(label->text(), QStringLiteral(" 0 "));
+        QTest::keyClicks(control<QLineEdit>("Edit2"), QStringLiteral("2"));
+        QTest::mouseClick(control<QPushButton>("btnGerarHorarios"), Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral(" 2 "));
+        QTest::mouseClick(control<QToolButton>("BitBtn5"), Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral(" 1 "));
+        QTest::mouseClick(control<QPushButton>("btnNovaTabHorarios"), Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral(" 3 "));
+        QCOMPARE(m_console->tables().horarios().recordCount(), 7);
+    }
+
+    void bellDayByName()
+    {
+        showPage("BellSchedulesPage");
+        transfers().bellSchedules().generate(QStringLiteral("1"));
+        auto *day = control<QComboBox>("DBComboBox3");
+        QCOMPARE(day->currentText(), QStringLiteral("Todos os Dias"));
+        QCOMPARE(control<QLineEdit>("DBEdit2")->text(), QStringLiteral("00:00"));
+        day->setFocus();
+        QTest::keyClick(day, Qt::Key_Home);
+        QCOMPARE(day->currentText(), QStringLiteral("Domingo"));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(day, Qt::Key_Down);
+        QCOMPARE(day->currentText(), QStringLiteral("Sábado"));
+        Table &bells = m_console->tables().sinaleiros();
+        QVERIFY(bells.post());
+        QCOMPARE(bells.integer("DiaSemana"), 6);
+    }
+
+    void satSalvarPadsAndEmpties()
+    {
+        showPage("SatListPage");
+        auto *badge = control<QLineEdit>("edCrachaSAT");
+        QTest::keyClicks(badge, QStringLiteral("42"));
+        QTest::mouseClick(control<QPushButton>("btnSalvarListaSAT"), Qt::LeftButton);
+        QCOMPARE(badge->text(), QString());
+        QCOMPARE(m_console->tables().listaSAT().text("Cracha"), QStringLiteral("0000000000000042"));
+        QTest::mouseClick(control<QPushButton>("btnSalvarListaSAT"), Qt::LeftButton);
+        QCOMPARE(m_console->tables().listaSAT().recordCount(), 1);
+    }
+
+    void progressCaption()
+    {
+        QCOMPARE(SendProgress::caption(1234, 10000), QStringLiteral("Enviando 1.234 de 10.000"));
+    }
+
+    void sendButtonsWaitForTheRunningTransfer()
+    {
+        m_console->link().btIniciarClick();
+        QVERIFY(m_ports.first()->isOpen());
+        transfers().satList().generate(QStringLiteral("3"));
+        m_ports.first()->feed("01;60;\r");
+        auto *progress = m_window->findChild<SendProgress *>();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        for (const char *name : { "btnEnviarLista", "btnEnviarHor", "btnEnvSinaleiros", "btnEnviarListaSAT" })
+            QVERIFY2(!control<QPushButton>(name)->isEnabled(), name);
+        QTRY_COMPARE(progress->findChild<QLabel *>("lbEnviando")->text(), QStringLiteral("Enviando 1 de 3"));
+        QTest::mouseClick(progress->findChild<QPushButton *>("btnCancelarEnvio"), Qt::LeftButton);
+        QVERIFY(!transfers().sender().isRunning());
+        QVERIFY(!progress->isVisible());
+        for (const char *name : { "btnEnviarLista", "btnEnviarHor", "btnEnvSinaleiros", "btnEnviarListaSAT" })
+            QVERIFY2(control<QPushButton>(name)->isEnabled(), name);
+        QVERIFY(m_operator.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTablePages)
+#include "tst_tablepages.moc"
