@@ -43,6 +43,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption readerFault(QStringLiteral("simulated-reader-fault"),
         QStringLiteral("Make the simulated reader fail: init or capture."), QStringLiteral("FAULT"));
     parser.addOptions({ finger, quality, readerFault });
+    // The update server's base address; wins over the one Config.ini may name.
+    const QCommandLineOption updateServer(QStringLiteral("update-server"),
+        QStringLiteral("Base address (http or https) of the software update server."),
+        QStringLiteral("URL"));
+    parser.addOption(updateServer);
     parser.process(app);
     const QString dataFolder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath()
@@ -64,10 +69,15 @@ int main(int argc, char *argv[])
     op.setParentWindow(&window);
     if (!console.start())
         return 1;
+    if (parser.isSet(updateServer))
+        console.updateCheck().setServer(parser.value(updateServer));
 
     TformProgress progress(&window);
     progress.follow(console.firmwareUpdate());
     TFormBackup backup(&window);
+    QObject::connect(&console.moduleBackup(), &ModuleBackup::statusShown, &backup,
+        &TFormBackup::showStatus);
+    QObject::connect(&console.moduleBackup(), &ModuleBackup::statusClosed, &backup, &QWidget::hide);
     TformLog log(&console.trafficLog());
     TFormTexto ticketText(&window, console.ticketText());
     window.setLogWindow(&log);

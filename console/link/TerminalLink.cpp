@@ -213,6 +213,27 @@ void TerminalLink::btIniciarClick()
         startStopSerial(2);
 }
 
+void TerminalLink::startCommunication()
+{
+    if (isEthernet()) {
+        if (!isRunning())
+            startStopEthernet();
+        return;
+    }
+    for (int terminal : { 1, 2 }) {
+        const bool enabled = m_settings.flag(
+            terminal == 1 ? QStringLiteral("ckHabTer1") : QStringLiteral("ckHabTer2"));
+        if (enabled && !comPort(terminal).isOpen())
+            startStopSerial(terminal);
+    }
+}
+
+void TerminalLink::releaseSerialPort(int terminal)
+{
+    if (comPort(terminal).isOpen())
+        startStopSerial(terminal);
+}
+
 void TerminalLink::startStopEthernet()
 {
     if (isRunning()) {

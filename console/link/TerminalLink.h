@@ -66,6 +66,11 @@ public:
 
     // "Iniciar Comunicação" / "Parar Comunicação".
     void btIniciarClick();
+    // Starts what is stopped, as the start button does from a stopped state: the listener on
+    // Ethernet, every enabled serial port still closed on serial.
+    void startCommunication();
+    // Closes one serial port, as stopping communication does, so another user can take the line.
+    void releaseSerialPort(int terminal);
     // "Restaurar Comunicação": the wake-up byte again.
     void restaurarComunicacao();
     // "Testar": the communication test.

@@ -196,6 +196,14 @@ QList<SettingSpec> transientSettings()
         transient(text(QStringLiteral("lbNumTabela"), {}, QStringLiteral(" 0 "))),
         // The start/stop button's caption is the running state of communication.
         transient(text(QStringLiteral("btIniciar"), {}, QStringLiteral("Iniciar Comunicação"))),
+        // "Apagar Digitais": which IDs the fingerprint tool deletes.
+        transient(flag(QStringLiteral("rbRemoverID"), false, false,
+            QStringLiteral("Remover somente a ID:"))),
+        transient(flag(QStringLiteral("rbRemoverTxt"), false, false,
+            QStringLiteral("Remover todas as IDs"))),
+        transient(flag(QStringLiteral("rbRemoverDir"), false, false,
+            QStringLiteral("Remover todas as IDs"))),
+        transient(text(QStringLiteral("edRemoverID"), {}, {}, 10)),
     };
 }
 
@@ -229,6 +237,11 @@ QList<SettingSpec> elements()
         element(QStringLiteral("btnIPColetor"), QStringLiteral("Verif. IP no Terminal")),
         element(QStringLiteral("pnSerial")),
         element(QStringLiteral("pnEthernet")),
+        element(QStringLiteral("btnAbrirTxt"), QStringLiteral("Abrir TXT")),
+        element(QStringLiteral("btnExecutarDigital"), QStringLiteral("Executar")),
+        element(QStringLiteral("lbTxt"), QStringLiteral("listadas no Txt")),
+        element(QStringLiteral("lbDir"),
+            QStringLiteral("Presentes no módulo\ne Ausentes na Pasta \nDigitais")),
     };
 }
 
@@ -257,6 +270,8 @@ void declareAll(Settings &settings)
         { QStringLiteral("rbAntiH"), QStringLiteral("rbHorario"), QStringLiteral("rbAmbos") });
     settings.declareExclusiveGroup({ QStringLiteral("rbContAntiH"), QStringLiteral("rbContH"),
         QStringLiteral("rbContAmbos") });
+    settings.declareExclusiveGroup({ QStringLiteral("rbRemoverID"),
+        QStringLiteral("rbRemoverTxt"), QStringLiteral("rbRemoverDir") });
     // The frame of the fingerprint rotation is a hidden service function.
     settings.setVisible(QStringLiteral("gbRotate"), false);
 }

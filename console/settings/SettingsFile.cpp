@@ -71,6 +71,13 @@ void read(const QString &path, Settings &settings)
     settings.serialPort(2).read(ini, kComPort2);
 }
 
+QString readUpdateServer(const QString &path)
+{
+    IniFile ini;
+    ini.load(path);
+    return ini.readString(u"Atualizacao", u"Servidor", QString()).trimmed();
+}
+
 bool write(const QString &path, const Settings &settings, QString *error)
 {
     IniFile ini;

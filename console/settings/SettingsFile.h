@@ -15,6 +15,10 @@ inline constexpr auto kFileName = "Config.ini";
 // outside its list and an integer outside its range take the key's "missing" value.
 void read(const QString &path, Settings &settings);
 
+// The update server's base address from the optional key Servidor of the section Atualizacao;
+// empty when there is none. The console only reads that section and never writes it.
+QString readUpdateServer(const QString &path);
+
 // Writes every stored key and the two serial sections; keys already in the file keep their
 // place. Returns false when the file cannot be written.
 bool write(const QString &path, const Settings &settings, QString *error = nullptr);

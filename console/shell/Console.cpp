@@ -45,7 +45,14 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_firmwareUpdate(m_settings, m_link, op, m_log, clock)
     , m_fingerprintAccess(m_dispatcher.access(), m_accessList)
     , m_fingerprints({ m_settings, m_link, m_tables.digitais(), m_fingerprintAccess, op, clock })
+    , m_moduleBackup(m_settings, m_link, m_log, op, m_fingerprintModule,
+          { [this] { return m_dispatcher.moduleStepDone(); },
+              [this] { m_dispatcher.clearModuleStep(); } })
+    , m_digitalTool(m_settings, m_link, op)
+    , m_updateCheck(m_settings, op, versionText())
 {
+    connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
+        &ModuleBackup::moduleStepReported);
     m_link.setReceiver(m_dispatcher);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
@@ -69,8 +76,10 @@ bool Console::start()
     if (!loadTables())
         return false;
     const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
-    if (QFile::exists(configPath))
+    if (QFile::exists(configPath)) {
         SettingsFile::read(configPath, m_settings);
+        m_updateCheck.setServer(SettingsFile::readUpdateServer(configPath));
+    }
     lookUpLocalAddress();
     m_rules.applyReaderInterlocks();
     m_tableTransfers.timeTables().startUp();

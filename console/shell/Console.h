@@ -12,6 +12,11 @@
 #include "access/UnhandledTraffic.h"
 #include "bio/Fingerprints.h"
 #include "shell/FingerprintAccessAdapter.h"
+#include "bio/DigitalTool.h"
+#include "bio/ModuleBackup.h"
+#include "bio/SimulatedFingerprintModule.h"
+#include "maint/FinderLauncher.h"
+#include "maint/UpdateCheck.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
@@ -53,6 +58,11 @@ public:
     FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     TableTransfers &tableTransfers() { return m_tableTransfers; }
     Fingerprints &fingerprints() { return m_fingerprints; }
+    SimulatedFingerprintModule &fingerprintModule() { return m_fingerprintModule; }
+    ModuleBackup &moduleBackup() { return m_moduleBackup; }
+    DigitalTool &digitalTool() { return m_digitalTool; }
+    UpdateCheck &updateCheck() { return m_updateCheck; }
+    FinderLauncher &finder() { return m_finder; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -122,4 +132,9 @@ private:
     FirmwareUpdate m_firmwareUpdate;
     FingerprintAccessAdapter m_fingerprintAccess;
     Fingerprints m_fingerprints;
+    SimulatedFingerprintModule m_fingerprintModule;
+    ModuleBackup m_moduleBackup;
+    DigitalTool m_digitalTool;
+    UpdateCheck m_updateCheck;
+    FinderLauncher m_finder;
 };

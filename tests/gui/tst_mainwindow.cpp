@@ -1,6 +1,7 @@
 // The main window offscreen: controls and settings follow each other both ways, the rules
 // show in the widgets, the shortcut, the password check and the closing question.
 #include "Clock.h"
+#include "bio/ui/TFormBackup.h"
 #include "ScriptedOperator.h"
 #include "QtPortuguese.h"
 #include "config/ui/TFormTexto.h"
@@ -632,6 +633,57 @@ private slots:
     }
 
     // Writes a picture of every page for a person to look at (set ZPT_SCREENSHOTS=folder).
+    void fingerprintRemovalChoices()
+    {
+        auto isRed = [](QWidget *widget) { return widget->styleSheet().contains("red"); };
+        auto *byId = control<QRadioButton>("rbRemoverID");
+        auto *listed = control<QRadioButton>("rbRemoverTxt");
+        auto *id = control<QLineEdit>("edRemoverID");
+        QVERIFY(!id->isEnabled());
+        QVERIFY(!control<QPushButton>("btnExecutarDigital")->isEnabled());
+        listed->click();
+        QVERIFY(control<QPushButton>("btnAbrirTxt")->isEnabled());
+        QVERIFY(control<QPushButton>("btnExecutarDigital")->isEnabled());
+        QVERIFY(!id->isEnabled());
+        QVERIFY(isRed(listed) && isRed(control<QLabel>("lbTxt")));
+        QVERIFY(!isRed(byId) && !isRed(control<QLabel>("lbDir")));
+        byId->click();
+        QVERIFY(id->isEnabled());
+        QVERIFY(!control<QPushButton>("btnAbrirTxt")->isEnabled());
+        QVERIFY(isRed(byId) && !isRed(listed) && !isRed(control<QLabel>("lbTxt")));
+        // A letter acts as Backspace.
+        QTest::keyClicks(id, "12x3");
+        QCOMPARE(settings().text("edRemoverID"), "13");
+    }
+
+    void fingerprintAndUpdateButtons()
+    {
+        control<QPushButton>("BitBtn1")->click();
+        control<QPushButton>("btnLimparModulo")->click();
+        control<QPushButton>("btnVerificarAt")->click(); // no update server set
+        QTRY_COMPARE(m_operator.shown.size(), 3);
+        QCOMPARE(m_operator.shown.at(0).text, "Informe o local das digitais.");
+        QCOMPARE(m_operator.shown.at(1).title, "Aviso");
+        QCOMPARE(m_operator.shown.at(2).text, "Falha na conexão com a Internet.");
+    }
+
+    void windowHidesWhileTheFingerprintToolRuns()
+    {
+        QTemporaryDir program;
+        QFile tool(program.filePath(DigitalTool::toolFileName()));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nsleep 0.3\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_console->digitalTool().setProgramFolder(program.path());
+        QSignalSpy ended(&m_console->digitalTool(), &DigitalTool::toolEnded);
+        control<QPushButton>("btnAtivarRot")->click();
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(ended.wait(5000));
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_window->pages()->currentIndex(), 0);
+    }
+
     void screenshots()
     {
         const QString folder = qEnvironmentVariable("ZPT_SCREENSHOTS");
@@ -686,6 +738,12 @@ private slots:
         settings().setVisible("gbRotate", true);
         m_window->pages()->setCurrentIndex(2);
         QVERIFY(picture().save(QStringLiteral("%1/page3-rotation.png").arg(folder)));
+        control<QRadioButton>("rbRemoverTxt")->click();
+        QVERIFY(picture().save(QStringLiteral("%1/page3-removal-choice.png").arg(folder)));
+        TFormBackup backup(m_window.get());
+        backup.showStatus(QStringLiteral("Aguarde efetuando restore das Digitais..."));
+        QVERIFY(QTest::qWaitForWindowExposed(&backup));
+        QVERIFY(backup.grab().save(QStringLiteral("%1/module-backup-status.png").arg(folder)));
 
         // The dialogs, with Qt's own buttons in Portuguese as the program shows them.
         QVERIFY(QtPortuguese::install(*qApp));

@@ -637,6 +637,9 @@ void SimulatedTerminal::handleCommand(const QByteArray &line)
             emit parametersStored(command.code, command.fields);
         else
             emit parametersRejected(why);
+    } else if (command.code == ModuleHandOver::kCode) {
+        if (const QByteArray answer = m_moduleHandOver.request(m_number); !answer.isEmpty() && answering())
+            sendRaw(answer);
     } else if (command.code == kParameterRequest) {
         if (answering())
             sendLine(m_number + QStringLiteral(";28;") + m_parameters.replyText());

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FailureMode.h"
+#include "ModuleHandOver.h"
 #include "ParameterMemory.h"
 #include "TableMemory.h"
 
@@ -42,6 +43,8 @@ class QTcpSocket;
 //   and no row is expected.
 // - "NN;07;<33 fields>" and "NN;47;<40 fields>": the parameter block, kept when every field
 //   has its width (parametersStored), refused otherwise (parametersRejected), never answered.
+// - "NN;11;": the fingerprint module is put on the line; answered with "<own number>;11;"
+//   unless moduleHandOver() is set silent.
 // - "NN;28;": answered with "<own number>;28;" and the block it keeps, laid out by position.
 // - 0x06 and 0xAA: the console's acknowledgement and terminator while units are streamed.
 // - any other line: recorded only.
@@ -193,6 +196,7 @@ public:
 
     // The parameter block it keeps; a test or --params may set it before the console asks.
     ParameterMemory &parameters() { return m_parameters; }
+    ModuleHandOver &moduleHandOver() { return m_moduleHandOver; }
     const ParameterMemory &parameters() const { return m_parameters; }
     // The records it stored while working alone, collected with 13, 45 and 46.
     RecordMemory &records() { return *m_records; }
@@ -311,6 +315,7 @@ private:
     ParameterMemory m_parameters;
     RecordMemory *m_records; // a child of this terminal
     QPointer<FirmwareLoader> m_loader;
+    ModuleHandOver m_moduleHandOver;
 
     QByteArray m_template = makeFingerprintTemplate(kDefaultFingerprintSeed);
     bool m_awaitingGoAhead = false;

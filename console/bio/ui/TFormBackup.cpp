@@ -6,11 +6,20 @@
 
 TFormBackup::TFormBackup(QWidget *mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint)
+    , m_status(new QLabel(QStringLiteral("Aguarde efetuando backup das Digitais...")))
 {
     setObjectName(QStringLiteral("TFormBackup"));
+    m_status->setObjectName(QStringLiteral("lbStatus"));
     auto *frame = new QGroupBox(QStringLiteral("Backup e Restore  "));
     auto *inner = new QVBoxLayout(frame);
-    inner->addWidget(new QLabel(QStringLiteral("Aguarde efetuando backup das Digitais...")));
+    inner->addWidget(m_status);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);
+}
+
+void TFormBackup::showStatus(const QString &text)
+{
+    m_status->setText(text);
+    show();
+    raise();
 }

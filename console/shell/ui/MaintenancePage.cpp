@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/FrameTitleMark.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
@@ -57,15 +58,6 @@ QGroupBox *firmwareFrame(SettingsBinder &binder)
     return box;
 }
 
-QGroupBox *fingerprintFrame(SettingsBinder &binder)
-{
-    auto *box = new QGroupBox(QStringLiteral("Digitais Modo II (Diretamente com o equipamento)"));
-    auto *layout = compact(new QVBoxLayout(box));
-    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edLocalBackup")).caption));
-    layout->addWidget(pathWithChooser(binder, QStringLiteral("edLocalBackup"), QStringLiteral("btLocalBackup")));
-    return box;
-}
-
 QGroupBox *rotationFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(QStringLiteral("gbRotate"));
@@ -117,10 +109,11 @@ QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
 
 QGroupBox *versionsFrame(SettingsBinder &binder)
 {
-    auto *box = new QGroupBox(QStringLiteral("Versões"));
+    auto *box = new QGroupBox(QStringLiteral("Atualização de Software"));
     auto *form = compact(new QFormLayout(box));
     form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
     form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
+    form->addRow(namedButton(QStringLiteral("Verificar"), QStringLiteral("btnVerificarAt")));
     return box;
 }
 
@@ -136,7 +129,8 @@ QWidget *buildMaintenancePage(SettingsBinder &binder)
     auto *left = flush(new QVBoxLayout);
     left->setSpacing(3);
     left->addWidget(firmwareFrame(binder));
-    left->addWidget(fingerprintFrame(binder));
+    left->addWidget(buildModuleBackupFrame(binder));
+    left->addWidget(buildFingerprintToolFrame(binder));
     left->addWidget(rotationFrame(binder));
     left->addStretch();
 

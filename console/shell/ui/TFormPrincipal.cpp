@@ -8,6 +8,7 @@
 #include "shell/ui/CompactTabStyle.h"
 #include "shell/ui/ConfigurationPage.h"
 #include "shell/ui/DigitKeyFilter.h"
+#include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/MaintenancePage.h"
 #include "shell/ui/SettingsBinder.h"
 #include "shell/ui/TablePages.h"
@@ -163,6 +164,9 @@ void TFormPrincipal::connectControls()
     clicked("btnTestarComun", [&link] { link.testarComunicacao(); });
     clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
     clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
+    clicked("btnVerificarAt", [this] { m_console.updateCheck().btnVerificarAtClick(); });
+    clicked("btnIPColetor", [this] { m_console.finder().btnIPColetorClick(); });
+    connectFingerprintFrames(this, m_console);
     connect(findChild<QComboBox *>(QStringLiteral("cbTerminal")), &QComboBox::activated, this,
         [&link] { link.terminalChoiceChanged(); });
     auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));

@@ -1,0 +1,291 @@
+#include "bio/ModuleBackup.h"
+
+#include "Packets.h"
+#include "Win1252.h"
+#include "bio/FingerprintModule.h"
+#include "bio/ModuleDatabaseFile.h"
+#include "link/TcpListener.h"
+#include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
+#include "operator/Operator.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcModuleBackup, "zpt.bio.backup", QtWarningMsg)
+
+namespace {
+
+const QString kAtencao = QStringLiteral("Atenção");
+const QString kLocalBackup = QStringLiteral("edLocalBackup");
+
+} // namespace
+
+ModuleBackup::ModuleBackup(Settings &settings, TerminalLink &link, TrafficLog &log,
+    Operator &op, FingerprintModule &module, StepIndication step, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_link(link)
+    , m_log(log)
+    , m_operator(op)
+    , m_module(module)
+    , m_step(std::move(step))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (auto next = std::exchange(m_next, nullptr))
+            (this->*next)();
+    });
+}
+
+void ModuleBackup::after(int ms, void (ModuleBackup::*step)())
+{
+    m_next = step;
+    m_timer.start(ms);
+}
+
+bool ModuleBackup::isEthernet() const
+{
+    return m_settings.index(QStringLiteral("cbInterface")) == 1;
+}
+
+void ModuleBackup::BitBtn1Click(Operation operation)
+{
+    if (isBusy()) {
+        qCInfo(lcModuleBackup) << "a backup or restore is already running";
+        return;
+    }
+    QString folder = m_settings.text(kLocalBackup);
+    if (folder.trimmed().isEmpty()) {
+        m_operator.inform(kAtencao, QStringLiteral("Informe o local das digitais."));
+        end();
+        return;
+    }
+    // The folder is completed with this platform's separator, in the field too, so what the
+    // operator sees is the folder the file goes to.
+    if (!folder.endsWith(QDir::separator()) && !folder.endsWith(u'/')) {
+        folder += QDir::separator();
+        m_settings.setText(kLocalBackup, folder);
+    }
+    m_file = folder + QLatin1String(ModuleDatabaseFile::kFileName);
+    m_step.clear();
+    m_terminal = m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+    m_ethernet = isEthernet();
+    m_operation = operation;
+    if (operation == Operation::Backup)
+        backup();
+    else
+        restore();
+}
+
+void ModuleBackup::backup()
+{
+    if (QFile::exists(m_file)
+        && !m_operator.ask(kAtencao,
+            QStringLiteral("O arquivo de Backup das digitas já existe se vc continuar o mesmo "
+                           "será substituido.\nDeseja continuar com o Backup?"),
+            MessageIcon::Warning)) {
+        end();
+        return;
+    }
+    m_state = State::Working;
+    if (!m_link.isRunning())
+        m_link.startCommunication();
+    if (!m_link.isRunning()) {
+        communicationProblem();
+        return;
+    }
+    bool serialFailure = false;
+    if (!sendStepRequest(&serialFailure)) {
+        if (serialFailure) {
+            communicationProblem();
+            return;
+        }
+        // No terminal of that address to ask: the run ends here, as the terminal's silence
+        // would end it, without a message of its own.
+        end();
+        return;
+    }
+    m_step.clear();
+    awaitStep(false);
+}
+
+void ModuleBackup::restore()
+{
+    m_state = State::Working;
+    if (!m_link.isRunning())
+        m_link.startCommunication();
+    if (!QFile::exists(m_file)) {
+        m_operator.inform(kAtencao, QStringLiteral("O Local não contém o arquivo de Digitais."));
+        end();
+        return;
+    }
+    if (!m_operator.ask(kAtencao,
+            QStringLiteral("Atenção todas a digitais cadastradas no módulo biométrico serão "
+                           "substituidas.\nDeseja continuar com o Restore?"),
+            MessageIcon::Warning)) {
+        end();
+        return;
+    }
+    if (!m_link.isRunning()) {
+        communicationProblem();
+        return;
+    }
+    emit statusShown(statusText());
+    bool serialFailure = false;
+    if (!sendStepRequest(&serialFailure) && serialFailure) {
+        communicationProblem();
+        return;
+    }
+    // The indication was cleared at the start: an answer that came meanwhile counts.
+    awaitStep(m_step.isSet());
+}
+
+bool ModuleBackup::sendStepRequest(bool *serialFailure)
+{
+    bool ok = false;
+    const int number = m_settings.text(QStringLiteral("edNumeroTerminal")).trimmed().toInt(&ok);
+    const QString packet = CompletaPacote(twoDigits(ok ? number : 1) + QStringLiteral(";11;"));
+    const QByteArray bytes = Win1252::encode(packet);
+    if (!m_ethernet) {
+        m_log.appendSent(QStringLiteral("Terminal %1: ").arg(m_terminal) + packet);
+        if (!m_link.comPort(m_terminal).write(bytes)) {
+            *serialFailure = true;
+            return false;
+        }
+        return true;
+    }
+    // Only the terminal of that address: another one must not hand its module over.
+    const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
+    TcpListener &listener = m_link.listener();
+    for (int channel = 0; channel < listener.count(); ++channel) {
+        if (TrimAll(listener.peerAddress(channel)) != address)
+            continue;
+        if (!listener.send(channel, bytes))
+            break;
+        m_log.appendSent(QLatin1Char('[') + address + QLatin1Char(']') + packet);
+        return true;
+    }
+    m_log.appendSent(QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
+    return false;
+}
+
+void ModuleBackup::awaitStep(bool alreadySet)
+{
+    m_state = State::AwaitingStep;
+    if (alreadySet) {
+        after(0, &ModuleBackup::stepAnswered);
+        return;
+    }
+    after(m_timing.stepWaitMs, &ModuleBackup::stepTimedOut);
+}
+
+void ModuleBackup::moduleStepReported()
+{
+    if (m_state != State::AwaitingStep)
+        return;
+    m_timer.stop();
+    m_next = nullptr;
+    stepAnswered();
+}
+
+void ModuleBackup::stepTimedOut()
+{
+    emit statusClosed();
+    m_operator.inform(QStringLiteral("Erro"), QStringLiteral("Sem resposta do equipamento"),
+        MessageIcon::Error);
+    end();
+}
+
+void ModuleBackup::stepAnswered()
+{
+    m_state = State::Working;
+    if (m_operation == Operation::Backup)
+        emit statusShown(statusText());
+    releaseLink();
+}
+
+QString ModuleBackup::statusText() const
+{
+    return m_operation == Operation::Backup
+        ? QStringLiteral("Aguarde efetuando backup das Digitais...")
+        : QStringLiteral("Aguarde efetuando restore das Digitais...");
+}
+
+void ModuleBackup::releaseLink()
+{
+    if (m_ethernet) {
+        if (m_link.isRunning())
+            m_link.btIniciarClick(); // closes every connection and the listener
+    } else {
+        m_link.releaseSerialPort(m_terminal);
+    }
+    after(m_timing.pauseMs, &ModuleBackup::openModule);
+}
+
+void ModuleBackup::openModule()
+{
+    bool opened = false;
+    if (m_ethernet) {
+        const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
+        const quint16 port = m_settings.text(QStringLiteral("edPortaTeminal")).trimmed().toUShort();
+        opened = m_module.openTcp(address, port);
+    } else {
+        opened = m_module.openSerial(
+            m_settings.serialPort(m_terminal).port, FingerprintModule::kSerialBaudRate);
+    }
+    if (!opened) {
+        communicationProblem();
+        return;
+    }
+    after(m_timing.pauseMs, &ModuleBackup::transfer);
+}
+
+void ModuleBackup::transfer()
+{
+    const int result = m_operation == Operation::Backup ? m_module.saveDatabase(m_file)
+                                                        : m_module.loadDatabase(m_file);
+    if (m_ethernet)
+        m_module.closeTcp();
+    else
+        m_module.closeSerial();
+    emit statusClosed();
+    if (result == FingerprintModule::kOk) {
+        m_operator.inform(kAtencao, QStringLiteral("Operação concluída!!"));
+    } else {
+        qCInfo(lcModuleBackup) << "module operation on" << m_file << "gave" << result;
+        // A failed restore says "backup" too: the operator knows the text from both buttons.
+        m_operator.inform(kAtencao, QStringLiteral("Erro ao efetuar o backup das digitais!"),
+            MessageIcon::Error);
+    }
+    restartLater();
+}
+
+void ModuleBackup::restartLater()
+{
+    m_state = State::Restarting;
+    m_next = nullptr;
+    m_timer.stop();
+    QTimer::singleShot(m_timing.restartMs, this, [this] {
+        m_link.startCommunication();
+        end();
+    });
+}
+
+void ModuleBackup::communicationProblem()
+{
+    emit statusClosed();
+    m_operator.inform(kAtencao, QStringLiteral("Ocorreram problemas durante a comunicação!"),
+        MessageIcon::Warning);
+    end();
+}
+
+void ModuleBackup::end()
+{
+    m_timer.stop();
+    m_next = nullptr;
+    m_state = State::Idle;
+    emit finished();
+}

@@ -1,0 +1,152 @@
+#include "shell/ui/FingerprintFrames.h"
+
+#include "bio/RemovalChoice.h"
+#include "settings/Settings.h"
+#include "shell/Console.h"
+#include "shell/ui/CompactLayout.h"
+#include "shell/ui/DigitKeyFilter.h"
+#include "shell/ui/NamedButton.h"
+#include "shell/ui/SettingsBinder.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The chosen option's caption and its explanatory label are red, the others black.
+void markChosenRemoval(Settings &settings, QWidget *option, QLabel *explanation,
+    const QString &name)
+{
+    auto apply = [&settings, option, explanation, name] {
+        const QString colour = settings.flag(name) ? QStringLiteral("color: red;") : QString();
+        option->setStyleSheet(colour);
+        if (explanation)
+            explanation->setStyleSheet(colour);
+    };
+    QObject::connect(&settings, &Settings::valueChanged, option,
+        [apply, name](const QString &changed) {
+            if (changed == name)
+                apply();
+        });
+    apply();
+}
+
+QGroupBox *removalFrame(SettingsBinder &binder)
+{
+    Settings &settings = binder.settings();
+    auto *box = new QGroupBox(QStringLiteral("Apagar Digitais"));
+    auto *grid = compact(new QGridLayout(box));
+
+    // Two columns: the ID and the text file's list on the left, the folder's on the right.
+    QRadioButton *byId = binder.radio(QLatin1String(RemovalChoice::kById));
+    QLineEdit *id = binder.edit(QStringLiteral("edRemoverID"));
+    id->setMaximumWidth(70);
+    grid->addWidget(byId, 0, 0);
+    grid->addWidget(id, 0, 1);
+
+    QRadioButton *listed = binder.radio(QLatin1String(RemovalChoice::kListed));
+    QLabel *listedLabel = binder.caption(QStringLiteral("lbTxt"));
+    listedLabel->setObjectName(QStringLiteral("lbTxt"));
+    auto *openList = namedButton(QStringLiteral("Abrir TXT"), QStringLiteral("btnAbrirTxt"));
+    binder.element(openList, QStringLiteral("btnAbrirTxt"));
+    grid->addWidget(listed, 1, 0);
+    grid->addWidget(listedLabel, 1, 1);
+    grid->addWidget(openList, 1, 2);
+
+    QRadioButton *absent = binder.radio(QLatin1String(RemovalChoice::kAbsent));
+    QLabel *absentLabel = binder.caption(QStringLiteral("lbDir"));
+    absentLabel->setObjectName(QStringLiteral("lbDir"));
+    absentLabel->setContentsMargins(18, 0, 0, 0); // under the option's caption, not its circle
+    grid->addWidget(absent, 0, 3);
+    grid->addWidget(absentLabel, 1, 3, 2, 1, Qt::AlignTop);
+
+    auto *execute = namedButton(QStringLiteral("Executar"), QStringLiteral("btnExecutarDigital"));
+    binder.element(execute, QStringLiteral("btnExecutarDigital"));
+    grid->addWidget(execute, 2, 2);
+    grid->setColumnStretch(4, 1);
+
+    markChosenRemoval(settings, byId, nullptr, QLatin1String(RemovalChoice::kById));
+    markChosenRemoval(settings, listed, listedLabel, QLatin1String(RemovalChoice::kListed));
+    markChosenRemoval(settings, absent, absentLabel, QLatin1String(RemovalChoice::kAbsent));
+    return box;
+}
+
+} // namespace
+
+QGroupBox *buildModuleBackupFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Digitais Modo I (Utilzando dll)"));
+    auto *layout = compact(new QVBoxLayout(box));
+    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edLocalBackup")).caption));
+    auto *folder = new QWidget;
+    auto *row = flush(new QHBoxLayout(folder));
+    row->addWidget(binder.edit(QStringLiteral("edLocalBackup")), 1);
+    auto *choose = new QToolButton;
+    choose->setObjectName(QStringLiteral("btLocalBackup"));
+    choose->setText(QStringLiteral("..."));
+    row->addWidget(choose);
+    row->addWidget(namedButton(QStringLiteral("Efetuar Backup"), QStringLiteral("BitBtn1")));
+    row->addWidget(namedButton(QStringLiteral("Restaurar Backup"), QStringLiteral("BitBtn2")));
+    layout->addWidget(folder);
+    return box;
+}
+
+QGroupBox *buildFingerprintToolFrame(SettingsBinder &binder)
+{
+    auto *box = new QGroupBox(QStringLiteral("Digitais Modo II (Diretamente com o equipamento)"));
+    auto *layout = compact(new QVBoxLayout(box));
+    auto *buttons = flush(new QGridLayout);
+    buttons->addWidget(namedButton(QStringLiteral("Backup Total"), QStringLiteral("btnBkpTotal")), 0, 0);
+    buttons->addWidget(namedButton(QStringLiteral("Backup Parcial"), QStringLiteral("btnBkpParcial")), 0, 1);
+    buttons->addWidget(namedButton(QStringLiteral("Restore Total"), QStringLiteral("btnResTotal")), 1, 0);
+    buttons->addWidget(namedButton(QStringLiteral("Restore Parcial"), QStringLiteral("btnResParcial")), 1, 1);
+    QPushButton *format = namedButton(QStringLiteral("Formatar Módulo"), QStringLiteral("btnLimparModulo"));
+    format->setToolTip(QStringLiteral("Formata a memória de Digitais."));
+    buttons->addWidget(format, 0, 2);
+    buttons->addWidget(namedButton(QStringLiteral("Abrir Pasta Digitais"), QStringLiteral("btnAbrirPasta")), 1, 2);
+    layout->addLayout(buttons);
+    layout->addWidget(removalFrame(binder));
+    return box;
+}
+
+void connectFingerprintFrames(QWidget *window, Console &console)
+{
+    auto clicked = [window](const char *name, auto handler) {
+        QObject::connect(window->findChild<QPushButton *>(QLatin1String(name)),
+            &QPushButton::clicked, window, handler);
+    };
+    ModuleBackup &backup = console.moduleBackup();
+    clicked("BitBtn1", [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Backup); });
+    clicked("BitBtn2", [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Restore); });
+
+    DigitalTool &tool = console.digitalTool();
+    using Job = DigitalTool::Job;
+    const std::pair<const char *, Job> jobs[] = {
+        { "btnBkpTotal", Job::BackupTotal },
+        { "btnBkpParcial", Job::BackupPartial },
+        { "btnResTotal", Job::RestoreTotal },
+        { "btnResParcial", Job::RestorePartial },
+        { "btnLimparModulo", Job::Format },
+    };
+    for (const auto &[name, job] : jobs)
+        clicked(name, [&tool, job = job] { tool.btnFormatarClick(job); });
+    clicked("btnExecutarDigital", [&tool] { tool.btnExecutarDigitalClick(); });
+    clicked("btnAtivarRot", [&tool] { tool.btnAtivarRotClick(); });
+    clicked("btnDesatRot", [&tool] { tool.btnDesatRotClick(); });
+    clicked("btnAbrirTxt", [&tool] { tool.btnAbrirTxtClick(); });
+    clicked("btnAbrirPasta", [&tool] { tool.btnAbrirPastaClick(); });
+
+    window->findChild<QLineEdit *>(QStringLiteral("edRemoverID"))
+        ->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::ActAsBackspace, window));
+
+    // Shown again after the tool, the window does not repeat what its first showing did.
+    QObject::connect(&tool, &DigitalTool::toolStarted, window, &QWidget::hide);
+    QObject::connect(&tool, &DigitalTool::toolEnded, window, &QWidget::show);
+}
