@@ -34,6 +34,8 @@ ModuleBackup::ModuleBackup(Settings &settings, TerminalLink &link, TrafficLog &l
     , m_step(std::move(step))
 {
     m_timer.setSingleShot(true);
+    // The waits are bounds the operator is told about: a coarse timer could end one early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (auto next = std::exchange(m_next, nullptr))
             (this->*next)();

@@ -18,6 +18,8 @@ UpdateCheck::UpdateCheck(Settings &settings, Operator &op, QString localVersion,
     , m_localVersion(std::move(localVersion))
 {
     m_timeout.setSingleShot(true);
+    // A bound the operator is told about: a coarse timer could end it early.
+    m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         if (m_reply) {
             m_timedOut = true;
