@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -27,6 +29,16 @@ char16_t unitOf(char16_t c)
 {
     return c;
 }
+
+// The ASCII characters that end an attribute value or need a look: the quotes, "<", "&" and
+// the control characters.
+constexpr std::array<bool, 0x80> kMarksValue = [] {
+    std::array<bool, 0x80> marks {};
+    for (int c = 0; c < 0x20; ++c)
+        marks[c] = true;
+    marks['"'] = marks['\''] = marks['<'] = marks['&'] = true;
+    return marks;
+}();
 
 bool isWhiteSpace(char16_t c)
 {
@@ -118,6 +130,7 @@ struct WantedName {
     explicit WantedName(QString text)
         : name(std::move(text))
         , ascii(isAscii(name))
+        , latin1(ascii ? name.toLatin1() : QByteArray())
     {
     }
 
@@ -128,6 +141,11 @@ struct WantedName {
         if (qsizetype(text.size()) != name.size())
             return false;
         if (ascii) {
+            // As we write them: the same case.
+            if constexpr (std::is_same_v<Char, char>) {
+                if (std::memcmp(text.data(), latin1.constData(), text.size()) == 0)
+                    return true;
+            }
             const QChar *wanted = name.constData();
             for (std::size_t i = 0; i < text.size(); ++i) {
                 const char16_t c = unitOf(text[i]);
@@ -143,6 +161,7 @@ struct WantedName {
 
     QString name;
     bool ascii;
+    QByteArray latin1;
 };
 
 } // namespace
@@ -158,6 +177,7 @@ public:
         m_fieldNames.reserve(m_fields.size());
         for (const FieldDef &field : m_fields)
             m_fieldNames.emplace_back(field.name);
+        m_lastTexts.resize(m_fieldNames.size());
     }
 
     bool run();
@@ -189,11 +209,18 @@ private:
     bool readField();
     bool readRow();
     int fieldIndex(View name, int hint) const;
-    bool storeValue(const FieldDef &field, const Attribute &attribute, QVariant *value);
+    bool storeValue(int index, const Attribute &attribute, QVariant *value);
 
     DataPacketReader &m_reader;
     const QList<FieldDef> &m_fields;
     std::vector<WantedName> m_fieldNames;
+    // Per field, the last text read and its bytes: a column often repeats a value (the same
+    // time table or readers for many people), and equal texts then share one string.
+    struct LastText {
+        View raw;
+        QString text;
+    };
+    std::vector<LastText> m_lastTexts;
     const WantedName m_rowState { u"RowState"_s };
     const WantedName m_attrName { u"attrname"_s };
     View m_text;
@@ -328,8 +355,11 @@ template<typename Char> bool DataPacketScanner<Char>::lookingAt(std::string_view
 
 template<typename Char> void DataPacketScanner<Char>::skipWhiteSpace()
 {
-    while (m_pos < size() && isWhiteSpace(at(m_pos)))
-        ++m_pos;
+    const qsizetype end = size();
+    qsizetype pos = m_pos;
+    while (pos < end && isWhiteSpace(unitOf(m_text[pos])))
+        ++pos;
+    m_pos = pos;
 }
 
 template<typename Char>
@@ -347,9 +377,12 @@ bool DataPacketScanner<Char>::skipPast(std::string_view terminator, const QStrin
 template<typename Char> auto DataPacketScanner<Char>::scanName() -> View
 {
     const qsizetype start = m_pos;
-    while (m_pos < size() && !endsName(at(m_pos)))
-        ++m_pos;
-    return m_text.substr(std::size_t(start), std::size_t(m_pos - start));
+    const qsizetype end = size();
+    qsizetype pos = m_pos;
+    while (pos < end && !endsName(unitOf(m_text[pos])))
+        ++pos;
+    m_pos = pos;
+    return m_text.substr(std::size_t(start), std::size_t(pos - start));
 }
 
 template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing)
@@ -390,19 +423,28 @@ template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfC
                 m_pos, u"quoted value expected for attribute %1"_s.arg(toText(attribute.name)));
         const Char quote = text[m_pos++];
         const qsizetype valueStart = m_pos;
-        while (m_pos < end && text[m_pos] != quote) {
-            const char16_t v = unitOf(text[m_pos]);
+        qsizetype pos = m_pos;
+        while (pos < end) {
+            const char16_t v = unitOf(text[pos]);
+            if (v >= 0x80 || !kMarksValue[v]) {
+                ++pos;
+                continue;
+            }
+            if (text[pos] == quote)
+                break;
             if (v < 0x20) {
                 if (v != u'\t' && v != u'\n' && v != u'\r')
                     attribute.hasControls = true;
             } else if (v == u'<') {
+                m_pos = pos;
                 return fail(
                     m_pos, u"\"<\" in the value of attribute %1"_s.arg(toText(attribute.name)));
             } else if (v == u'&') {
                 attribute.hasEntities = true;
             }
-            ++m_pos;
+            ++pos;
         }
+        m_pos = pos;
         if (m_pos >= end)
             return fail(valueStart,
                 u"unexpected end of file in the value of attribute %1"_s.arg(
@@ -554,7 +596,7 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
         if (index < 0 || m_fields.at(index).calculated)
             continue;
         hint = index + 1;
-        if (!storeValue(m_fields.at(index), attribute, &values[index]))
+        if (!storeValue(index, attribute, &values[index]))
             return false;
     }
     // Bit 1: the original of a modified row; bit 2: a deleted row. Neither is current.
@@ -565,9 +607,9 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
 
 // Leaves *value null for an empty field.
 template<typename Char>
-bool DataPacketScanner<Char>::storeValue(
-    const FieldDef &field, const Attribute &attribute, QVariant *value)
+bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute, QVariant *value)
 {
+    const FieldDef &field = m_fields.at(index);
     if constexpr (std::is_same_v<Char, char>) {
         // Nearly every text: Windows-1252 bytes without entities or control characters are
         // already as the table holds them, one character a byte, so they are cut to the
@@ -576,8 +618,14 @@ bool DataPacketScanner<Char>::storeValue(
             View raw = attribute.raw;
             if (field.width > 0 && raw.size() > std::size_t(field.width))
                 raw = raw.substr(0, std::size_t(field.width));
-            if (!raw.empty())
-                *value = toText(raw);
+            if (raw.empty())
+                return true;
+            LastText &last = m_lastTexts[std::size_t(index)];
+            if (raw != last.raw) {
+                last.raw = raw;
+                last.text = toText(raw);
+            }
+            *value = last.text;
             return true;
         }
     }
@@ -669,7 +717,8 @@ std::optional<QDateTime> DataPacketReader::parseDateTime(QStringView text)
         return local;
     // A time the local clocks skipped when summer time began: the file's engine knew no time
     // zones, so keep the date and time as written, with the offset of the day before.
-    return QDateTime(date, time, Qt::OffsetFromUTC, QDateTime(date.addDays(-1), time).offsetFromUtc());
+    return QDateTime(
+        date, time, Qt::OffsetFromUTC, QDateTime(date.addDays(-1), time).offsetFromUtc());
 }
 
 std::optional<QByteArray> DataPacketReader::parseBlob(QStringView text)
