@@ -203,7 +203,8 @@ private:
     bool skipPast(std::string_view terminator, const QString &what);
     View scanName();
     bool scanAttributes(bool *selfClosing);
-    bool decodeValue(const Attribute &attribute, QString *value);
+    // *references tells whether the value held character references.
+    bool decodeValue(const Attribute &attribute, QString *value, bool *references = nullptr);
     bool startElement(View name, bool selfClosing);
     bool endElement(View name);
     bool readField();
@@ -456,7 +457,8 @@ template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfC
 }
 
 template<typename Char>
-bool DataPacketScanner<Char>::decodeValue(const Attribute &attribute, QString *value)
+bool DataPacketScanner<Char>::decodeValue(
+    const Attribute &attribute, QString *value, bool *references)
 {
     const View raw = attribute.raw;
     if (!attribute.hasEntities) {
@@ -478,30 +480,34 @@ bool DataPacketScanner<Char>::decodeValue(const Attribute &attribute, QString *v
         if (semicolon == View::npos)
             return fail(
                 errorAt, u"unterminated entity in attribute %1"_s.arg(toText(attribute.name)));
-        const QString entity = toText(raw.substr(amp + 1, semicolon - amp - 1));
-        if (entity == u"lt") {
+        const View entity = raw.substr(amp + 1, semicolon - amp - 1);
+        if (isWord(entity, "lt")) {
             out += u'<';
-        } else if (entity == u"gt") {
+        } else if (isWord(entity, "gt")) {
             out += u'>';
-        } else if (entity == u"amp") {
+        } else if (isWord(entity, "amp")) {
             out += u'&';
-        } else if (entity == u"apos") {
+        } else if (isWord(entity, "apos")) {
             out += u'\'';
-        } else if (entity == u"quot") {
+        } else if (isWord(entity, "quot")) {
             out += u'"';
-        } else if (entity.startsWith(u'#')) {
+        } else if (!entity.empty() && entity[0] == Char('#')) {
+            const QString reference = toText(entity);
             bool ok = false;
-            const bool hex = entity.size() > 1 && (entity.at(1) == u'x' || entity.at(1) == u'X');
-            const QStringView digits = QStringView(entity).mid(hex ? 2 : 1);
+            const bool hex
+                = reference.size() > 1 && (reference.at(1) == u'x' || reference.at(1) == u'X');
+            const QStringView digits = QStringView(reference).mid(hex ? 2 : 1);
             const uint code = digits.toUInt(&ok, hex ? 16 : 10);
             // A reference to a control character XML cannot carry (an earlier version wrote a
             // NUL as "&#000;") is read, and dropped with the rest of them from the value.
             if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return fail(errorAt, u"bad character reference &%1;"_s.arg(entity));
+                return fail(errorAt, u"bad character reference &%1;"_s.arg(reference));
             const char32_t ucs4 = code;
             out += QString::fromUcs4(&ucs4, 1);
+            if (references)
+                *references = true;
         } else {
-            return fail(errorAt, u"unknown entity &%1;"_s.arg(entity));
+            return fail(errorAt, u"unknown entity &%1;"_s.arg(toText(entity)));
         }
         i = semicolon + 1;
     }
@@ -630,11 +636,19 @@ bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute, 
         }
     }
     QString text;
-    if (!decodeValue(attribute, &text))
+    bool references = false;
+    if (!decodeValue(attribute, &text, &references))
         return false;
-    // A text is taken as the table would hold it, so writing it back gives it again.
-    if (field.kind == FieldKind::Text)
-        text = storableText(text, field.width);
+    // A text is taken as the table would hold it, so writing it back gives it again. Bytes
+    // with only the named entities need no more than the cut to the width.
+    if (field.kind == FieldKind::Text) {
+        if (std::is_same_v<Char, char> && !attribute.hasControls && !references) {
+            if (field.width > 0 && text.size() > field.width)
+                text.truncate(field.width);
+        } else {
+            text = storableText(text, field.width);
+        }
+    }
     if (text.isEmpty())
         return true;
     QVariant read;
