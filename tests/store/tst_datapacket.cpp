@@ -113,6 +113,9 @@ private slots:
     void textsAreTakenAsTheTableHoldsThem();
     void cutPacketsFailWithTheirPlace_data();
     void cutPacketsFailWithTheirPlace();
+    void textsAreWrittenEscapedInWindows1252_data();
+    void textsAreWrittenEscapedInWindows1252();
+    void theFileHoldsTheWrittenBytes();
     void savingIntoMissingFolderFailsAndLeavesNothing();
     void savingReplacesTheWholeFile();
     void acceptedPacketsWriteBackToTheSameRows_data();
@@ -509,6 +512,50 @@ void TestDataPacket::cutPacketsFailWithTheirPlace()
     QVERIFY(!reader.parse(bytes));
     QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
     QVERIFY(reader.rows().isEmpty());
+}
+
+void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("plain ASCII") << u"Nome 1 ~"_s << QByteArray("Nome 1 ~");
+    QTest::newRow("Latin-1 letters and signs") << u"João ÿ ¡ \u00A0"_s << QByteArray("Jo\xE3o \xFF \xA1 \xA0");
+    QTest::newRow("escaped characters")
+        << u"<>&'\"\\"_s << QByteArray("&lt;&gt;&amp;&apos;&quot;&#092;");
+    QTest::newRow("tab and line breaks") << u"a\tb\r\nc"_s << QByteArray("a&#009;b&#013;&#010;c");
+    QTest::newRow("delete kept") << u"a\u007F"_s << QByteArray("a\x7F");
+    QTest::newRow("Windows-1252 signs") << u"€“”"_s << QByteArray("\x80\x93\x94");
+    QTest::newRow("Latin-1 letter beside an escape") << u"ã&"_s << QByteArray("\xE3&amp;");
+    QTest::newRow("no Windows-1252 byte") << u"中😀x"_s << QByteArray("??x");
+    QTest::newRow("other controls left out") << u"a\u0001b\u001F"_s << QByteArray("ab");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestDataPacket::textsAreWrittenEscapedInWindows1252()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+
+    QByteArray out = "x=\"";
+    DataPacketWriter::appendEscaped(out, text);
+    QCOMPARE(out, "x=\"" + written);
+}
+
+void TestDataPacket::theFileHoldsTheWrittenBytes()
+{
+    DataPacketWriter writer(everyKind());
+    writer.addRow({ u"João & <Cia>"_s, 7, QTime(8, 30), QVariant(), QByteArray("AB"), u"abc"_s,
+        u"never"_s });
+    writer.addRow({ u"x"_s });
+    const QString path = m_dir->filePath(u"Written.xml"_s);
+    QString error;
+    QVERIFY2(writer.writeFile(path, &error), qPrintable(error));
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes, writer.toBytes());
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET"));
+    QVERIFY(bytes.contains("<ROW Nome=\"Jo\xE3o &amp; &lt;Cia&gt;\" Numero=\"7\""));
+    QVERIFY(bytes.endsWith("<ROW Nome=\"x\"/></ROWDATA></DATAPACKET>"));
 }
 
 void TestDataPacket::savingIntoMissingFolderFailsAndLeavesNothing()
