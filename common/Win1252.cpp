@@ -69,6 +69,15 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
+void appendDecoded(QString &text, QByteArrayView bytes)
+{
+    const qsizetype start = text.size();
+    text.resize(start + bytes.size());
+    QChar *out = text.data() + start;
+    for (const char byte : bytes)
+        *out++ = QChar(kDecode[static_cast<unsigned char>(byte)]);
+}
+
 QByteArray encode(QStringView text)
 {
     QByteArray bytes;

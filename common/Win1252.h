@@ -16,6 +16,8 @@ namespace Win1252
 {
 
 QString decode(QByteArrayView bytes);
+// The same, appended to text already there.
+void appendDecoded(QString &text, QByteArrayView bytes);
 
 // Characters without a Windows-1252 byte become "?", one per character: a surrogate pair
 // (an emoji, say) gives a single "?", as does a lone surrogate.

@@ -6,21 +6,92 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace
 {
 
-bool isWhiteSpace(QChar c)
+template<typename Char> using TextView = std::basic_string_view<Char>;
+
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+char16_t unitOf(char16_t c)
+{
+    return c;
+}
+
+// The ASCII characters that end an attribute value or need a look: the quotes, "<", "&" and
+// the control characters.
+constexpr std::array<bool, 0x80> kMarksValue = [] {
+    std::array<bool, 0x80> marks {};
+    for (int c = 0; c < 0x20; ++c)
+        marks[c] = true;
+    marks['"'] = marks['\''] = marks['<'] = marks['&'] = true;
+    return marks;
+}();
+
+bool isWhiteSpace(char16_t c)
 {
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
 // Where a name ends. Anything else may be part of one, digits at the start included.
-bool endsName(QChar c)
+bool endsName(char16_t c)
 {
     return isWhiteSpace(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<' || c == u'"'
         || c == u'\'' || c == u'?';
+}
+
+QString toText(TextView<char> bytes)
+{
+    return Win1252::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+QString toText(TextView<char16_t> units)
+{
+    return QStringView(units.data(), qsizetype(units.size())).toString();
+}
+
+void appendText(QString &out, TextView<char> bytes)
+{
+    Win1252::appendDecoded(out, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+void appendText(QString &out, TextView<char16_t> units)
+{
+    out.append(QStringView(units.data(), qsizetype(units.size())));
+}
+
+// Whether the text is exactly the ASCII word, case and all.
+template<typename Char> bool isWord(TextView<Char> text, std::string_view word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (unitOf(text[i]) != char16_t(word[i]))
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 int digitsValue(QStringView text, qsizetype from, qsizetype count, bool *ok)
@@ -54,7 +125,114 @@ QString kindName(FieldKind kind)
     return {};
 }
 
+// A name we look for among a packet's names, without regard to case.
+struct WantedName {
+    explicit WantedName(QString text)
+        : name(std::move(text))
+        , ascii(isAscii(name))
+        , latin1(ascii ? name.toLatin1() : QByteArray())
+    {
+    }
+
+    // Names are nearly always ASCII on both sides, and compared as such without building a
+    // string; anything else goes through the full case folding.
+    template<typename Char> bool matches(TextView<Char> text) const
+    {
+        if (qsizetype(text.size()) != name.size())
+            return false;
+        if (ascii) {
+            // As we write them: the same case.
+            if constexpr (std::is_same_v<Char, char>) {
+                if (std::memcmp(text.data(), latin1.constData(), text.size()) == 0)
+                    return true;
+            }
+            const QChar *wanted = name.constData();
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = unitOf(text[i]);
+                if (c >= 0x80)
+                    return toText(text).compare(name, Qt::CaseInsensitive) == 0;
+                if (asciiLower(c) != asciiLower(wanted[i].unicode()))
+                    return false;
+            }
+            return true;
+        }
+        return toText(text).compare(name, Qt::CaseInsensitive) == 0;
+    }
+
+    QString name;
+    bool ascii;
+    QByteArray latin1;
+};
+
 } // namespace
+
+template<typename Char> class DataPacketScanner
+{
+public:
+    DataPacketScanner(DataPacketReader &reader, TextView<Char> text)
+        : m_reader(reader)
+        , m_fields(reader.m_fields)
+        , m_text(text)
+    {
+        m_fieldNames.reserve(m_fields.size());
+        for (const FieldDef &field : m_fields)
+            m_fieldNames.emplace_back(field.name);
+        m_lastTexts.resize(m_fieldNames.size());
+    }
+
+    bool run();
+
+private:
+    using View = TextView<Char>;
+
+    struct Attribute {
+        View name;
+        View raw;
+        qsizetype position = 0;
+        bool hasEntities = false;
+        // A control character the table does not keep (all but tab, line feed and return).
+        bool hasControls = false;
+    };
+
+    bool fail(qsizetype position, const QString &message);
+    bool atEnd() const { return m_pos >= size(); }
+    qsizetype size() const { return qsizetype(m_text.size()); }
+    char16_t at(qsizetype position) const { return unitOf(m_text[position]); }
+    bool lookingAt(std::string_view token) const;
+    void skipWhiteSpace();
+    bool skipPast(std::string_view terminator, const QString &what);
+    View scanName();
+    bool scanAttributes(bool *selfClosing);
+    // *references tells whether the value held character references.
+    bool decodeValue(const Attribute &attribute, QString *value, bool *references = nullptr);
+    bool startElement(View name, bool selfClosing);
+    bool endElement(View name);
+    bool readField();
+    bool readRow();
+    int fieldIndex(View name, int hint) const;
+    bool storeValue(int index, const Attribute &attribute, QVariant *value);
+
+    DataPacketReader &m_reader;
+    const QList<FieldDef> &m_fields;
+    std::vector<WantedName> m_fieldNames;
+    // Per field, the last text read and its bytes: a column often repeats a value (the same
+    // time table or readers for many people), and equal texts then share one string.
+    struct LastText {
+        View raw;
+        QString text;
+    };
+    std::vector<LastText> m_lastTexts;
+    const WantedName m_rowState { u"RowState"_s };
+    const WantedName m_attrName { u"attrname"_s };
+    View m_text;
+    qsizetype m_pos = 0;
+    std::vector<View> m_open;
+    std::vector<Attribute> m_attributes;
+    bool m_rootDone = false;
+    bool m_sawMetadata = false;
+    bool m_sawFields = false;
+    bool m_sawRowData = false;
+};
 
 DataPacketReader::DataPacketReader(QList<FieldDef> fields)
     : m_fields(std::move(fields))
@@ -78,30 +256,27 @@ bool DataPacketReader::readFile(const QString &path)
 
 bool DataPacketReader::parse(QByteArrayView bytes)
 {
-    // Our files are Windows-1252 and carry no byte-order mark. One that does was saved as
-    // UTF-8 by an editor; the mark is not part of the packet.
-    static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-    if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3)))
-        m_text = QString::fromUtf8(bytes.sliced(3));
-    else
-        m_text = Win1252::decode(bytes);
-    m_pos = 0;
     m_error.clear();
     m_rows.clear();
     m_packetFields.clear();
-    m_open.clear();
-    m_rootDone = m_sawMetadata = m_sawFields = m_sawRowData = false;
-    const bool ok = run();
+    bool ok = false;
+    // Our files are Windows-1252 and carry no byte-order mark. One that does was saved as
+    // UTF-8 by an editor; the mark is not part of the packet.
+    static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3))) {
+        const QString text = QString::fromUtf8(bytes.sliced(3));
+        ok = DataPacketScanner<char16_t>(*this,
+            TextView<char16_t>(reinterpret_cast<const char16_t *>(text.constData()), text.size()))
+                 .run();
+    } else {
+        ok = DataPacketScanner<char>(*this, TextView<char>(bytes.data(), bytes.size())).run();
+    }
     if (!ok)
         m_rows.clear();
-    // The views into the text are dead from here on.
-    m_open.clear();
-    m_attributes.clear();
-    m_text.clear();
     return ok;
 }
 
-bool DataPacketReader::run()
+template<typename Char> bool DataPacketScanner<Char>::run()
 {
     skipWhiteSpace();
     if (atEnd())
@@ -112,35 +287,35 @@ bool DataPacketReader::run()
         if (atEnd())
             break;
         const qsizetype start = m_pos;
-        if (m_text.at(m_pos) != u'<') {
+        if (at(m_pos) != u'<') {
             return fail(start,
-                m_open.isEmpty() ? u"text outside the DATAPACKET element"_s
-                                 : u"unexpected text inside <%1>"_s.arg(m_open.last()));
+                m_open.empty() ? u"text outside the DATAPACKET element"_s
+                               : u"unexpected text inside <%1>"_s.arg(toText(m_open.back())));
         }
-        if (lookingAt("<?"_L1)) {
-            if (!skipPast("?>"_L1, u"declaration"_s))
+        if (lookingAt("<?")) {
+            if (!skipPast("?>", u"declaration"_s))
                 return false;
-        } else if (lookingAt("<!--"_L1)) {
-            if (!skipPast("-->"_L1, u"comment"_s))
+        } else if (lookingAt("<!--")) {
+            if (!skipPast("-->", u"comment"_s))
                 return false;
-        } else if (lookingAt("<!"_L1)) {
+        } else if (lookingAt("<!")) {
             return fail(start, u"unsupported markup \"<!\""_s);
-        } else if (lookingAt("</"_L1)) {
+        } else if (lookingAt("</")) {
             m_pos += 2;
-            const QStringView name = scanName();
+            const View name = scanName();
             skipWhiteSpace();
-            if (name.isEmpty() || atEnd() || m_text.at(m_pos) != u'>')
+            if (name.empty() || atEnd() || at(m_pos) != u'>')
                 return fail(start,
                     atEnd() ? u"unexpected end of file in an end tag"_s : u"malformed end tag"_s);
             ++m_pos;
             if (!endElement(name))
                 return fail(start,
                     u"end tag </%1> does not close <%2>"_s.arg(
-                        name, m_open.isEmpty() ? u""_s : m_open.last().toString()));
+                        toText(name), m_open.empty() ? u""_s : toText(m_open.back())));
         } else {
             ++m_pos;
-            const QStringView name = scanName();
-            if (name.isEmpty())
+            const View name = scanName();
+            if (name.empty())
                 return fail(start, u"element name expected after \"<\""_s);
             bool selfClosing = false;
             if (!scanAttributes(&selfClosing))
@@ -150,8 +325,8 @@ bool DataPacketReader::run()
         }
     }
 
-    if (!m_open.isEmpty())
-        return fail(m_pos, u"unexpected end of file inside <%1>"_s.arg(m_open.last()));
+    if (!m_open.empty())
+        return fail(m_pos, u"unexpected end of file inside <%1>"_s.arg(toText(m_open.back())));
     if (!m_rootDone)
         return fail(m_pos, u"no DATAPACKET element"_s);
     if (!m_sawMetadata || !m_sawFields)
@@ -161,61 +336,73 @@ bool DataPacketReader::run()
     return true;
 }
 
-bool DataPacketReader::fail(qsizetype position, const QString &message)
+template<typename Char>
+bool DataPacketScanner<Char>::fail(qsizetype position, const QString &message)
 {
-    position = std::min(position, m_text.size());
-    const QStringView before = QStringView(m_text).left(position);
-    const qsizetype line = before.count(u'\n') + 1;
-    const qsizetype column = position - (before.lastIndexOf(u'\n') + 1) + 1;
-    m_error = u"line %1, column %2: %3"_s.arg(line).arg(column).arg(message);
+    position = std::min(position, size());
+    const View before = m_text.substr(0, std::size_t(position));
+    const qsizetype line = std::count(before.begin(), before.end(), Char('\n')) + 1;
+    const std::size_t lastBreak = before.rfind(Char('\n'));
+    const qsizetype lineStart = lastBreak == View::npos ? 0 : qsizetype(lastBreak) + 1;
+    const qsizetype column = position - lineStart + 1;
+    m_reader.m_error = u"line %1, column %2: %3"_s.arg(line).arg(column).arg(message);
     return false;
 }
 
-bool DataPacketReader::lookingAt(QLatin1StringView token) const
+template<typename Char> bool DataPacketScanner<Char>::lookingAt(std::string_view token) const
 {
-    return QStringView(m_text).mid(m_pos, token.size()) == token;
+    return isWord(m_text.substr(std::size_t(m_pos), token.size()), token);
 }
 
-void DataPacketReader::skipWhiteSpace()
+template<typename Char> void DataPacketScanner<Char>::skipWhiteSpace()
 {
-    while (m_pos < m_text.size() && isWhiteSpace(m_text.at(m_pos)))
-        ++m_pos;
+    const qsizetype end = size();
+    qsizetype pos = m_pos;
+    while (pos < end && isWhiteSpace(unitOf(m_text[pos])))
+        ++pos;
+    m_pos = pos;
 }
 
-bool DataPacketReader::skipPast(QLatin1StringView terminator, const QString &what)
+template<typename Char>
+bool DataPacketScanner<Char>::skipPast(std::string_view terminator, const QString &what)
 {
-    const qsizetype end = m_text.indexOf(terminator, m_pos);
-    if (end < 0)
-        return fail(m_pos, u"unexpected end of file in a %1"_s.arg(what));
-    m_pos = end + terminator.size();
-    return true;
+    for (qsizetype end = m_pos; end < size(); ++end) {
+        if (isWord(m_text.substr(std::size_t(end), terminator.size()), terminator)) {
+            m_pos = end + qsizetype(terminator.size());
+            return true;
+        }
+    }
+    return fail(m_pos, u"unexpected end of file in a %1"_s.arg(what));
 }
 
-QStringView DataPacketReader::scanName()
+template<typename Char> auto DataPacketScanner<Char>::scanName() -> View
 {
     const qsizetype start = m_pos;
-    while (m_pos < m_text.size() && !endsName(m_text.at(m_pos)))
-        ++m_pos;
-    return QStringView(m_text).mid(start, m_pos - start);
+    const qsizetype end = size();
+    qsizetype pos = m_pos;
+    while (pos < end && !endsName(unitOf(m_text[pos])))
+        ++pos;
+    m_pos = pos;
+    return m_text.substr(std::size_t(start), std::size_t(pos - start));
 }
 
-bool DataPacketReader::scanAttributes(bool *selfClosing)
+template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing)
 {
     m_attributes.clear();
-    const QChar *const text = m_text.constData();
-    const qsizetype size = m_text.size();
+    const Char *const text = m_text.data();
+    const qsizetype end = size();
     while (true) {
         skipWhiteSpace();
         if (atEnd())
             return fail(m_pos, u"unexpected end of file inside a tag"_s);
-        const QChar c = text[m_pos];
+        const char16_t c = unitOf(text[m_pos]);
         if (c == u'>') {
             ++m_pos;
             *selfClosing = false;
             return true;
         }
         if (c == u'/') {
-            if (m_pos + 1 < size && text[m_pos + 1] == u'>') {
+            if (m_pos + 1 < end && unitOf(text[m_pos + 1]) == u'>') {
                 m_pos += 2;
                 *selfClosing = true;
                 return true;
@@ -225,78 +412,102 @@ bool DataPacketReader::scanAttributes(bool *selfClosing)
         Attribute attribute;
         attribute.position = m_pos;
         attribute.name = scanName();
-        if (attribute.name.isEmpty())
+        if (attribute.name.empty())
             return fail(m_pos, u"attribute name expected"_s);
         skipWhiteSpace();
-        if (atEnd() || text[m_pos] != u'=')
-            return fail(m_pos, u"\"=\" expected after attribute %1"_s.arg(attribute.name));
+        if (atEnd() || unitOf(text[m_pos]) != u'=')
+            return fail(m_pos, u"\"=\" expected after attribute %1"_s.arg(toText(attribute.name)));
         ++m_pos;
         skipWhiteSpace();
-        if (atEnd() || (text[m_pos] != u'"' && text[m_pos] != u'\''))
-            return fail(m_pos, u"quoted value expected for attribute %1"_s.arg(attribute.name));
-        const QChar quote = text[m_pos++];
+        if (atEnd() || (unitOf(text[m_pos]) != u'"' && unitOf(text[m_pos]) != u'\''))
+            return fail(
+                m_pos, u"quoted value expected for attribute %1"_s.arg(toText(attribute.name)));
+        const Char quote = text[m_pos++];
         const qsizetype valueStart = m_pos;
-        while (m_pos < size && text[m_pos] != quote) {
-            const QChar v = text[m_pos];
-            if (v == u'<')
-                return fail(m_pos, u"\"<\" in the value of attribute %1"_s.arg(attribute.name));
-            if (v == u'&')
+        qsizetype pos = m_pos;
+        while (pos < end) {
+            const char16_t v = unitOf(text[pos]);
+            if (v >= 0x80 || !kMarksValue[v]) {
+                ++pos;
+                continue;
+            }
+            if (text[pos] == quote)
+                break;
+            if (v < 0x20) {
+                if (v != u'\t' && v != u'\n' && v != u'\r')
+                    attribute.hasControls = true;
+            } else if (v == u'<') {
+                m_pos = pos;
+                return fail(
+                    m_pos, u"\"<\" in the value of attribute %1"_s.arg(toText(attribute.name)));
+            } else if (v == u'&') {
                 attribute.hasEntities = true;
-            ++m_pos;
+            }
+            ++pos;
         }
-        if (m_pos >= size)
+        m_pos = pos;
+        if (m_pos >= end)
             return fail(valueStart,
-                u"unexpected end of file in the value of attribute %1"_s.arg(attribute.name));
-        attribute.raw = QStringView(m_text).mid(valueStart, m_pos - valueStart);
+                u"unexpected end of file in the value of attribute %1"_s.arg(
+                    toText(attribute.name)));
+        attribute.raw = m_text.substr(std::size_t(valueStart), std::size_t(m_pos - valueStart));
         ++m_pos;
-        m_attributes.append(attribute);
+        m_attributes.push_back(attribute);
     }
 }
 
-bool DataPacketReader::decodeValue(const Attribute &attribute, QString *value)
+template<typename Char>
+bool DataPacketScanner<Char>::decodeValue(
+    const Attribute &attribute, QString *value, bool *references)
 {
+    const View raw = attribute.raw;
     if (!attribute.hasEntities) {
-        *value = attribute.raw.toString();
+        *value = toText(raw);
         return true;
     }
-    const QStringView raw = attribute.raw;
     QString out;
-    out.reserve(raw.size());
-    qsizetype i = 0;
+    out.reserve(qsizetype(raw.size()));
+    std::size_t i = 0;
     while (i < raw.size()) {
-        const qsizetype amp = raw.indexOf(u'&', i);
-        if (amp < 0) {
-            out += raw.mid(i);
+        const std::size_t amp = raw.find(Char('&'), i);
+        if (amp == View::npos) {
+            appendText(out, raw.substr(i));
             break;
         }
-        out += raw.mid(i, amp - i);
-        const qsizetype semicolon = raw.indexOf(u';', amp);
-        const qsizetype errorAt = raw.data() - m_text.constData() + amp;
-        if (semicolon < 0)
-            return fail(errorAt, u"unterminated entity in attribute %1"_s.arg(attribute.name));
-        const QStringView entity = raw.mid(amp + 1, semicolon - amp - 1);
-        if (entity == u"lt") {
+        appendText(out, raw.substr(i, amp - i));
+        const std::size_t semicolon = raw.find(Char(';'), amp);
+        const qsizetype errorAt = (raw.data() - m_text.data()) + qsizetype(amp);
+        if (semicolon == View::npos)
+            return fail(
+                errorAt, u"unterminated entity in attribute %1"_s.arg(toText(attribute.name)));
+        const View entity = raw.substr(amp + 1, semicolon - amp - 1);
+        if (isWord(entity, "lt")) {
             out += u'<';
-        } else if (entity == u"gt") {
+        } else if (isWord(entity, "gt")) {
             out += u'>';
-        } else if (entity == u"amp") {
+        } else if (isWord(entity, "amp")) {
             out += u'&';
-        } else if (entity == u"apos") {
+        } else if (isWord(entity, "apos")) {
             out += u'\'';
-        } else if (entity == u"quot") {
+        } else if (isWord(entity, "quot")) {
             out += u'"';
-        } else if (entity.startsWith(u'#')) {
+        } else if (!entity.empty() && entity[0] == Char('#')) {
+            const QString reference = toText(entity);
             bool ok = false;
-            const bool hex = entity.size() > 1 && (entity.at(1) == u'x' || entity.at(1) == u'X');
-            const uint code = hex ? entity.mid(2).toUInt(&ok, 16) : entity.mid(1).toUInt(&ok, 10);
+            const bool hex
+                = reference.size() > 1 && (reference.at(1) == u'x' || reference.at(1) == u'X');
+            const QStringView digits = QStringView(reference).mid(hex ? 2 : 1);
+            const uint code = digits.toUInt(&ok, hex ? 16 : 10);
             // A reference to a control character XML cannot carry (an earlier version wrote a
             // NUL as "&#000;") is read, and dropped with the rest of them from the value.
             if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return fail(errorAt, u"bad character reference &%1;"_s.arg(entity));
+                return fail(errorAt, u"bad character reference &%1;"_s.arg(reference));
             const char32_t ucs4 = code;
             out += QString::fromUcs4(&ucs4, 1);
+            if (references)
+                *references = true;
         } else {
-            return fail(errorAt, u"unknown entity &%1;"_s.arg(entity));
+            return fail(errorAt, u"unknown entity &%1;"_s.arg(toText(entity)));
         }
         i = semicolon + 1;
     }
@@ -304,85 +515,86 @@ bool DataPacketReader::decodeValue(const Attribute &attribute, QString *value)
     return true;
 }
 
-bool DataPacketReader::startElement(QStringView name, bool selfClosing)
+template<typename Char> bool DataPacketScanner<Char>::startElement(View name, bool selfClosing)
 {
-    const qsizetype depth = m_open.size();
+    const std::size_t depth = m_open.size();
     if (depth == 0) {
         if (m_rootDone)
-            return fail(m_pos, u"a second root element <%1>"_s.arg(name));
-        if (name != u"DATAPACKET")
-            return fail(m_pos, u"the root element is <%1>, not <DATAPACKET>"_s.arg(name));
+            return fail(m_pos, u"a second root element <%1>"_s.arg(toText(name)));
+        if (!isWord(name, "DATAPACKET"))
+            return fail(m_pos, u"the root element is <%1>, not <DATAPACKET>"_s.arg(toText(name)));
     } else if (depth == 1) {
-        if (name == u"METADATA")
+        if (isWord(name, "METADATA"))
             m_sawMetadata = true;
-        else if (name == u"ROWDATA")
+        else if (isWord(name, "ROWDATA"))
             m_sawRowData = true;
     } else if (depth == 2) {
-        if (m_open.at(1) == u"METADATA" && name == u"FIELDS")
+        if (isWord(m_open[1], "METADATA") && isWord(name, "FIELDS"))
             m_sawFields = true;
-        else if (m_open.at(1) == u"ROWDATA" && name == u"ROW" && !readRow())
+        else if (isWord(m_open[1], "ROWDATA") && isWord(name, "ROW") && !readRow())
             return false;
-    } else if (depth == 3 && m_open.at(1) == u"METADATA" && m_open.at(2) == u"FIELDS"
-        && name == u"FIELD" && !readField()) {
+    } else if (depth == 3 && isWord(m_open[1], "METADATA") && isWord(m_open[2], "FIELDS")
+        && isWord(name, "FIELD") && !readField()) {
         return false;
     }
     if (selfClosing) {
         if (depth == 0)
             m_rootDone = true;
     } else {
-        m_open.append(name);
+        m_open.push_back(name);
     }
     return true;
 }
 
-bool DataPacketReader::endElement(QStringView name)
+template<typename Char> bool DataPacketScanner<Char>::endElement(View name)
 {
-    if (m_open.isEmpty() || m_open.last() != name)
+    if (m_open.empty() || m_open.back() != name)
         return false;
-    m_open.removeLast();
-    if (m_open.isEmpty())
+    m_open.pop_back();
+    if (m_open.empty())
         m_rootDone = true;
     return true;
 }
 
-bool DataPacketReader::readField()
+template<typename Char> bool DataPacketScanner<Char>::readField()
 {
-    for (const Attribute &attribute : std::as_const(m_attributes)) {
-        if (attribute.name.compare(u"attrname", Qt::CaseInsensitive) == 0) {
+    for (const Attribute &attribute : m_attributes) {
+        if (m_attrName.matches(attribute.name)) {
             QString name;
             if (!decodeValue(attribute, &name))
                 return false;
-            m_packetFields.append(name);
+            m_reader.m_packetFields.append(name);
             return true;
         }
     }
     return fail(m_pos, u"FIELD without attrname"_s);
 }
 
-int DataPacketReader::fieldIndex(QStringView name, int hint) const
+template<typename Char> int DataPacketScanner<Char>::fieldIndex(View name, int hint) const
 {
     // Rows list their attributes in field order, so the field after the last one found is
     // nearly always the next match.
-    if (hint < m_fields.size() && name.compare(m_fields.at(hint).name, Qt::CaseInsensitive) == 0)
+    const int count = int(m_fieldNames.size());
+    if (hint < count && m_fieldNames[hint].matches(name))
         return hint;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (name.compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < count; ++i) {
+        if (m_fieldNames[i].matches(name))
             return i;
     }
     return -1;
 }
 
-bool DataPacketReader::readRow()
+template<typename Char> bool DataPacketScanner<Char>::readRow()
 {
     QVariantList values(m_fields.size());
     int rowState = 0;
     int hint = 0;
-    QString text;
-    for (const Attribute &attribute : std::as_const(m_attributes)) {
-        if (attribute.name.compare(u"RowState", Qt::CaseInsensitive) == 0) {
-            const std::optional<int> state = parseInteger(attribute.raw);
+    for (const Attribute &attribute : m_attributes) {
+        if (m_rowState.matches(attribute.name)) {
+            const QString raw = toText(attribute.raw);
+            const std::optional<int> state = DataPacketReader::parseInteger(raw);
             if (!state)
-                return fail(attribute.position, u"bad RowState \"%1\""_s.arg(attribute.raw));
+                return fail(attribute.position, u"bad RowState \"%1\""_s.arg(raw));
             rowState = *state;
             continue;
         }
@@ -390,50 +602,87 @@ bool DataPacketReader::readRow()
         if (index < 0 || m_fields.at(index).calculated)
             continue;
         hint = index + 1;
-        if (!decodeValue(attribute, &text))
+        if (!storeValue(index, attribute, &values[index]))
             return false;
-        const FieldDef &field = m_fields.at(index);
-        // A text is taken as the table would hold it, so writing it back gives it again.
-        if (field.kind == FieldKind::Text)
-            text = storableText(text, field.width);
-        if (text.isEmpty())
-            continue;
-        QVariant value;
-        switch (field.kind) {
-        case FieldKind::Text:
-            value = text;
-            break;
-        case FieldKind::Integer:
-            if (const auto number = parseInteger(text))
-                value = *number;
-            break;
-        case FieldKind::Time:
-            if (const auto time = parseTime(text))
-                value = *time;
-            break;
-        case FieldKind::DateTime:
-            if (const auto dateTime = parseDateTime(text))
-                value = *dateTime;
-            break;
-        case FieldKind::Blob:
-            if (const auto blob = parseBlob(text)) {
-                // "=" and the like decode to nothing: an empty field, as it is written.
-                if (blob->isEmpty())
-                    continue;
-                value = *blob;
-            }
-            break;
-        }
-        if (!value.isValid()) {
-            return fail(attribute.position,
-                u"\"%1\" is not a valid %2 for field %3"_s.arg(
-                    text.left(40), kindName(field.kind), field.name));
-        }
-        values[index] = std::move(value);
     }
     // Bit 1: the original of a modified row; bit 2: a deleted row. Neither is current.
     if ((rowState & 3) == 0)
-        m_rows.append(std::move(values));
+        m_reader.m_rows.append(std::move(values));
+    return true;
+}
+
+// Leaves *value null for an empty field.
+template<typename Char>
+bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute, QVariant *value)
+{
+    const FieldDef &field = m_fields.at(index);
+    if constexpr (std::is_same_v<Char, char>) {
+        // Nearly every text: Windows-1252 bytes without entities or control characters are
+        // already as the table holds them, one character a byte, so they are cut to the
+        // field's width before they are decoded.
+        if (field.kind == FieldKind::Text && !attribute.hasEntities && !attribute.hasControls) {
+            View raw = attribute.raw;
+            if (field.width > 0 && raw.size() > std::size_t(field.width))
+                raw = raw.substr(0, std::size_t(field.width));
+            if (raw.empty())
+                return true;
+            LastText &last = m_lastTexts[std::size_t(index)];
+            if (raw != last.raw) {
+                last.raw = raw;
+                last.text = toText(raw);
+            }
+            *value = last.text;
+            return true;
+        }
+    }
+    QString text;
+    bool references = false;
+    if (!decodeValue(attribute, &text, &references))
+        return false;
+    // A text is taken as the table would hold it, so writing it back gives it again. Bytes
+    // with only the named entities need no more than the cut to the width.
+    if (field.kind == FieldKind::Text) {
+        if (std::is_same_v<Char, char> && !attribute.hasControls && !references) {
+            if (field.width > 0 && text.size() > field.width)
+                text.truncate(field.width);
+        } else {
+            text = storableText(text, field.width);
+        }
+    }
+    if (text.isEmpty())
+        return true;
+    QVariant read;
+    switch (field.kind) {
+    case FieldKind::Text:
+        read = text;
+        break;
+    case FieldKind::Integer:
+        if (const auto number = DataPacketReader::parseInteger(text))
+            read = *number;
+        break;
+    case FieldKind::Time:
+        if (const auto time = DataPacketReader::parseTime(text))
+            read = *time;
+        break;
+    case FieldKind::DateTime:
+        if (const auto dateTime = DataPacketReader::parseDateTime(text))
+            read = *dateTime;
+        break;
+    case FieldKind::Blob:
+        if (const auto blob = DataPacketReader::parseBlob(text)) {
+            // "=" and the like decode to nothing: an empty field, as it is written.
+            if (blob->isEmpty())
+                return true;
+            read = *blob;
+        }
+        break;
+    }
+    if (!read.isValid()) {
+        return fail(attribute.position,
+            u"\"%1\" is not a valid %2 for field %3"_s.arg(
+                text.left(40), kindName(field.kind), field.name));
+    }
+    *value = std::move(read);
     return true;
 }
 
@@ -482,7 +731,8 @@ std::optional<QDateTime> DataPacketReader::parseDateTime(QStringView text)
         return local;
     // A time the local clocks skipped when summer time began: the file's engine knew no time
     // zones, so keep the date and time as written, with the offset of the day before.
-    return QDateTime(date, time, Qt::OffsetFromUTC, QDateTime(date.addDays(-1), time).offsetFromUtc());
+    return QDateTime(
+        date, time, Qt::OffsetFromUTC, QDateTime(date.addDays(-1), time).offsetFromUtc());
 }
 
 std::optional<QByteArray> DataPacketReader::parseBlob(QStringView text)
@@ -490,7 +740,7 @@ std::optional<QByteArray> DataPacketReader::parseBlob(QStringView text)
     QByteArray base64;
     base64.reserve(text.size());
     for (const QChar c : text) {
-        if (isWhiteSpace(c))
+        if (isWhiteSpace(c.unicode()))
             continue;
         if (c.unicode() > 0x7F)
             return std::nullopt;

@@ -19,8 +19,10 @@
 // XML library we scan the small subset the files use ourselves: an optional declaration,
 // comments, elements, attributes quoted with ' or ", the five named entities and decimal or
 // hexadecimal character references. Names may begin with a digit; white space and line breaks
-// between elements are ignored. The bytes are Windows-1252 and are decoded before scanning (a
-// file that begins with a UTF-8 byte-order mark is UTF-8, as an editor saved it). Tab, line
+// between elements are ignored. The bytes are Windows-1252; they are scanned as they are and
+// each value is decoded on its own, straight into its string (a file that begins with a UTF-8
+// byte-order mark is UTF-8, as an editor saved it, and is decoded as a whole first). Lines and
+// columns count characters either way. Tab, line
 // feed and carriage return inside attribute values are kept as they are (no XML attribute
 // normalisation), so a value survives even when a writer forgot to escape a line break.
 // Texts are taken as the table holds them (storableText): the other control characters, raw
@@ -65,38 +67,12 @@ public:
     static std::optional<QByteArray> parseBlob(QStringView text);
 
 private:
-    struct Attribute {
-        QStringView name;
-        QStringView raw;
-        qsizetype position = 0;
-        bool hasEntities = false;
-    };
-
-    bool run();
-    bool fail(qsizetype position, const QString &message);
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    bool lookingAt(QLatin1StringView token) const;
-    void skipWhiteSpace();
-    bool skipPast(QLatin1StringView terminator, const QString &what);
-    QStringView scanName();
-    bool scanAttributes(bool *selfClosing);
-    bool decodeValue(const Attribute &attribute, QString *value);
-    bool startElement(QStringView name, bool selfClosing);
-    bool endElement(QStringView name);
-    bool readField();
-    bool readRow();
-    int fieldIndex(QStringView name, int hint) const;
+    // The scanner runs over Windows-1252 bytes as they are (char) or over the UTF-16 of a
+    // UTF-8 file (char16_t).
+    template<typename Char> friend class DataPacketScanner;
 
     QList<FieldDef> m_fields;
-    QString m_text;
-    qsizetype m_pos = 0;
     QString m_error;
     QList<QVariantList> m_rows;
     QStringList m_packetFields;
-    QList<QStringView> m_open;
-    QList<Attribute> m_attributes;
-    bool m_rootDone = false;
-    bool m_sawMetadata = false;
-    bool m_sawFields = false;
-    bool m_sawRowData = false;
 };

@@ -4,6 +4,9 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -27,6 +30,16 @@ QString fieldType(const FieldDef &field)
     }
     return {};
 }
+
+// The printable ASCII characters written as they are: all but the ones escaped below.
+constexpr std::array<bool, 0x80> kPlainAscii = [] {
+    std::array<bool, 0x80> plain {};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[c] = true;
+    for (const char escaped : { '<', '>', '&', '\'', '"', '\\' })
+        plain[static_cast<unsigned char>(escaped)] = false;
+    return plain;
+}();
 
 void appendTwoDigits(QString &out, int value)
 {
@@ -89,7 +102,7 @@ void DataPacketWriter::addRow(const QVariantList &values)
     m_rows += "/>";
 }
 
-QByteArray DataPacketWriter::toBytes() const
+QByteArray DataPacketWriter::head() const
 {
     QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?>"
                       "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
@@ -103,11 +116,15 @@ QByteArray DataPacketWriter::toBytes() const
         head += "/>";
     }
     head += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    static constexpr QByteArrayView kTail = "</ROWDATA></DATAPACKET>";
+    return head;
+}
 
+QByteArray DataPacketWriter::toBytes() const
+{
+    const QByteArray start = head();
     QByteArray bytes;
-    bytes.reserve(head.size() + m_rows.size() + kTail.size());
-    bytes += head;
+    bytes.reserve(start.size() + m_rows.size() + kTail.size());
+    bytes += start;
     bytes += m_rows;
     bytes += kTail;
     return bytes;
@@ -124,8 +141,10 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
         return false;
     }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The rows go out as they are, without a copy of the whole file in between.
+    const QByteArray start = head();
+    if (file.write(start) != start.size() || file.write(m_rows) != m_rows.size()
+        || file.write(kTail.data(), kTail.size()) != kTail.size() || !file.commit()) {
         if (error)
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
         file.cancelWriting();
@@ -136,6 +155,20 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
 
 void DataPacketWriter::appendEscaped(QByteArray &out, QStringView text)
 {
+    // Nearly every text is printable ASCII or Latin-1 letters and signs without a character
+    // to escape: those go out byte for byte, Windows-1252 giving them the same codes.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x80 ? kPlainAscii[code] : code >= 0xA0 && code <= 0xFF;
+    });
+    if (plain) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *bytes = out.data() + start;
+        for (const QChar c : text)
+            *bytes++ = static_cast<char>(c.unicode());
+        return;
+    }
     qsizetype plainStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();

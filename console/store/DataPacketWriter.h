@@ -42,6 +42,10 @@ public:
     static QString formatDateTime(const QDateTime &dateTime);
 
 private:
+    // The declaration and the field list, up to the rows.
+    QByteArray head() const;
+    static constexpr QByteArrayView kTail = "</ROWDATA></DATAPACKET>";
+
     QList<FieldDef> m_fields;
     // ' Name="' of each field, made once rather than for every cell.
     QList<QByteArray> m_attributeStarts;

@@ -139,9 +139,11 @@ void Table::sortRows()
         if (!std::is_sorted(m_rows.begin(), m_rows.end(), less))
             std::sort(m_rows.begin(), m_rows.end(), less);
     } else {
-        // Back to as stored: the order in which the rows were created.
-        std::sort(m_rows.begin(), m_rows.end(),
-            [](const Row &a, const Row &b) { return a.serial < b.serial; });
+        // Back to as stored: the order in which the rows were created (as they are after a
+        // load, where the check spares a sort).
+        const auto created = [](const Row &a, const Row &b) { return a.serial < b.serial; };
+        if (!std::is_sorted(m_rows.begin(), m_rows.end(), created))
+            std::sort(m_rows.begin(), m_rows.end(), created);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestWin1252 : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,7 @@ private slots:
     void unmappableBecomesQuestionMark();
     void everyByteRoundTrips();
     void mixedTextEncodes();
+    void decodingAppendsToTextThere();
     void emptyInput();
 };
 
@@ -146,6 +149,17 @@ void TestWin1252::mixedTextEncodes()
     const QByteArray bytes("Configura\xE7\xE3o \x80 5 \x96 \x93ok\x94");
     QCOMPARE(Win1252::encode(text), bytes);
     QCOMPARE(Win1252::decode(bytes), text);
+}
+
+void TestWin1252::decodingAppendsToTextThere()
+{
+    const QByteArray bytes("Configura\xE7\xE3o \x80 \x9D");
+    QString text = u"x="_s;
+    Win1252::appendDecoded(text, bytes);
+    QCOMPARE(text, u"x="_s + Win1252::decode(bytes));
+    QCOMPARE(text, u"x=Configuração € \u009D"_s);
+    Win1252::appendDecoded(text, QByteArray());
+    QCOMPARE(text, u"x=Configuração € \u009D"_s);
 }
 
 void TestWin1252::emptyInput()

@@ -109,6 +109,13 @@ private slots:
     void fieldNamesMatchWithoutCase();
     void damagedFileFails_data();
     void damagedFileFails();
+    void textsAreTakenAsTheTableHoldsThem_data();
+    void textsAreTakenAsTheTableHoldsThem();
+    void cutPacketsFailWithTheirPlace_data();
+    void cutPacketsFailWithTheirPlace();
+    void textsAreWrittenEscapedInWindows1252_data();
+    void textsAreWrittenEscapedInWindows1252();
+    void theFileHoldsTheWrittenBytes();
     void savingIntoMissingFolderFailsAndLeavesNothing();
     void savingReplacesTheWholeFile();
     void acceptedPacketsWriteBackToTheSameRows_data();
@@ -401,6 +408,154 @@ void TestDataPacket::damagedFileFails()
     QCOMPARE(sinaleiros.recordCount(), 0);
     sinaleiros.open();
     QCOMPARE(sinaleiros.recordCount(), 0);
+}
+
+void TestDataPacket::textsAreTakenAsTheTableHoldsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("nome");
+    QTest::addColumn<QStringList>("curto");
+
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("named entities, cut to the width after decoding")
+        << packet({ "Nome=\"a&amp;b\" Curto=\"&lt;&gt;&amp;&quot;\"" }) << QStringList { u"a&b"_s }
+        << QStringList { u"<>&"_s };
+    QTest::newRow("entity as the last of a value")
+        << packet({ "Curto=\"ab&amp;\"" }) << QStringList { QString() } << QStringList { u"ab&"_s };
+    QTest::newRow("control byte dropped before the cut") << packet(
+        { "Nome=\"x\x01y\" Curto=\"a\x02\x03"
+          "bcd\"" }) << QStringList { u"xy"_s } << QStringList { u"abc"_s };
+    QTest::newRow("control reference dropped before the cut")
+        << packet({ "Curto=\"&#65;&#1;BCD\"" }) << QStringList { QString() }
+        << QStringList { u"ABC"_s };
+    QTest::newRow("tab and line break kept")
+        << packet({ "Nome=\"a\tb\nc\rd\"" }) << QStringList { u"a\tb\nc\rd"_s }
+        << QStringList { QString() };
+    QTest::newRow("Windows-1252 letters and signs")
+        << packet({ "Nome=\"Jo\xE3o \x80 \x93x\x94\"" }) << QStringList { u"João € “x”"_s }
+        << QStringList { QString() };
+    QTest::newRow("a repeated value in some rows only")
+        << packet({ "Nome=\"x\" Curto=\"01\"", "Nome=\"x\" Curto=\"01\"", "Nome=\"y\" Curto=\"02\"",
+               "Nome=\"x\" Curto=\"01\"", "Curto=\"01X\"" })
+        << QStringList { u"x"_s, u"x"_s, u"y"_s, u"x"_s, QString() }
+        << QStringList { u"01"_s, u"01"_s, u"02"_s, u"01"_s, u"01X"_s };
+    QTest::newRow("UTF-8 with byte-order mark, letters outside Windows-1252")
+        << bom
+            + packet({ "Nome=\"Jo\xC3\xA3o \xE4\xB8\xAD\xF0\x9F\x98\x80 \xE2\x82\xAC\" "
+                       "Curto=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"" })
+        << QStringList { u"João ?? €"_s } << QStringList { u"ééé"_s };
+    QTest::newRow("field names without case, rows in any order")
+        << packet({ "CURTO=\"b\" nome=\"a\"" }) << QStringList { u"a"_s } << QStringList { u"b"_s };
+}
+
+void TestDataPacket::textsAreTakenAsTheTableHoldsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, nome);
+    QFETCH(QStringList, curto);
+
+    DataPacketReader reader(everyKind());
+    QVERIFY2(reader.parse(bytes), qPrintable(reader.errorString()));
+    QCOMPARE(reader.rows().size(), nome.size());
+    for (qsizetype row = 0; row < nome.size(); ++row) {
+        const QVariantList &values = reader.rows().at(row);
+        QCOMPARE(values.at(0).isNull(), nome.at(row).isNull());
+        QCOMPARE(values.at(0).toString(), nome.at(row));
+        QCOMPARE(values.at(5).isNull(), curto.at(row).isNull());
+        QCOMPARE(values.at(5).toString(), curto.at(row));
+    }
+}
+
+void TestDataPacket::cutPacketsFailWithTheirPlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray full = packet({ "Nome=\"a&amp;b\"" });
+    const auto cutAfter = [&full](const QByteArray &piece) {
+        return full.left(full.indexOf(piece) + piece.size());
+    };
+    QTest::newRow("after an entity in a value")
+        << cutAfter("a&amp;")
+        << u"line 1, column %1: unexpected end of file in the value of attribute Nome"_s.arg(
+               full.indexOf("a&amp;") + 1);
+    QTest::newRow("inside an entity")
+        << cutAfter("a&am") << u"unexpected end of file in the value of attribute Nome"_s;
+    QTest::newRow("inside an attribute name")
+        << cutAfter("<ROW No") << u"\"=\" expected after attribute No"_s;
+    QTest::newRow("inside an element name")
+        << cutAfter("<RO") << u"unexpected end of file inside a tag"_s;
+    QTest::newRow("inside an end tag")
+        << cutAfter("</ROWDA") << u"unexpected end of file in an end tag"_s;
+    QTest::newRow("inside a comment") << QByteArray("<DATAPACKET>\n  <!-- no end")
+                                      << u"line 2, column 3: unexpected end of file in a comment"_s;
+    // Columns count characters, not bytes, whatever the file's encoding.
+    QTest::newRow("column after a Windows-1252 letter")
+        << packet({ "\n Nome=\"\x80\xE3\" Numero=\"x\"" })
+        << u"line 2, column 12: \"x\" is not a valid integer"_s;
+    QTest::newRow("column after UTF-8 letters")
+        << QByteArray("\xEF\xBB\xBF")
+            + packet({ "\n Nome=\"\xE2\x82\xAC\xF0\x9F\x98\x80\" Numero=\"x\"" })
+        << u"line 2, column 13: \"x\" is not a valid integer"_s;
+    QTest::newRow("unknown entity named as written")
+        << packet({ "Nome=\"&n\xE3o;\"" }) << u"unknown entity &não;"_s;
+    QTest::newRow("bad character reference")
+        << packet({ "Nome=\"&#xD800;\"" }) << u"bad character reference &#xD800;"_s;
+}
+
+void TestDataPacket::cutPacketsFailWithTheirPlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    DataPacketReader reader(everyKind());
+    QVERIFY(!reader.parse(bytes));
+    QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
+    QVERIFY(reader.rows().isEmpty());
+}
+
+void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("plain ASCII") << u"Nome 1 ~"_s << QByteArray("Nome 1 ~");
+    QTest::newRow("Latin-1 letters and signs") << u"João ÿ ¡ \u00A0"_s << QByteArray("Jo\xE3o \xFF \xA1 \xA0");
+    QTest::newRow("escaped characters")
+        << u"<>&'\"\\"_s << QByteArray("&lt;&gt;&amp;&apos;&quot;&#092;");
+    QTest::newRow("tab and line breaks") << u"a\tb\r\nc"_s << QByteArray("a&#009;b&#013;&#010;c");
+    QTest::newRow("delete kept") << u"a\u007F"_s << QByteArray("a\x7F");
+    QTest::newRow("Windows-1252 signs") << u"€“”"_s << QByteArray("\x80\x93\x94");
+    QTest::newRow("Latin-1 letter beside an escape") << u"ã&"_s << QByteArray("\xE3&amp;");
+    QTest::newRow("no Windows-1252 byte") << u"中😀x"_s << QByteArray("??x");
+    QTest::newRow("other controls left out") << u"a\u0001b\u001F"_s << QByteArray("ab");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestDataPacket::textsAreWrittenEscapedInWindows1252()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+
+    QByteArray out = "x=\"";
+    DataPacketWriter::appendEscaped(out, text);
+    QCOMPARE(out, "x=\"" + written);
+}
+
+void TestDataPacket::theFileHoldsTheWrittenBytes()
+{
+    DataPacketWriter writer(everyKind());
+    writer.addRow({ u"João & <Cia>"_s, 7, QTime(8, 30), QVariant(), QByteArray("AB"), u"abc"_s,
+        u"never"_s });
+    writer.addRow({ u"x"_s });
+    const QString path = m_dir->filePath(u"Written.xml"_s);
+    QString error;
+    QVERIFY2(writer.writeFile(path, &error), qPrintable(error));
+    const QByteArray bytes = readAll(path);
+    QCOMPARE(bytes, writer.toBytes());
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET"));
+    QVERIFY(bytes.contains("<ROW Nome=\"Jo\xE3o &amp; &lt;Cia&gt;\" Numero=\"7\""));
+    QVERIFY(bytes.endsWith("<ROW Nome=\"x\"/></ROWDATA></DATAPACKET>"));
 }
 
 void TestDataPacket::savingIntoMissingFolderFailsAndLeavesNothing()
