@@ -128,7 +128,7 @@ private slots:
         QVERIFY(f.sendBulk(0));
         slow->abort();
         // Sends keep being taken or refused, never crash, until the end is heard.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.listener.send(0, chunk(0)) || f.closedSpy.count() == 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.closedSpy.count() == 1 || !f.listener.send(0, chunk(0)), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.closedSpy.count(), 1, kWaitMs);
         QCOMPARE(f.closedSpy.at(0).at(0).toInt(), 0);
         QCOMPARE(f.closedSpy.at(0).at(1).toString(), QStringLiteral("127.0.0.1"));
@@ -143,21 +143,18 @@ private slots:
         Fixture f;
         QTcpSocket *gone = f.connectTerminal(false);
         QVERIFY(gone);
-        QVERIFY(f.sendBulk(0));
+        QVERIFY(f.listener.send(0, "answer"));
+        QCOMPARE(f.listener.connection(0)->pendingBytes(), 0);
         gone->abort();
-        // However the kernel reports the reset, the channel holds while a handler runs.
+        // Without a turn of the event loop, as inside a handler: the send meets the reset,
+        // yet the channel holds until control returns.
         QDeadlineTimer deadline(kWaitMs);
-        while (f.closedSpy.isEmpty() && f.listener.connection(0)->isOpen() && !deadline.hasExpired()) {
+        while (f.closedSpy.isEmpty() && f.listener.connection(0)->isOpen() && !deadline.hasExpired())
             f.listener.send(0, chunk(1));
-            QCOMPARE(f.closedSpy.count(), 0);
-            QCOMPARE(f.listener.count(), 1);
-            QTest::qWait(1);
-        }
-        QVERIFY(!deadline.hasExpired());
-        if (f.closedSpy.isEmpty()) {
-            QVERIFY(!f.listener.send(0, chunk(2)));
-            QCOMPARE(f.listener.count(), 1);
-        }
+        QCOMPARE(f.closedSpy.count(), 0);
+        QCOMPARE(f.listener.count(), 1);
+        QVERIFY(!f.listener.connection(0)->isOpen());
+        QVERIFY(!f.listener.send(0, chunk(2)));
         QTRY_COMPARE_WITH_TIMEOUT(f.closedSpy.count(), 1, kWaitMs);
         QCOMPARE(f.listener.count(), 0);
     }
