@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-// One accepted terminal connection, driven straight on its descriptor: the kernel's buffers
+// One accepted terminal connection, driven straight on its POSIX socket descriptor: the kernel's buffers
 // are the only ones in the way, so a request costs one read and its answer one write.
 // Reading stays armed for the connection's whole life; writing is watched only while the
 // kernel has refused part of an answer, which is then kept here, in order, until it is taken.
@@ -34,8 +34,8 @@ public:
 
 signals:
     void received(const QByteArray &bytes);
-    // The connection has ended (by the peer, a failure or closeWhenSent). Emitted once,
-    // never from inside send(): the owner decides when to let the connection go.
+    // The connection has ended (by the peer, a failure or closeWhenSent). Emitted once, and
+    // posted: never while a send() or a handler of received() is still running.
     void ended();
     // A failure other than the peer closing or resetting, in words.
     void failed(const QString &text);

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-class QHostAddress;
 class QTcpServer;
 class TcpConnection;
 
