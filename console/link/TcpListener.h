@@ -6,7 +6,7 @@
 #include <QString>
 
 class QTcpServer;
-class QTcpSocket;
+class TcpConnection;
 
 // The console's listening endpoint: terminals connect in, and each connection is a
 // channel numbered by its position in order of acceptance; when one goes away, the ones
@@ -30,15 +30,11 @@ public:
 
     int count() const { return static_cast<int>(m_connections.size()); }
     QString peerAddress(int channel) const;
-    int channelOf(const QTcpSocket *connection) const;
-    QTcpSocket *connection(int channel) const;
+    TcpConnection *connection(int channel) const;
     // False when there is no such channel or the connection refuses the bytes.
     bool send(int channel, const QByteArray &bytes);
     // Closes every connection, from the last channel down to the first.
     void closeAll();
-
-    // Dotted IPv4 text of an address, also when it arrives IPv4-mapped on a dual-stack socket.
-    static QString addressText(const QTcpSocket *connection);
 
 signals:
     void accepted(int channel, const QString &address);
@@ -51,11 +47,9 @@ signals:
     void notice(const QString &text);
 
 private:
-    void acceptPending();
-    void readAvailable(QTcpSocket *connection);
-    void forget(QTcpSocket *connection);
+    void take(qintptr descriptor);
+    void forget(TcpConnection *connection);
 
     QTcpServer *m_server;
-    QList<QTcpSocket *> m_connections;
-    QStringList m_addresses; // each connection's peer, as text, kept beside it
+    QList<TcpConnection *> m_connections; // each one knows its own place in this list
 };

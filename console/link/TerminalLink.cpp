@@ -5,6 +5,7 @@
 #include "link/LinkReceiver.h"
 #include "Packets.h"
 #include "link/QtSerialPort.h"
+#include "link/TcpConnection.h"
 #include "link/TrafficLog.h"
 #include "operator/Operator.h"
 #include "settings/Settings.h"
@@ -180,11 +181,11 @@ void TerminalLink::afterPause(int channel, int pauseMs, QObject *context,
         QTimer::singleShot(pauseMs, context, [action, channel] { action(channel); });
         return;
     }
-    const QPointer<QTcpSocket> connection = m_listener.connection(channel);
+    const QPointer<TcpConnection> connection = m_listener.connection(channel);
     if (!connection)
         return;
     QTimer::singleShot(pauseMs, context, [this, action, connection] {
-        const int now = connection ? m_listener.channelOf(connection) : -1;
+        const int now = connection ? connection->channel() : -1;
         if (now >= 0)
             action(now);
     });

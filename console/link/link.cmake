@@ -2,6 +2,7 @@
 target_sources(zpt2config_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SerialPort.h
     ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.h ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TcpConnection.h ${CMAKE_CURRENT_LIST_DIR}/TcpConnection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TcpListener.h ${CMAKE_CURRENT_LIST_DIR}/TcpListener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ReceiveState.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkReceiver.h
