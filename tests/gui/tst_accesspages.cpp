@@ -401,6 +401,8 @@ private slots:
         arrive(3);
         QCOMPARE(history->firstVisibleRow(), 0);
         QCOMPARE(badgeAt(0), QStringLiteral("0000000000000203"));
+        // The scroll bar catches up with rows that came while the grid stayed at the top.
+        QTRY_VERIFY(history->verticalScrollBar()->maximum() >= 203 - history->rowsInView());
 
         history->setFocus();
         QTest::keyClick(history, Qt::Key_Home);

@@ -27,7 +27,10 @@ UniformRowGrid::UniformRowGrid(QWidget *parent)
     connect(m_header, &QHeaderView::sectionMoved, viewport(), qOverload<>(&QWidget::update));
     m_insertRepaint.setSingleShot(true);
     m_insertRepaint.setInterval(kInsertRepaintMs);
-    connect(&m_insertRepaint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_insertRepaint, &QTimer::timeout, this, [this] {
+        ensureScrollRange();
+        viewport()->update();
+    });
 }
 
 void UniformRowGrid::setColumnWidth(int column, int width)
@@ -103,6 +106,7 @@ void UniformRowGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
     if (!index.isValid())
         return;
+    ensureScrollRange();
     const int row = index.row();
     const int first = firstVisibleRow();
     const int full = fullRowsInView();
@@ -230,6 +234,7 @@ QRegion UniformRowGrid::visualRegionForSelection(const QItemSelection &selection
 
 void UniformRowGrid::paintEvent(QPaintEvent *event)
 {
+    ensureScrollRange();
     QPainter painter(viewport());
     const int columns = columnCount();
     const int rows = rowCount();
@@ -267,8 +272,15 @@ void UniformRowGrid::paintEvent(QPaintEvent *event)
     }
 }
 
+void UniformRowGrid::ensureScrollRange()
+{
+    if (m_scrollRangeStale)
+        updateScrollRange();
+}
+
 void UniformRowGrid::updateScrollRange()
 {
+    m_scrollRangeStale = false;
     QScrollBar *vertical = verticalScrollBar();
     vertical->setRange(0, qMax(0, rowCount() - fullRowsInView()));
     vertical->setPageStep(fullRowsInView());
@@ -303,11 +315,16 @@ void UniformRowGrid::rowsInserted(const QModelIndex &parent, int start, int end)
     if (parent != rootIndex())
         return;
     const int first = firstVisibleRow();
-    updateScrollRange();
-    // Scrolled down: what the operator reads stays where it is.
-    if (first > 0 && start <= first)
+    if (first > 0 && start <= first) {
+        // Scrolled down: what the operator reads stays where it is.
+        updateScrollRange();
         verticalScrollBar()->setValue(first + (end - start + 1));
-    if (start <= firstVisibleRow() + rowsInView() && !m_insertRepaint.isActive())
+    } else {
+        // Setting the range at every row wakes the scroll bar each time: once per repaint
+        // does, and on a hidden grid the next layout does.
+        m_scrollRangeStale = true;
+    }
+    if (start <= firstVisibleRow() + rowsInView() && !m_insertRepaint.isActive() && isVisible())
         m_insertRepaint.start();
 }
 
@@ -315,6 +332,7 @@ void UniformRowGrid::rowsRemoved(const QModelIndex &parent, int start, int end)
 {
     if (parent != rootIndex())
         return;
+    ensureScrollRange();
     const int first = firstVisibleRow();
     if (start < first)
         verticalScrollBar()->setValue(first - (qMin(end, first - 1) - start + 1));

@@ -56,10 +56,14 @@ private:
     int rowAt(int y) const;
     int rowTop(int row) const;
     void updateScrollRange();
+    // Rows arriving while the rows in view stay put leave the scroll range behind until the
+    // next repaint; anything that reads or moves the scroll position brings it up to date.
+    void ensureScrollRange();
 
     QHeaderView *m_header = nullptr;
     int m_rowHeight = 0;
     // Rows arriving at thousands a second repaint the grid at most this often.
     static constexpr int kInsertRepaintMs = 40;
     QTimer m_insertRepaint;
+    bool m_scrollRangeStale = false;
 };
