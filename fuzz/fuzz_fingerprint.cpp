@@ -15,7 +15,7 @@
 #include "Packets.h"
 #include "SimulatedFinger.h"
 #include "bio/Checksum.h"
-#include "operator/Operator.h"
+#include "QuietOperator.h"
 #include "shell/Console.h"
 
 #include <QCoreApplication>
@@ -23,17 +23,6 @@
 #include <cstdint>
 
 namespace {
-
-class QuietOperator final : public Operator {
-public:
-    void inform(const QString &, const QString &, MessageIcon) override {}
-    void notify(const QString &, const QString &, MessageIcon) override {}
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
-    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
-    bool open(const QUrl &) override { return false; }
-    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
-};
 
 const QString kBadges[] = { QString(), QStringLiteral("0000000000000000"),
     QStringLiteral("0000000000012345"), QStringLiteral("0000000000099999") };

@@ -17,7 +17,7 @@
 #include "Packets.h"
 #include "access/UnhandledTraffic.h"
 #include "shell/Console.h"
-#include "operator/Operator.h"
+#include "QuietOperator.h"
 
 #include <QCoreApplication>
 
@@ -26,19 +26,6 @@
 
 namespace
 {
-
-class QuietOperator final : public Operator
-{
-public:
-    void inform(const QString &, const QString &, MessageIcon) override {}
-    void notify(const QString &, const QString &, MessageIcon) override {}
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
-    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseSaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
-    bool open(const QUrl &) override { return false; }
-    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
-};
 
 // Where the tables' receivers would take the records: checks what arrives.
 class CheckedUnits final : public LinkReceiver

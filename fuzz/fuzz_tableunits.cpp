@@ -9,7 +9,7 @@
 // record is the first characters of the unit as the table keeps them.
 
 #include "FuzzSupport.h"
-#include "operator/Operator.h"
+#include "QuietOperator.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
 #include "store/ConsoleTables.h"
@@ -25,18 +25,6 @@
 
 namespace
 {
-
-class QuietOperator final : public Operator
-{
-public:
-    void inform(const QString &, const QString &, MessageIcon) override {}
-    void notify(const QString &, const QString &, MessageIcon) override {}
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
-    std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }
-    bool open(const QUrl &) override { return false; }
-    std::optional<SerialSettings> editSerialPort(const SerialSettings &) override { return {}; }
-};
 
 struct World {
     QuietOperator op;
