@@ -69,6 +69,11 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
+char16_t decodeByte(char byte)
+{
+    return kDecode[static_cast<unsigned char>(byte)];
+}
+
 void appendDecoded(QString &text, QByteArrayView bytes)
 {
     const qsizetype start = text.size();

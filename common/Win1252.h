@@ -16,6 +16,8 @@ namespace Win1252
 {
 
 QString decode(QByteArrayView bytes);
+// The character of one byte.
+char16_t decodeByte(char byte);
 // The same, appended to text already there.
 void appendDecoded(QString &text, QByteArrayView bytes);
 

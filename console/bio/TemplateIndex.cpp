@@ -34,12 +34,12 @@ const std::vector<TemplateIndex::Entry> &TemplateIndex::entries()
 void TemplateIndex::rebuild()
 {
     std::vector<Entry> previous = std::exchange(m_entries, {});
-    // The stored texts still referenced here cannot be freed, so their addresses cannot be
-    // taken by another text meanwhile.
-    QHash<const char *, const Entry *> converted;
+    // Texts converted before, by their contents: a row keeps its text unless it is changed,
+    // and only changed or new texts are converted again.
+    QHash<QByteArray, const Entry *> converted;
     converted.reserve(static_cast<qsizetype>(previous.size()));
     for (const Entry &entry : previous)
-        converted.insert(entry.source.constData(), &entry);
+        converted.insert(entry.source, &entry);
     m_stale = false;
     ++m_rebuilds;
     if (!m_table.isOpen())
@@ -64,8 +64,8 @@ void TemplateIndex::rebuild()
         if (source.isEmpty())
             continue;
         Entry entry;
-        const auto known = converted.constFind(source.constData());
-        if (known != converted.cend() && (*known)->source.size() == source.size()) {
+        const auto known = converted.constFind(source);
+        if (known != converted.cend()) {
             entry = **known;
         } else {
             entry.count = HexParaBytes(QString::fromLatin1(source), entry.bytes, kTemplateCapacity);

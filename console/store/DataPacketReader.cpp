@@ -177,7 +177,6 @@ public:
         m_fieldNames.reserve(m_fields.size());
         for (const FieldDef &field : m_fields)
             m_fieldNames.emplace_back(field.name);
-        m_lastTexts.resize(m_fieldNames.size());
     }
 
     bool run();
@@ -210,18 +209,12 @@ private:
     bool readField();
     bool readRow();
     int fieldIndex(View name, int hint) const;
-    bool storeValue(int index, const Attribute &attribute, QVariant *value);
+    bool storeValue(int index, const Attribute &attribute);
 
     DataPacketReader &m_reader;
     const QList<FieldDef> &m_fields;
     std::vector<WantedName> m_fieldNames;
-    // Per field, the last text read and its bytes: a column often repeats a value (the same
-    // time table or readers for many people), and equal texts then share one string.
-    struct LastText {
-        View raw;
-        QString text;
-    };
-    std::vector<LastText> m_lastTexts;
+    PackedRow::Builder m_row { int(m_fields.size()) };
     const WantedName m_rowState { u"RowState"_s };
     const WantedName m_attrName { u"attrname"_s };
     View m_text;
@@ -586,7 +579,6 @@ template<typename Char> int DataPacketScanner<Char>::fieldIndex(View name, int h
 
 template<typename Char> bool DataPacketScanner<Char>::readRow()
 {
-    QVariantList values(m_fields.size());
     int rowState = 0;
     int hint = 0;
     for (const Attribute &attribute : m_attributes) {
@@ -602,36 +594,31 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
         if (index < 0 || m_fields.at(index).calculated)
             continue;
         hint = index + 1;
-        if (!storeValue(index, attribute, &values[index]))
+        if (!storeValue(index, attribute))
             return false;
     }
     // Bit 1: the original of a modified row; bit 2: a deleted row. Neither is current.
+    PackedRow row = m_row.take();
     if ((rowState & 3) == 0)
-        m_reader.m_rows.append(std::move(values));
+        m_reader.m_rows.push_back(std::move(row));
     return true;
 }
 
-// Leaves *value null for an empty field.
+// Leaves the field empty when its value is.
 template<typename Char>
-bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute, QVariant *value)
+bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute)
 {
     const FieldDef &field = m_fields.at(index);
     if constexpr (std::is_same_v<Char, char>) {
         // Nearly every text: Windows-1252 bytes without entities or control characters are
-        // already as the table holds them, one character a byte, so they are cut to the
-        // field's width before they are decoded.
+        // already as the table holds them, one character a byte, so they are only cut to the
+        // field's width.
         if (field.kind == FieldKind::Text && !attribute.hasEntities && !attribute.hasControls) {
             View raw = attribute.raw;
             if (field.width > 0 && raw.size() > std::size_t(field.width))
                 raw = raw.substr(0, std::size_t(field.width));
-            if (raw.empty())
-                return true;
-            LastText &last = m_lastTexts[std::size_t(index)];
-            if (raw != last.raw) {
-                last.raw = raw;
-                last.text = toText(raw);
-            }
-            *value = last.text;
+            if (!raw.empty())
+                m_row.setRaw(index, QByteArrayView(raw.data(), qsizetype(raw.size())));
             return true;
         }
     }
@@ -682,7 +669,7 @@ bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute, 
             u"\"%1\" is not a valid %2 for field %3"_s.arg(
                 text.left(40), kindName(field.kind), field.name));
     }
-    *value = std::move(read);
+    m_row.setValue(index, field.kind, read);
     return true;
 }
 

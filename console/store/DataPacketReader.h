@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FieldDef.h"
+#include "store/PackedRow.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 // Reads one XML data packet (a table file) into rows of typed values.
 //
@@ -53,10 +55,10 @@ public:
     bool readFile(const QString &path);
 
     QString errorString() const { return m_error; }
-    // One list of values per current row, in file order; one value per declared field (a null
-    // QVariant for an empty field).
-    const QList<QVariantList> &rows() const { return m_rows; }
-    QList<QVariantList> takeRows() { return std::exchange(m_rows, {}); }
+    // The current rows, in file order, each with every declared field (empty where the row
+    // has no value for it).
+    const std::vector<PackedRow> &rows() const { return m_rows; }
+    std::vector<PackedRow> takeRows() { return std::exchange(m_rows, {}); }
     // The field names of the packet's own field list, in its order.
     QStringList packetFields() const { return m_packetFields; }
 
@@ -73,6 +75,6 @@ private:
 
     QList<FieldDef> m_fields;
     QString m_error;
-    QList<QVariantList> m_rows;
+    std::vector<PackedRow> m_rows;
     QStringList m_packetFields;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +42,69 @@ constexpr std::array<bool, 0x80> kPlainAscii = [] {
     return plain;
 }();
 
+void appendBytes(QByteArray &out, QByteArrayView bytes)
+{
+    out.append(bytes);
+}
+
+void appendBytes(DataPacketWriter::Bytes &out, QByteArrayView bytes)
+{
+    out.append(bytes);
+}
+
+// See DataPacketWriter::appendEscaped; Out is a QByteArray or the writer's own Bytes.
+template<typename Out> void appendEscapedTo(Out &out, QByteArrayView bytes)
+{
+    // Nearly every text is printable ASCII or letters and signs above it without a character
+    // to escape: those bytes go out as they are.
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80 || kPlainAscii[c])
+            continue;
+        QByteArrayView entity;
+        switch (c) {
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\\':
+            entity = "&#092;";
+            break;
+        case '\r':
+            entity = "&#013;";
+            break;
+        case '\n':
+            entity = "&#010;";
+            break;
+        case '\t':
+            entity = "&#009;";
+            break;
+        default:
+            if (c >= 0x20)
+                continue;
+            // XML cannot carry the other control characters, not even as references; a
+            // table never holds them (storableText), and they are never written.
+            break;
+        }
+        appendBytes(out, bytes.sliced(plainStart, i - plainStart));
+        appendBytes(out, entity);
+        plainStart = i + 1;
+    }
+    appendBytes(out, bytes.sliced(plainStart));
+}
+
 void appendTwoDigits(QString &out, int value)
 {
     out += QChar(u'0' + value / 10);
@@ -65,41 +129,37 @@ void DataPacketWriter::reserveRows(qsizetype rows)
     m_rows.reserve(rows * 24 * m_fields.size());
 }
 
-void DataPacketWriter::addRow(const QVariantList &values)
+void DataPacketWriter::addRow(const PackedRow &row)
 {
-    m_rows += "<ROW";
-    for (qsizetype i = 0; i < m_fields.size() && i < values.size(); ++i) {
+    appendBytes(m_rows, "<ROW");
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
         const FieldDef &field = m_fields.at(i);
-        const QVariant &value = values.at(i);
-        if (field.calculated || value.isNull())
+        const QByteArrayView bytes = row.raw(int(i));
+        // An empty field is left out rather than written as "".
+        if (field.calculated || bytes.empty())
             continue;
-        const qsizetype before = m_rows.size();
-        m_rows += m_attributeStarts.at(i);
-        const qsizetype valueStart = m_rows.size();
+        appendBytes(m_rows, m_attributeStarts.at(i));
         switch (field.kind) {
         case FieldKind::Text:
-            appendEscaped(m_rows, value.toString());
+            appendEscapedTo(m_rows, bytes);
             break;
         case FieldKind::Integer:
-            m_rows += QByteArray::number(value.toInt());
+            appendBytes(m_rows, QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
             break;
         case FieldKind::Time:
-            m_rows += formatTime(value.toTime()).toLatin1();
+            appendBytes(m_rows, formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
             break;
         case FieldKind::DateTime:
-            m_rows += formatDateTime(value.toDateTime()).toLatin1();
+            appendBytes(m_rows,
+                formatDateTime(PackedRow::valueOf(field.kind, bytes).toDateTime()).toLatin1());
             break;
         case FieldKind::Blob:
-            m_rows += value.toByteArray().toBase64();
+            appendBytes(m_rows, bytes.toByteArray().toBase64());
             break;
         }
-        // An empty text is an empty field: leave the attribute out rather than write "".
-        if (m_rows.size() == valueStart)
-            m_rows.truncate(before);
-        else
-            m_rows += '"';
+        appendBytes(m_rows, "\"");
     }
-    m_rows += "/>";
+    appendBytes(m_rows, "/>");
 }
 
 QByteArray DataPacketWriter::head() const
@@ -123,9 +183,9 @@ QByteArray DataPacketWriter::toBytes() const
 {
     const QByteArray start = head();
     QByteArray bytes;
-    bytes.reserve(start.size() + m_rows.size() + kTail.size());
+    bytes.reserve(start.size() + m_rows.view().size() + kTail.size());
     bytes += start;
-    bytes += m_rows;
+    bytes.append(m_rows.view());
     bytes += kTail;
     return bytes;
 }
@@ -143,7 +203,7 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
     }
     // The rows go out as they are, without a copy of the whole file in between.
     const QByteArray start = head();
-    if (file.write(start) != start.size() || file.write(m_rows) != m_rows.size()
+    if (file.write(start) != start.size() || file.write(m_rows.view().data(), m_rows.view().size()) != m_rows.view().size()
         || file.write(kTail.data(), kTail.size()) != kTail.size() || !file.commit()) {
         if (error)
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
@@ -155,64 +215,12 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
 
 void DataPacketWriter::appendEscaped(QByteArray &out, QStringView text)
 {
-    // Nearly every text is printable ASCII or Latin-1 letters and signs without a character
-    // to escape: those go out byte for byte, Windows-1252 giving them the same codes.
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t code = c.unicode();
-        return code < 0x80 ? kPlainAscii[code] : code >= 0xA0 && code <= 0xFF;
-    });
-    if (plain) {
-        const qsizetype start = out.size();
-        out.resize(start + text.size());
-        char *bytes = out.data() + start;
-        for (const QChar c : text)
-            *bytes++ = static_cast<char>(c.unicode());
-        return;
-    }
-    qsizetype plainStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        QByteArrayView entity;
-        switch (c) {
-        case u'<':
-            entity = "&lt;";
-            break;
-        case u'>':
-            entity = "&gt;";
-            break;
-        case u'&':
-            entity = "&amp;";
-            break;
-        case u'\'':
-            entity = "&apos;";
-            break;
-        case u'"':
-            entity = "&quot;";
-            break;
-        case u'\\':
-            entity = "&#092;";
-            break;
-        case u'\r':
-            entity = "&#013;";
-            break;
-        case u'\n':
-            entity = "&#010;";
-            break;
-        case u'\t':
-            entity = "&#009;";
-            break;
-        default:
-            if (c >= 0x20)
-                continue;
-            // XML cannot carry the other control characters, not even as references; a
-            // table never holds them (storableText), and they are never written.
-            break;
-        }
-        Win1252::appendEncoded(out, text.mid(plainStart, i - plainStart));
-        out += entity;
-        plainStart = i + 1;
-    }
-    Win1252::appendEncoded(out, text.mid(plainStart));
+    appendEscaped(out, QByteArrayView(Win1252::encode(text)));
+}
+
+void DataPacketWriter::appendEscaped(QByteArray &out, QByteArrayView bytes)
+{
+    appendEscapedTo(out, bytes);
 }
 
 QString DataPacketWriter::formatTime(QTime time)

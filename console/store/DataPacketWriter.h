@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FieldDef.h"
+#include "store/PackedRow.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,6 +9,9 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+
+#include <algorithm>
+#include <cstring>
 
 // Writes one XML data packet (a table file) in the form the console's files have always had:
 //   <?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>
@@ -26,8 +30,34 @@ class DataPacketWriter
 public:
     explicit DataPacketWriter(QList<FieldDef> fields);
 
-    // values: one per field of the field list, a null QVariant for an empty field.
-    void addRow(const QVariantList &values);
+    // Where the rows are written: a few bytes at a time, millions of times for a big table,
+    // which QByteArray's and std::string's appends (not inline) make slow.
+    class Bytes
+    {
+    public:
+        void reserve(qsizetype size) { grow(size); }
+        void append(QByteArrayView bytes)
+        {
+            const qsizetype size = bytes.size();
+            if (m_used + size > m_bytes.size())
+                grow(std::max(2 * m_bytes.size(), m_used + size));
+            if (size > 0)
+                std::memcpy(m_bytes.data() + m_used, bytes.data(), std::size_t(size));
+            m_used += size;
+        }
+        QByteArrayView view() const { return QByteArrayView(m_bytes).first(m_used); }
+
+    private:
+        void grow(qsizetype size)
+        {
+            if (size > m_bytes.size())
+                m_bytes.resize(size);
+        }
+        QByteArray m_bytes;
+        qsizetype m_used = 0;
+    };
+
+    void addRow(const PackedRow &row);
     void reserveRows(qsizetype rows);
 
     QByteArray toBytes() const;
@@ -38,6 +68,8 @@ public:
 
     // The text escaped as above, in Windows-1252.
     static void appendEscaped(QByteArray &out, QStringView text);
+    // The same for a text already in Windows-1252 bytes.
+    static void appendEscaped(QByteArray &out, QByteArrayView bytes);
     static QString formatTime(QTime time);
     static QString formatDateTime(const QDateTime &dateTime);
 
@@ -49,5 +81,5 @@ private:
     QList<FieldDef> m_fields;
     // ' Name="' of each field, made once rather than for every cell.
     QList<QByteArray> m_attributeStarts;
-    QByteArray m_rows;
+    Bytes m_rows;
 };

@@ -135,10 +135,12 @@ int compare(FieldKind kind, const QVariant &a, const QVariant &b)
     if (a.isNull() || b.isNull())
         return int(b.isNull()) - int(a.isNull());
     switch (kind) {
-    case FieldKind::Text:
+    case FieldKind::Text: {
         // Ordinal, not by locale: "10.1" comes before "2.1", as the time tables expect.
-        return QString::compare(*static_cast<const QString *>(a.constData()),
+        const int c = QString::compare(*static_cast<const QString *>(a.constData()),
             *static_cast<const QString *>(b.constData()), Qt::CaseSensitive);
+        return (c > 0) - (c < 0);
+    }
     case FieldKind::Integer: {
         const int x = a.toInt();
         const int y = b.toInt();

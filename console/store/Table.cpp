@@ -44,9 +44,21 @@ int Table::fieldIndex(const QString &name) const
 
 // --- rows and visible rows -------------------------------------------------------------------
 
+bool Table::passes(const PackedRow &row) const
+{
+    if (!filterActive())
+        return true;
+    const int field = m_filter.fieldIndex();
+    return field >= 0 && field < m_fields.size()
+        && m_filter.matches(row.value(m_fields.at(field).kind, field));
+}
+
 bool Table::passes(const QVariantList &values) const
 {
-    return !filterActive() || m_filter.matches(values);
+    if (!filterActive())
+        return true;
+    const int field = m_filter.fieldIndex();
+    return field >= 0 && field < values.size() && m_filter.matches(values.at(field));
 }
 
 void Table::ensureVisible() const
@@ -113,7 +125,8 @@ int Table::baseRowsBefore(int storage) const
 
 bool Table::storageLess(const Row &a, const Row &b) const
 {
-    const int c = FieldValue::compare(m_fields.at(m_orderField).kind, a.values.at(m_orderField), b.values.at(m_orderField));
+    const int c = PackedRow::compare(
+        m_fields.at(m_orderField).kind, a.values.raw(m_orderField), b.values.raw(m_orderField));
     if (c != 0)
         return c < 0;
     // Equal keys are stored in creation order. A descending table reads its storage
@@ -147,24 +160,23 @@ void Table::sortRows()
     }
 }
 
-const QVariantList *Table::valuesAt(int visibleRow) const
+bool Table::cellAt(int visibleRow, int field, QVariant *value) const
 {
-    if (visibleRow < 0 || visibleRow >= visibleRowCount())
-        return nullptr;
+    if (visibleRow < 0 || visibleRow >= visibleRowCount() || field < 0 || field >= m_fields.size())
+        return false;
     if (m_state == State::Insert) {
-        if (visibleRow == m_pendingRow)
-            return &m_buffer;
+        if (visibleRow == m_pendingRow) {
+            *value = m_buffer.value(field);
+            return true;
+        }
         if (visibleRow > m_pendingRow)
             --visibleRow;
     } else if (m_state == State::Edit && visibleRow == m_current) {
-        return &m_buffer;
+        *value = m_buffer.value(field);
+        return true;
     }
-    return &m_rows[storageOf(visibleRow)].values;
-}
-
-const QVariantList *Table::currentValues() const
-{
-    return valuesAt(m_current);
+    *value = m_rows[storageOf(visibleRow)].values.value(m_fields.at(field).kind, field);
+    return true;
 }
 
 int Table::rowOf(quint64 serial) const
@@ -266,7 +278,7 @@ bool Table::loadFromFile(const QString &path, QString *error)
             *error = reader.errorString();
         return false;
     }
-    QList<QVariantList> rows = reader.takeRows();
+    std::vector<PackedRow> rows = reader.takeRows();
 
     closeViewEditors(false);
     int n = 0;
@@ -277,7 +289,7 @@ bool Table::loadFromFile(const QString &path, QString *error)
         const State old = m_state;
         m_rows.clear();
         m_rows.reserve(rows.size());
-        for (QVariantList &values : rows)
+        for (PackedRow &values : rows)
             m_rows.push_back(Row { std::move(values), m_nextSerial++ });
         rows.clear();
         sortRows();
@@ -424,14 +436,18 @@ bool Table::locate(const QString &field, const QVariant &value)
         if (storableText(key, def.width) != key)
             return false;
     }
-    const QVariant wanted = FieldValue::convert(def, value);
+    // Values are compared as the rows keep them: equal values are equal bytes, except for a
+    // date and time, where the same moment can be kept in local time or with its offset.
+    QByteArray wanted;
+    PackedRow::appendValue(wanted, def.kind, FieldValue::convert(def, value));
+    const auto equal = [&](QByteArrayView candidate) {
+        return def.kind == FieldKind::DateTime
+            ? PackedRow::compare(def.kind, candidate, wanted) == 0
+            : candidate == QByteArrayView(wanted);
+    };
     const int n = baseCount();
     for (int row = 0; row < n; ++row) {
-        const QVariant &candidate = m_rows[storageOf(row)].values.at(index);
-        const bool equal = (candidate.isNull() || wanted.isNull())
-            ? candidate.isNull() == wanted.isNull()
-            : candidate == wanted;
-        if (equal) {
+        if (equal(m_rows[storageOf(row)].values.raw(index))) {
             m_bof = m_eof = false;
             moveCurrent(row, false);
             return true;
@@ -502,18 +518,18 @@ bool Table::addRecord(const QList<std::pair<QString, QVariant>> &values)
 {
     if (!isOpen() || refusedWhileChanging("add a record"))
         return false;
-    Row row { QVariantList(m_fields.size()), 0 };
+    PackedRow::Builder builder(int(m_fields.size()));
     for (const auto &[name, value] : values) {
         const int field = fieldIndex(name);
         if (field < 0 || m_fields.at(field).calculated) {
             qCWarning(lcStore) << m_name << "cannot write field" << name;
             return false;
         }
-        row.values[field] = FieldValue::convert(m_fields.at(field), value);
+        builder.setValue(field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
     }
     if (m_state == State::Insert && !endEdit())
         return false;
-    row.serial = m_nextSerial++;
+    Row row { builder.take(), m_nextSerial++ };
     const bool visible = passes(row.values);
     const int storage = ordered() ? sortedPosition(row) : int(m_rows.size());
     const int target = visible ? baseRowsBefore(storage) : -1;
@@ -551,7 +567,7 @@ bool Table::edit()
         return insert();
     if (m_current < 0)
         return false;
-    m_buffer = m_rows[storageOf(m_current)].values;
+    m_buffer = m_rows[storageOf(m_current)].values.values(m_fields);
     m_modified = false;
     m_state = State::Edit;
     if (notifying())
@@ -585,8 +601,8 @@ bool Table::post()
 bool Table::commitInsert()
 {
     const int pending = m_pendingRow;
-    // The buffer stays as it is until the views have let go of the row (a copy shares it).
-    Row row { m_buffer, m_nextSerial++ };
+    // The buffer stays as it is until the views have let go of the row.
+    Row row { PackedRow::pack(m_fields, m_buffer), m_nextSerial++ };
     const bool visible = passes(row.values);
     const int storage = ordered() ? sortedPosition(row) : m_pendingStorage;
     const int target = visible ? baseRowsBefore(storage) : -1;
@@ -650,17 +666,18 @@ bool Table::commitEdit()
     const int current = m_current;
     const int storage = storageOf(current);
     const bool visible = passes(m_buffer);
+    PackedRow edited = PackedRow::pack(m_fields, m_buffer);
     int target = storage;
     if (ordered()) {
         // Where the new key goes among the rows as they are now; just before or just after
         // the row itself means it does not move.
-        const int position = sortedPosition(Row { m_buffer, m_rows[storage].serial });
+        const int position = sortedPosition(Row { edited, m_rows[storage].serial });
         if (position != storage && position != storage + 1)
             target = position > storage ? position - 1 : position;
     }
 
     if (visible && target == storage) {
-        m_rows[storage].values = std::move(m_buffer);
+        m_rows[storage].values = std::move(edited);
         m_buffer = {};
         m_modified = false;
         invalidateVisible();
@@ -677,7 +694,7 @@ bool Table::commitEdit()
     Row row = std::move(m_rows[storage]);
     m_rows.erase(m_rows.begin() + storage);
     invalidateVisible();
-    row.values = std::move(m_buffer);
+    row.values = std::move(edited);
     m_buffer = {};
     m_modified = false;
     m_state = State::Browse;
@@ -768,20 +785,19 @@ void Table::emptyTable()
 
 QVariant Table::valueAt(int visibleRow, int field) const
 {
-    const QVariantList *values = valuesAt(visibleRow);
-    if (!values || field < 0 || field >= values->size())
-        return {};
-    return values->at(field);
+    QVariant value;
+    cellAt(visibleRow, field, &value);
+    return value;
 }
 
 QString Table::textAt(int visibleRow, int field) const
 {
-    const QVariantList *values = valuesAt(visibleRow);
-    if (!values || field < 0 || field >= values->size())
+    QVariant value;
+    if (!cellAt(visibleRow, field, &value))
         return {};
     if (m_getText.at(field))
-        return m_getText.at(field)(visibleRow, values->at(field));
-    return FieldValue::text(m_fields.at(field), values->at(field));
+        return m_getText.at(field)(visibleRow, value);
+    return FieldValue::text(m_fields.at(field), value);
 }
 
 QVariant Table::value(const QString &field) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/FieldDef.h"
+#include "store/PackedRow.h"
 #include "store/TableFilter.h"
 
 #include <QDateTime>
@@ -192,13 +193,14 @@ signals:
 
 private:
     struct Row {
-        QVariantList values;
+        PackedRow values;
         quint64 serial = 0;
     };
 
     bool ordered() const { return m_orderField >= 0; }
     bool reversed() const { return ordered() && m_sortOrder == Qt::DescendingOrder; }
     bool filterActive() const { return m_filtered && !m_filterText.isEmpty(); }
+    bool passes(const PackedRow &row) const;
     bool passes(const QVariantList &values) const;
     void ensureVisible() const;
     void invalidateVisible() { m_visibleValid = false; }
@@ -209,8 +211,9 @@ private:
     bool storageLess(const Row &a, const Row &b) const;
     int sortedPosition(const Row &row) const;
     void sortRows();
-    const QVariantList *valuesAt(int visibleRow) const;
-    const QVariantList *currentValues() const;
+    // The value of a field of any visible row, from the edit buffer for the record being
+    // edited or inserted; false when there is no such row or field.
+    bool cellAt(int visibleRow, int field, QVariant *value) const;
     int rowOf(quint64 serial) const;
 
     bool beginInsert(bool atEnd);

@@ -53,12 +53,12 @@ TableFilter TableFilter::parse(const QString &text, const QList<FieldDef> &field
     return filter;
 }
 
-bool TableFilter::matches(const QVariantList &values) const
+bool TableFilter::matches(const QVariant &value) const
 {
-    if (!m_valid || m_field >= values.size())
+    if (!m_valid)
         return false;
     // Text fields hold a QString already; an empty field reads as "". Other kinds are compared
     // through QVariant's own text, which no filter of ours relies on.
-    const QString text = values.at(m_field).toString();
+    const QString text = value.toString();
     return m_prefix ? text.startsWith(m_value) : text == m_value;
 }

@@ -23,8 +23,8 @@ public:
     QString errorString() const { return m_error; }
     int fieldIndex() const { return m_field; }
 
-    // values: one per field of the field list the filter was parsed against.
-    bool matches(const QVariantList &values) const;
+    // value: what a row holds in the field fieldIndex() names.
+    bool matches(const QVariant &value) const;
 
 private:
     bool m_valid = false;

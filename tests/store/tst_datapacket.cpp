@@ -58,6 +58,15 @@ QByteArray packet(const QList<QByteArray> &rows)
     return bytes + "</ROWDATA></DATAPACKET>";
 }
 
+// The rows a reader took, as values.
+QList<QVariantList> valuesOf(const DataPacketReader &reader)
+{
+    QList<QVariantList> rows;
+    for (const PackedRow &row : reader.rows())
+        rows.append(row.values(everyKind()));
+    return rows;
+}
+
 // Reads the bytes and, when they are accepted, writes the rows read and reads those again:
 // the same rows must come back. *accepted tells whether the first read took the bytes.
 void checkWrittenBack(const QByteArray &bytes, bool *accepted, QList<QVariantList> *rows = nullptr)
@@ -67,19 +76,21 @@ void checkWrittenBack(const QByteArray &bytes, bool *accepted, QList<QVariantLis
     if (!*accepted)
         return;
     DataPacketWriter writer(everyKind());
-    for (const QVariantList &row : first.rows())
+    for (const PackedRow &row : first.rows())
         writer.addRow(row);
     const QByteArray written = writer.toBytes();
     DataPacketReader second(everyKind());
     QVERIFY2(second.parse(written),
         qPrintable(second.errorString() + u" reading back "_s + QString::fromLatin1(written.toPercentEncoding(" <>=/\"?!:"))));
-    QCOMPARE(second.rows().size(), first.rows().size());
-    for (qsizetype row = 0; row < first.rows().size(); ++row) {
-        for (qsizetype field = 0; field < first.rows().at(row).size(); ++field)
-            QCOMPARE(second.rows().at(row).at(field), first.rows().at(row).at(field));
+    const QList<QVariantList> before = valuesOf(first);
+    const QList<QVariantList> after = valuesOf(second);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype row = 0; row < before.size(); ++row) {
+        for (qsizetype field = 0; field < before.at(row).size(); ++field)
+            QCOMPARE(after.at(row).at(field), before.at(row).at(field));
     }
     if (rows)
-        *rows = first.rows();
+        *rows = before;
 }
 
 QStringList column(Table &table, const QString &field)
@@ -456,9 +467,10 @@ void TestDataPacket::textsAreTakenAsTheTableHoldsThem()
 
     DataPacketReader reader(everyKind());
     QVERIFY2(reader.parse(bytes), qPrintable(reader.errorString()));
-    QCOMPARE(reader.rows().size(), nome.size());
+    const QList<QVariantList> rows = valuesOf(reader);
+    QCOMPARE(rows.size(), nome.size());
     for (qsizetype row = 0; row < nome.size(); ++row) {
-        const QVariantList &values = reader.rows().at(row);
+        const QVariantList &values = rows.at(row);
         QCOMPARE(values.at(0).isNull(), nome.at(row).isNull());
         QCOMPARE(values.at(0).toString(), nome.at(row));
         QCOMPARE(values.at(5).isNull(), curto.at(row).isNull());
@@ -511,7 +523,7 @@ void TestDataPacket::cutPacketsFailWithTheirPlace()
     DataPacketReader reader(everyKind());
     QVERIFY(!reader.parse(bytes));
     QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
-    QVERIFY(reader.rows().isEmpty());
+    QVERIFY(reader.rows().empty());
 }
 
 void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
@@ -545,9 +557,9 @@ void TestDataPacket::textsAreWrittenEscapedInWindows1252()
 void TestDataPacket::theFileHoldsTheWrittenBytes()
 {
     DataPacketWriter writer(everyKind());
-    writer.addRow({ u"João & <Cia>"_s, 7, QTime(8, 30), QVariant(), QByteArray("AB"), u"abc"_s,
-        u"never"_s });
-    writer.addRow({ u"x"_s });
+    writer.addRow(PackedRow::pack(everyKind(),
+        { u"João & <Cia>"_s, 7, QTime(8, 30), QVariant(), QByteArray("AB"), u"abc"_s, u"never"_s }));
+    writer.addRow(PackedRow::pack(everyKind(), { u"x"_s }));
     const QString path = m_dir->filePath(u"Written.xml"_s);
     QString error;
     QVERIFY2(writer.writeFile(path, &error), qPrintable(error));

@@ -1,0 +1,223 @@
+#include "store/PackedRow.h"
+
+#include "Win1252.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+constexpr qsizetype kWord = sizeof(qint32);
+
+qint32 wordAt(const char *bytes)
+{
+    qint32 word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+void appendWord(QByteArray &out, qint32 word)
+{
+    out.append(reinterpret_cast<const char *>(&word), sizeof word);
+}
+
+template<typename T> int order(T x, T y)
+{
+    return (x > y) - (x < y);
+}
+
+// Day number and time of day: a date and time in local time, the form nearly every one has.
+constexpr qsizetype kLocalDateTime = 2 * kWord;
+// The same and its offset from UTC in seconds: one that is not in local time (a time the
+// local clocks skipped, read from a file as written).
+constexpr qsizetype kOffsetDateTime = 3 * kWord;
+
+QDateTime dateTimeOf(QByteArrayView bytes)
+{
+    const QDate date = QDate::fromJulianDay(wordAt(bytes.data()));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(wordAt(bytes.data() + kWord));
+    if (bytes.size() == kOffsetDateTime)
+        return QDateTime(date, time, Qt::OffsetFromUTC, wordAt(bytes.data() + 2 * kWord));
+    return QDateTime(date, time);
+}
+
+} // namespace
+
+PackedRow PackedRow::pack(const QList<FieldDef> &fields, const QVariantList &values)
+{
+    Builder builder(int(fields.size()));
+    for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i)
+        builder.setValue(int(i), fields.at(i).kind, values.at(i));
+    return builder.take();
+}
+
+int PackedRow::fieldCount() const
+{
+    return m_bytes.isEmpty() ? 0 : wordAt(m_bytes.constData());
+}
+
+QByteArrayView PackedRow::raw(int field) const
+{
+    const int count = fieldCount();
+    if (field < 0 || field >= count)
+        return {};
+    const char *ends = m_bytes.constData() + kWord;
+    const char *values = ends + count * kWord;
+    const qint32 start = field == 0 ? 0 : wordAt(ends + (field - 1) * kWord);
+    const qint32 end = wordAt(ends + field * kWord);
+    return QByteArrayView(values + start, end - start);
+}
+
+QVariantList PackedRow::values(const QList<FieldDef> &fields) const
+{
+    QVariantList values;
+    values.reserve(fields.size());
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        values.append(value(fields.at(i).kind, int(i)));
+    return values;
+}
+
+void PackedRow::appendValue(QByteArray &out, FieldKind kind, const QVariant &value)
+{
+    if (value.isNull())
+        return;
+    switch (kind) {
+    case FieldKind::Text:
+        Win1252::appendEncoded(out, value.toString());
+        return;
+    case FieldKind::Integer:
+        appendWord(out, value.toInt());
+        return;
+    case FieldKind::Time: {
+        const QTime time = value.toTime();
+        if (time.isValid())
+            appendWord(out, time.msecsSinceStartOfDay());
+        return;
+    }
+    case FieldKind::DateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isValid())
+            return;
+        appendWord(out, qint32(dateTime.date().toJulianDay()));
+        appendWord(out, dateTime.time().msecsSinceStartOfDay());
+        if (dateTime.timeSpec() != Qt::LocalTime)
+            appendWord(out, dateTime.offsetFromUtc());
+        return;
+    }
+    case FieldKind::Blob:
+        out += value.toByteArray();
+        return;
+    }
+}
+
+QVariant PackedRow::valueOf(FieldKind kind, QByteArrayView bytes)
+{
+    if (bytes.empty())
+        return {};
+    switch (kind) {
+    case FieldKind::Text:
+        return Win1252::decode(bytes);
+    case FieldKind::Integer:
+        return bytes.size() == kWord ? QVariant(wordAt(bytes.data())) : QVariant();
+    case FieldKind::Time:
+        return bytes.size() == kWord ? QVariant(QTime::fromMSecsSinceStartOfDay(wordAt(bytes.data())))
+                                     : QVariant();
+    case FieldKind::DateTime:
+        return bytes.size() == kLocalDateTime || bytes.size() == kOffsetDateTime
+            ? QVariant(dateTimeOf(bytes))
+            : QVariant();
+    case FieldKind::Blob:
+        return bytes.toByteArray();
+    }
+    return {};
+}
+
+int PackedRow::compare(FieldKind kind, QByteArrayView a, QByteArrayView b)
+{
+    if (a.empty() || b.empty())
+        return int(b.empty()) - int(a.empty());
+    switch (kind) {
+    case FieldKind::Text: {
+        // Ordinal on the characters, as for strings: bytes 0x80-0x9F stand for characters
+        // above the rest of the table, so compare what the bytes stand for.
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return order(Win1252::decodeByte(a[i]), Win1252::decodeByte(b[i]));
+        }
+        return order(a.size(), b.size());
+    }
+    case FieldKind::Integer:
+    case FieldKind::Time:
+        return order(wordAt(a.data()), wordAt(b.data()));
+    case FieldKind::DateTime:
+        if (a.size() == kLocalDateTime && b.size() == kLocalDateTime) {
+            const int days = order(wordAt(a.data()), wordAt(b.data()));
+            return days != 0 ? days : order(wordAt(a.data() + kWord), wordAt(b.data() + kWord));
+        }
+        return order(dateTimeOf(a), dateTimeOf(b));
+    case FieldKind::Blob: {
+        const int c = a.compare(b);
+        return order(c, 0);
+    }
+    }
+    return 0;
+}
+
+PackedRow::Builder::Builder(int fieldCount)
+    : m_spans(std::size_t(std::max(fieldCount, 0)))
+{
+}
+
+void PackedRow::Builder::setRaw(int field, QByteArrayView bytes)
+{
+    // A file's texts come here one by one: copied by hand, as QByteArray's append of a view
+    // goes the long way, through a general insert.
+    Span &span = m_spans.at(std::size_t(field));
+    span.start = m_used;
+    span.size = bytes.size();
+    if (m_used + span.size > m_scratch.size())
+        m_scratch.resize(std::max(2 * m_scratch.size(), m_used + span.size));
+    if (span.size > 0)
+        std::memcpy(m_scratch.data() + m_used, bytes.data(), std::size_t(span.size));
+    m_used += span.size;
+}
+
+void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &value)
+{
+    QByteArray bytes;
+    appendValue(bytes, kind, value);
+    setRaw(field, bytes);
+}
+
+PackedRow PackedRow::Builder::take()
+{
+    const qsizetype count = qsizetype(m_spans.size());
+    qsizetype total = 0;
+    for (const Span &span : m_spans)
+        total += span.size;
+    QByteArray bytes(kWord * (1 + count) + total, Qt::Uninitialized);
+    char *out = bytes.data();
+    const auto putWord = [&out](qint32 word) {
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+    };
+    putWord(qint32(count));
+    qint32 end = 0;
+    for (const Span &span : m_spans) {
+        end += qint32(span.size);
+        putWord(end);
+    }
+    for (Span &span : m_spans) {
+        if (span.size > 0)
+            std::memcpy(out, m_scratch.constData() + span.start, std::size_t(span.size));
+        out += span.size;
+        span = {};
+    }
+    // Keeps its memory for the next row.
+    m_used = 0;
+    return PackedRow(std::move(bytes));
+}

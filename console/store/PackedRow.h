@@ -1,0 +1,74 @@
+#pragma once
+
+#include "store/FieldDef.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QVariant>
+
+#include <vector>
+
+// One table row kept as one block of bytes: behind a small index of where each field ends,
+// each value in a compact form of its kind. A text is its Windows-1252 bytes (a table holds
+// only texts those bytes can carry, see storableText), an integer or a time of day four bytes,
+// a date and time its day number and time of day (and its offset from UTC when it is not
+// local time), a block its bytes. An empty field has no bytes at all.
+//
+// So a row costs one allocation however many fields it has, and a file's texts go into a
+// table and back out as the bytes they are, without a string or a variant per cell in between.
+// Values become QVariants only when someone reads them.
+class PackedRow
+{
+public:
+    PackedRow() = default;
+
+    // values: one per field, each of the type the field's kind holds (see FieldDef) or null;
+    // missing values are empty fields.
+    static PackedRow pack(const QList<FieldDef> &fields, const QVariantList &values);
+
+    int fieldCount() const;
+    // The bytes of one field; empty for an empty field and for a field the row does not have.
+    QByteArrayView raw(int field) const;
+    bool isNull(int field) const { return raw(field).empty(); }
+    QVariant value(FieldKind kind, int field) const { return valueOf(kind, raw(field)); }
+    QVariantList values(const QList<FieldDef> &fields) const;
+
+    // The bytes a value of the kind is kept as, appended to out; nothing for a null value.
+    static void appendValue(QByteArray &out, FieldKind kind, const QVariant &value);
+    static QVariant valueOf(FieldKind kind, QByteArrayView bytes);
+    // -1, 0 or 1 in the order FieldValue::compare gives the values themselves.
+    static int compare(FieldKind kind, QByteArrayView a, QByteArrayView b);
+
+    // Puts a row together field by field, in any order, reusing its own memory from one row to
+    // the next: what a reader of many rows needs.
+    class Builder
+    {
+    public:
+        explicit Builder(int fieldCount);
+        // The field's bytes, replacing any given before for it in this row.
+        void setRaw(int field, QByteArrayView bytes);
+        void setValue(int field, FieldKind kind, const QVariant &value);
+        // The row so far; the builder starts an empty one.
+        PackedRow take();
+
+    private:
+        struct Span {
+            qsizetype start = 0;
+            qsizetype size = 0;
+        };
+        QByteArray m_scratch;
+        qsizetype m_used = 0;
+        std::vector<Span> m_spans;
+    };
+
+private:
+    explicit PackedRow(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    // A 32-bit field count, one 32-bit end offset per field (from the start of the values),
+    // then the values.
+    QByteArray m_bytes;
+};
