@@ -188,9 +188,9 @@ void PackedRow::Builder::setRaw(int field, QByteArrayView bytes)
 
 void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &value)
 {
-    QByteArray bytes;
-    appendValue(bytes, kind, value);
-    setRaw(field, bytes);
+    m_value.resize(0);
+    appendValue(m_value, kind, value);
+    setRaw(field, m_value);
 }
 
 PackedRow PackedRow::Builder::take()

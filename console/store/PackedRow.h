@@ -59,6 +59,8 @@ public:
         };
         QByteArray m_scratch;
         qsizetype m_used = 0;
+        // One value's bytes on their way in, its memory kept from one to the next.
+        QByteArray m_value;
         std::vector<Span> m_spans;
     };
 
