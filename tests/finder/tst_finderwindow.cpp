@@ -95,7 +95,7 @@ private slots:
             tormida, safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55", 2),
             safeSoftModule("127.0.0.41", "Porta2", "00-11-22-33-44-56", 1) }));
         m_rig = std::make_unique<FinderRig>(kTibboPort, kSafeSoftPort, 150);
-        m_rig->finder.FormCreate([] { return std::optional<QString>("127.0.0.5"); });
+        m_rig->finder.FormCreate(interfacesAt({ localInterface("lo", "127.0.0.5") }));
         m_window = std::make_unique<TFormPrincipal>(m_rig->finder);
 
         // The first activation runs the first discovery.
