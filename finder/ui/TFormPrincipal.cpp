@@ -105,9 +105,13 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     m_panel1->setMinimumWidth(kPanel1Width);
     statusBar()->addWidget(m_panel0);
     statusBar()->addWidget(m_panel1, 1);
+    m_lbInterface = new QLabel(QStringLiteral("Interface de rede:"), this);
+    m_lbInterface->setObjectName(QStringLiteral("lbInterface"));
     m_cbInterface = new QComboBox(this);
     m_cbInterface->setObjectName(QStringLiteral("cbInterface"));
     m_cbInterface->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_lbInterface->setBuddy(m_cbInterface);
+    statusBar()->addPermanentWidget(m_lbInterface);
     statusBar()->addPermanentWidget(m_cbInterface);
     statusBar()->setSizeGripEnabled(false);
     showInterfaces();
@@ -185,7 +189,7 @@ void TFormPrincipal::onConfiguraFinished(int result)
 void TFormPrincipal::showInterfaces()
 {
     const InterfaceChoice &choice = m_finder.interfaces();
-    const QSignalBlocker quiet(m_cbInterface);
+    // Filled by the program; only the operator's own choice (activated) is a choice.
     m_cbInterface->clear();
     for (const LocalInterface &nic : choice.interfaces())
         m_cbInterface->addItem(nic.text());
@@ -194,7 +198,9 @@ void TFormPrincipal::showInterfaces()
         QStringLiteral("Interface de rede em uso: a busca vai para o endereço de broadcast ")
         + m_finder.settings().broadcastAddress().toString());
     // With one address there is nothing to choose.
-    m_cbInterface->setVisible(choice.interfaces().size() > 1);
+    const bool several = choice.interfaces().size() > 1;
+    m_lbInterface->setVisible(several);
+    m_cbInterface->setVisible(several);
 }
 
 bool TFormPrincipal::event(QEvent *event)

@@ -74,6 +74,7 @@ private:
     QTableView *m_gridSafeSoft = nullptr;
     QLabel *m_panel0 = nullptr;
     QLabel *m_panel1 = nullptr;
+    QLabel *m_lbInterface = nullptr;
     QComboBox *m_cbInterface = nullptr;
     TFormConfigura *m_formConfigura = nullptr;
     QPointer<TfrmTempo> m_frmTempo;
