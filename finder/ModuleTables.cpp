@@ -61,7 +61,8 @@ const QString &moduloField(const Modulo &row, int column)
     }
 }
 
-// Stores the checks of a table's rows; gives the first and last row whose result changed.
+// Stores the checks of a table's rows; gives the first and last row whose result changed. The
+// change is announced for every role: a view derives more of them (its colours) from these.
 std::optional<std::pair<int, int>> replaceChecks(
     std::vector<AddressCheck> &stored, std::vector<AddressCheck> checks)
 {
@@ -156,8 +157,7 @@ void ColetoresTable::setChecks(std::vector<AddressCheck> checks)
     const auto changed = replaceChecks(m_checks, std::move(checks));
     if (changed && changed->first < size())
         emit dataChanged(index(changed->first, 0),
-            index(std::min(changed->second, size() - 1), ColumnCount - 1),
-            { Qt::ToolTipRole, AddressChecks::kRole });
+            index(std::min(changed->second, size() - 1), ColumnCount - 1));
 }
 
 int ModulosTable::rowCount(const QModelIndex &parent) const
@@ -212,6 +212,5 @@ void ModulosTable::setChecks(std::vector<AddressCheck> checks)
     const auto changed = replaceChecks(m_checks, std::move(checks));
     if (changed && changed->first < size())
         emit dataChanged(index(changed->first, 0),
-            index(std::min(changed->second, size() - 1), ColumnCount - 1),
-            { Qt::ToolTipRole, AddressChecks::kRole });
+            index(std::min(changed->second, size() - 1), ColumnCount - 1));
 }

@@ -257,9 +257,15 @@ private slots:
             QEvent::ToolTip, cell.center(), tibbo->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(tibbo->viewport(), &help);
         QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), outside, 2000);
-        QToolTip::hideText();
-
         const QByteArray shot = qgetenv("QUORVEL_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    QVERIFY(top->grab().save(
+                        QString::fromLocal8Bit(shot).replace(".png", "-tooltip.png")));
+            }
+        }
+        QToolTip::hideText();
         if (!shot.isEmpty())
             QVERIFY(
                 m_window->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-flags.png")));
