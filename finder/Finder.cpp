@@ -17,6 +17,7 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
     , m_shell(shell)
     , m_discovery(settings, op, m_coletores, m_modulos, m_logs)
     , m_sender(op, m_logs)
+    , m_interfaces(settings)
 {
     m_refresh.setInterval(kRefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &Finder::Timer1Timer);
@@ -40,21 +41,40 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateStatus);
         connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateStatus);
         connect(table, &QAbstractItemModel::dataChanged, this, &Finder::updateStatus);
+        // Addresses and hardware addresses arrive with the rows and never change in them.
+        connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateAddressChecks);
+        connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateAddressChecks);
     }
 }
 
-void Finder::FormCreate(const AddressLookup &lookup)
+void Finder::FormCreate(const InterfaceLookup &lookup)
 {
-    const std::optional<QString> found = lookup ? lookup() : std::nullopt;
-    if (found && AddressText::isDottedIPv4(*found)) {
-        m_ipComputador = *found;
-        m_computerAddressText = QString::fromUtf16(FinderTexts::kIPComputador) + *found;
+    m_interfaces.load(lookup ? lookup() : QList<LocalInterface>());
+    useCurrentInterface();
+    m_refresh.start();
+}
+
+bool Finder::chooseInterface(int index)
+{
+    if (!m_interfaces.choose(index))
+        return false;
+    useCurrentInterface();
+    return true;
+}
+
+void Finder::useCurrentInterface()
+{
+    const std::optional<LocalInterface> nic = m_interfaces.currentInterface();
+    if (nic && AddressText::isDottedIPv4(nic->addressText())) {
+        m_ipComputador = nic->addressText();
+        m_computerAddressText = QString::fromUtf16(FinderTexts::kIPComputador) + m_ipComputador;
     } else {
         m_ipComputador = QStringLiteral("0.0.0.0");
         m_computerAddressText.clear();
     }
+    emit interfacesChanged();
     emit computerAddressChanged(m_computerAddressText);
-    m_refresh.start();
+    updateAddressChecks();
 }
 
 bool Finder::isBusy() const
@@ -189,6 +209,21 @@ void Finder::setJob(Job job)
     m_job = job;
     if (wasBusy != isBusy())
         emit busyChanged(isBusy());
+}
+
+void Finder::updateAddressChecks()
+{
+    std::vector<ReportedAddress> reported;
+    for (const Coletor &row : m_coletores.rows())
+        reported.push_back({ row.ip, row.MACaddress });
+    for (const Modulo &row : m_modulos.rows())
+        reported.push_back({ row.ip, row.mac });
+    std::vector<AddressCheck> checks
+        = AddressChecks::check(reported, m_interfaces.currentInterface());
+    const auto split = checks.begin() + m_coletores.size();
+    m_modulos.setChecks({ split, checks.end() });
+    checks.erase(split, checks.end());
+    m_coletores.setChecks(std::move(checks));
 }
 
 void Finder::updateStatus()

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ComputerAddress.h"
 #include "ConfigurationSender.h"
 #include "Discovery.h"
+#include "InterfaceChoice.h"
+#include "LocalInterface.h"
 #include "ModuleTables.h"
 #include "SettingsChange.h"
 
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 class FinderOperator;
@@ -17,8 +17,9 @@ class FinderSettings;
 class ShellOpener;
 
 // The finder without its window: the two tables, the discovery, the settings changes, the
-// refresh timer and the computer's address. The window forwards its events here, named as the
-// window's handlers are.
+// refresh timer, the computer's address (the interface it works on) and the checks of the
+// modules' addresses against each other and against that interface's network. The window forwards
+// its events here, named as the window's handlers are.
 //
 // One network job at a time, so the tables are never rebuilt by two discoveries at once and
 // no reply of one job is read by another:
@@ -39,8 +40,6 @@ public:
     // After a settings change, before the discovery that shows it.
     static constexpr int kSettleMs = 100;
 
-    using AddressLookup = std::function<std::optional<QString>()>;
-
     Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         QObject *parent = nullptr);
 
@@ -52,9 +51,14 @@ public:
     ConfigurationSender &sender() { return m_sender; }
     const QTimer &refreshTimer() const { return m_refresh; }
 
-    // Program start: finds `IPComputador` and starts the refresh timer.
-    void FormCreate(const AddressLookup &lookup = &ComputerAddress::lookup);
+    // Program start: finds this computer's interfaces and `IPComputador` (the chosen
+    // interface's address, else the first), and starts the refresh timer.
+    void FormCreate(const InterfaceLookup &lookup = &LocalInterfaces::system);
     QString IPComputador() const { return m_ipComputador; }
+    const InterfaceChoice &interfaces() const { return m_interfaces; }
+    // The operator chose another interface in the status bar; false for a position that is not
+    // in the list.
+    bool chooseInterface(int index);
     // Status bar panel 1: the computer's address, empty when it could not be found.
     QString computerAddressText() const { return m_computerAddressText; }
     // Status bar panel 0 (`dsColetoresStateChange`); empty until the first discovery.
@@ -82,6 +86,8 @@ public:
 
 signals:
     void computerAddressChanged(const QString &panelText);
+    // The list of interfaces or the one in use changed.
+    void interfacesChanged();
     void statusTextChanged(const QString &text);
     void busyChanged(bool busy);
     void discoveryStarted();
@@ -96,6 +102,8 @@ private:
     void startSending(const ConfigurationRequest &request, const ConfigurationForm &form);
     void setJob(Job job);
     void updateStatus();
+    void useCurrentInterface();
+    void updateAddressChecks();
 
     FinderSettings &m_settings;
     FinderOperator &m_operator;
@@ -107,6 +115,7 @@ private:
     ConfigurationSender m_sender;
     QTimer m_refresh;
     QTimer m_settle;
+    InterfaceChoice m_interfaces;
 
     Job m_job = Job::None;
     bool m_followUp = false; // "Atualizar" pressed while a job ran

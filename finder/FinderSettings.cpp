@@ -20,6 +20,8 @@ constexpr char16_t kPasswordKey[] = u"SenhaModulo";
 constexpr char16_t kBroadcastKey[] = u"EnderecoBroadcast";
 constexpr char16_t kTibboPortKey[] = u"PortaTibbo";
 constexpr char16_t kSafeSoftPortKey[] = u"PortaSafeSoft";
+constexpr char16_t kInterfaceKey[] = u"InterfaceRede";
+constexpr char16_t kInterfaceAddressKey[] = u"EnderecoInterface";
 constexpr int kPasswordLength = 6;
 
 QString s(const char16_t *text)
@@ -75,18 +77,39 @@ void FinderSettings::reload()
     };
     m_tibboPort = port(kTibboPortKey, kTibboPortDefault);
     m_safeSoftPort = port(kSafeSoftPortKey, kSafeSoftPortDefault);
+
+    const QString interfaceName = ini.readString(kFinderSection, kInterfaceKey, QString());
+    if (interfaceName.isEmpty())
+        m_interface.reset();
+    else
+        m_interface = RememberedInterface { interfaceName,
+            ini.readString(kFinderSection, kInterfaceAddressKey, QString()) };
 }
 
 bool FinderSettings::setTempoAguardoText(const QString &text)
 {
     m_tempoAguardoText = text;
+    return write({ { kTempoSection, kTempoKey, text } });
+}
+
+bool FinderSettings::rememberInterface(const QString &name, const QString &address)
+{
+    m_interface = RememberedInterface { name, address };
+    return write({ { kFinderSection, kInterfaceKey, name },
+        { kFinderSection, kInterfaceAddressKey, address } });
+}
+
+bool FinderSettings::write(
+    const std::initializer_list<std::tuple<const char16_t *, const char16_t *, QString>> &values)
+{
     IniFile ini;
     // A missing file is normal at the first run; anything else in it must survive the write.
     if (!ini.load(m_iniPath) && QFileInfo::exists(m_iniPath)) {
         qCWarning(lcFinderSettings) << "cannot read" << ini.errorString();
         return false;
     }
-    ini.writeString(kTempoSection, kTempoKey, text);
+    for (const auto &[section, key, value] : values)
+        ini.writeString(section, key, value);
     QDir().mkpath(QFileInfo(m_iniPath).absolutePath());
     if (!ini.save(m_iniPath)) {
         qCWarning(lcFinderSettings) << "cannot write" << ini.errorString();
@@ -110,7 +133,7 @@ QString FinderSettings::SenhaModulo() const
 
 QHostAddress FinderSettings::broadcastAddress() const
 {
-    return m_broadcastOverride.value_or(m_broadcast);
+    return m_broadcastOverride.value_or(m_interfaceBroadcast.value_or(m_broadcast));
 }
 
 quint16 FinderSettings::tibboPort() const

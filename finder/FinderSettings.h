@@ -3,7 +3,9 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
+#include <tuple>
 
 // The finder's settings, kept in its INI file in the user's configuration folder.
 //
@@ -14,10 +16,15 @@
 //   EnderecoBroadcast=255.255.255.255
 //   PortaTibbo=65535
 //   PortaSafeSoft=30303
+//   InterfaceRede=eth0             the interface the operator chose in the status bar, and
+//   EnderecoInterface=192.168.0.5  its address (an interface may have several)
 //
 // The file is read again before every discovery, so an edit takes effect at the next one.
 // Values given on the command line (overrides) win over the file for this run and are never
 // written. A value the finder cannot use falls back to its default, with a warning in the log.
+//
+// The broadcast address of both discoveries is, from the first that applies: the command
+// line's; the chosen interface's network broadcast; `EnderecoBroadcast`.
 class FinderSettings
 {
 public:
@@ -41,6 +48,15 @@ public:
     int TempoAguardo() const { return tempoAguardoFrom(m_tempoAguardoText); }
     // Writes the text as the wait-time window closes; false when the file cannot be written.
     bool setTempoAguardoText(const QString &text);
+    // The interface the operator chose, as remembered; nothing when none was.
+    struct RememberedInterface {
+        QString name;
+        QString address;
+    };
+    std::optional<RememberedInterface> rememberedInterface() const { return m_interface; }
+    // Writes the choice; false when the file cannot be written.
+    bool rememberInterface(const QString &name, const QString &address);
+
     // A whole number of milliseconds, or 2000. A negative number cannot be a wait and counts
     // as not a number.
     static int tempoAguardoFrom(const QString &text);
@@ -54,6 +70,12 @@ public:
     void overrideBroadcastAddress(const QHostAddress &address) { m_broadcastOverride = address; }
     void overrideTibboPort(quint16 port) { m_tibboPortOverride = port; }
     void overrideSafeSoftPort(quint16 port) { m_safeSoftPortOverride = port; }
+    // The chosen interface's network broadcast, below the command line's; nothing gives
+    // `EnderecoBroadcast` back.
+    void setInterfaceBroadcast(const std::optional<QHostAddress> &address)
+    {
+        m_interfaceBroadcast = address;
+    }
 
     // Parsing of the file's and the command line's texts.
     static std::optional<QHostAddress> parseIPv4(const QString &text);
@@ -61,13 +83,19 @@ public:
     static bool isPassword(const QString &text);
 
 private:
+    // Writes values of the file, keeping everything else in it.
+    bool write(const std::initializer_list<std::tuple<const char16_t *, const char16_t *, QString>>
+            &values);
+
     QString m_iniPath;
     QString m_tempoAguardoText = QString::number(kTempoAguardoDefault);
     QString m_senhaModulo = QString::fromUtf16(kSenhaModuloDefault);
     QHostAddress m_broadcast { QString::fromUtf16(kBroadcastDefault) };
     quint16 m_tibboPort = kTibboPortDefault;
     quint16 m_safeSoftPort = kSafeSoftPortDefault;
+    std::optional<RememberedInterface> m_interface;
     std::optional<QHostAddress> m_broadcastOverride;
+    std::optional<QHostAddress> m_interfaceBroadcast;
     std::optional<quint16> m_tibboPortOverride;
     std::optional<quint16> m_safeSoftPortOverride;
 };

@@ -12,6 +12,10 @@ inline constexpr char16_t kFaixaDiferente[] = u"A Faixa de ip do módulo está d
                                               u"computador. Modifique o IP da placa de rede.";
 inline constexpr char16_t kEncontrados[] = u" equipamento(s) encotrado(s)";
 inline constexpr char16_t kIPComputador[] = u" Endereço IP deste Computador: ";
+// Tool tips of the rows that the address checks flag.
+inline constexpr char16_t kOutroMesmoIP[] = u"Outro módulo informa o mesmo endereço IP";
+inline constexpr char16_t kOutrosMesmoIP[] = u"Outros módulos informam o mesmo endereço IP";
+inline constexpr char16_t kForaDaRede[] = u"Endereço fora da rede deste computador";
 // The module's page is opened with the scheme written this way.
 inline constexpr char16_t kHttp[] = u"Http://";
 

@@ -1,5 +1,9 @@
 #include "ModuleTables.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace
 {
 
@@ -57,6 +61,26 @@ const QString &moduloField(const Modulo &row, int column)
     }
 }
 
+// Stores the checks of a table's rows; gives the first and last row whose result changed. The
+// change is announced for every role: a view derives more of them (its colours) from these.
+std::optional<std::pair<int, int>> replaceChecks(
+    std::vector<AddressCheck> &stored, std::vector<AddressCheck> checks)
+{
+    std::swap(stored, checks);
+    std::optional<std::pair<int, int>> changed;
+    const AddressCheck none;
+    for (size_t row = 0; row < std::max(stored.size(), checks.size()); ++row) {
+        const AddressCheck &before = row < checks.size() ? checks[row] : none;
+        const AddressCheck &after = row < stored.size() ? stored[row] : none;
+        if (before == after)
+            continue;
+        if (!changed)
+            changed.emplace(int(row), int(row));
+        changed->second = int(row);
+    }
+    return changed;
+}
+
 } // namespace
 
 int ColetoresTable::rowCount(const QModelIndex &parent) const
@@ -71,8 +95,10 @@ int ColetoresTable::columnCount(const QModelIndex &parent) const
 
 QVariant ColetoresTable::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= size())
         return {};
+    if (role != Qt::DisplayRole)
+        return AddressChecks::roleData(m_checks, index.row(), role);
     return coletorField(at(index.row()), index.column());
 }
 
@@ -122,7 +148,16 @@ void ColetoresTable::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_checks.clear();
     endResetModel();
+}
+
+void ColetoresTable::setChecks(std::vector<AddressCheck> checks)
+{
+    const auto changed = replaceChecks(m_checks, std::move(checks));
+    if (changed && changed->first < size())
+        emit dataChanged(index(changed->first, 0),
+            index(std::min(changed->second, size() - 1), ColumnCount - 1));
 }
 
 int ModulosTable::rowCount(const QModelIndex &parent) const
@@ -137,8 +172,10 @@ int ModulosTable::columnCount(const QModelIndex &parent) const
 
 QVariant ModulosTable::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= size())
         return {};
+    if (role != Qt::DisplayRole)
+        return AddressChecks::roleData(m_checks, index.row(), role);
     return moduloField(at(index.row()), index.column());
 }
 
@@ -166,5 +203,14 @@ void ModulosTable::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_checks.clear();
     endResetModel();
+}
+
+void ModulosTable::setChecks(std::vector<AddressCheck> checks)
+{
+    const auto changed = replaceChecks(m_checks, std::move(checks));
+    if (changed && changed->first < size())
+        emit dataChanged(index(changed->first, 0),
+            index(std::min(changed->second, size() - 1), ColumnCount - 1));
 }

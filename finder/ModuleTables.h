@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressChecks.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
@@ -35,6 +37,9 @@ struct Modulo {
 // Field sizes are kept as the columns' widths in characters, not as limits on what a field
 // holds: cutting "Não Obitido" to ten characters, or an owner name that pushes "ZPT" beyond
 // thirty, would change what the settings window decides from the row.
+//
+// Each row also answers the tool tip and AddressChecks::kRole with what the address checks
+// found for it (given by whoever checks the two tables together).
 class ColetoresTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -69,9 +74,12 @@ public:
     // Stores a query's answer in its field; the row is posted at once.
     void setQueryValue(int row, Query field, const QString &value);
     void clear();
+    // One result per row, in the rows' order.
+    void setChecks(std::vector<AddressCheck> checks);
 
 private:
     std::vector<Coletor> m_rows;
+    std::vector<AddressCheck> m_checks;
 };
 
 class ModulosTable : public QAbstractTableModel
@@ -96,7 +104,9 @@ public:
 
     void append(const Modulo &row);
     void clear();
+    void setChecks(std::vector<AddressCheck> checks);
 
 private:
     std::vector<Modulo> m_rows;
+    std::vector<AddressCheck> m_checks;
 };

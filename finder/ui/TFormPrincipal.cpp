@@ -1,11 +1,13 @@
 #include "TFormPrincipal.h"
 
+#include "AddressCheckColours.h"
 #include "Finder.h"
 #include "FinderSettings.h"
 #include "TFormConfigura.h"
 #include "TfrmTempo.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,10 +21,12 @@
 namespace
 {
 
-QTableView *makeGrid(QAbstractItemModel *model, const char *name, QWidget *parent)
+QTableView *makeGrid(QAbstractItemModel *table, const char *name, QWidget *parent)
 {
     auto *grid = new QTableView(parent);
     grid->setObjectName(QLatin1String(name));
+    auto *model = new AddressCheckColours(grid);
+    model->setSourceModel(table);
     grid->setModel(model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,7 +105,19 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     m_panel1->setMinimumWidth(kPanel1Width);
     statusBar()->addWidget(m_panel0);
     statusBar()->addWidget(m_panel1, 1);
+    m_lbInterface = new QLabel(QStringLiteral("Interface de rede:"), this);
+    m_lbInterface->setObjectName(QStringLiteral("lbInterface"));
+    m_cbInterface = new QComboBox(this);
+    m_cbInterface->setObjectName(QStringLiteral("cbInterface"));
+    m_cbInterface->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_lbInterface->setBuddy(m_cbInterface);
+    statusBar()->addPermanentWidget(m_lbInterface);
+    statusBar()->addPermanentWidget(m_cbInterface);
     statusBar()->setSizeGripEnabled(false);
+    showInterfaces();
+    connect(&m_finder, &Finder::interfacesChanged, this, &TFormPrincipal::showInterfaces);
+    connect(m_cbInterface, &QComboBox::activated, this,
+        [this](int index) { m_finder.chooseInterface(index); });
     connect(&m_finder, &Finder::statusTextChanged, m_panel0, &QLabel::setText);
     connect(&m_finder, &Finder::computerAddressChanged, m_panel1, &QLabel::setText);
     connect(&m_finder, &Finder::busyChanged, this,
@@ -168,6 +184,23 @@ void TFormPrincipal::onConfiguraFinished(int result)
     const std::optional<ConfigurationRequest> request = std::exchange(m_configuring, std::nullopt);
     if (result == QDialog::Accepted && request)
         m_finder.applyConfiguration(*request, m_formConfigura->values());
+}
+
+void TFormPrincipal::showInterfaces()
+{
+    const InterfaceChoice &choice = m_finder.interfaces();
+    // Filled by the program; only the operator's own choice (activated) is a choice.
+    m_cbInterface->clear();
+    for (const LocalInterface &nic : choice.interfaces())
+        m_cbInterface->addItem(nic.text());
+    m_cbInterface->setCurrentIndex(choice.current());
+    m_cbInterface->setToolTip(
+        QStringLiteral("Interface de rede em uso: a busca vai para o endereço de broadcast ")
+        + m_finder.settings().broadcastAddress().toString());
+    // With one address there is nothing to choose.
+    const bool several = choice.interfaces().size() > 1;
+    m_lbInterface->setVisible(several);
+    m_cbInterface->setVisible(several);
 }
 
 bool TFormPrincipal::event(QEvent *event)

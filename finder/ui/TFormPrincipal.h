@@ -10,13 +10,16 @@
 
 class Finder;
 class QAction;
+class QComboBox;
 class QLabel;
 class QTableView;
 class TFormConfigura;
 #include "TfrmTempo.h"
 
 // The finder's main window: the tool bar ("Atualizar", "Configurar", "Sair"), the Tibbo and
-// SafeSoft grids and the two status panels. Its events go to the Finder.
+// SafeSoft grids (rows that the address checks flag in colour, with the reason as tool tip),
+// the two status panels and, on a computer with more than one network address, the list of
+// them to work on. Its events go to the Finder.
 class TFormPrincipal : public QMainWindow
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
 
     QTableView *DBGridEh1() const { return m_gridTibbo; }
     QTableView *DBGridEh2() const { return m_gridSafeSoft; }
+    QComboBox *cbInterface() const { return m_cbInterface; }
     TFormConfigura *formConfigura() const { return m_formConfigura; }
     TfrmTempo *frmTempo() const { return m_frmTempo; }
     QString panelText(int panel) const;
@@ -60,6 +64,7 @@ private:
     static int sizeColumns(QTableView *grid, int (*widthInCharacters)(int), int columns);
     static int currentRow(const QTableView *grid);
     void onConfiguraFinished(int result);
+    void showInterfaces();
 
     Finder &m_finder;
     QAction *m_atualizar = nullptr;
@@ -69,6 +74,8 @@ private:
     QTableView *m_gridSafeSoft = nullptr;
     QLabel *m_panel0 = nullptr;
     QLabel *m_panel1 = nullptr;
+    QLabel *m_lbInterface = nullptr;
+    QComboBox *m_cbInterface = nullptr;
     TFormConfigura *m_formConfigura = nullptr;
     QPointer<TfrmTempo> m_frmTempo;
     std::optional<ConfigurationRequest> m_configuring;

@@ -50,6 +50,19 @@ struct FinderRig {
     }
 };
 
+// An interface of this computer as the tests give it: on loopback, with a mask of their choice.
+inline LocalInterface localInterface(
+    const QString &name, const QString &address, const QString &netmask = "255.0.0.0")
+{
+    return { name, name, QHostAddress(address), QHostAddress(netmask) };
+}
+
+// What FormCreate finds instead of the computer's own interfaces.
+inline InterfaceLookup interfacesAt(const QList<LocalInterface> &interfaces)
+{
+    return [interfaces] { return interfaces; };
+}
+
 inline SimulatedModuleConfig tibboModule(const QString &ip, const QString &mac,
     const QString &device, SimulatedModuleConfig::Dhcp dhcp = SimulatedModuleConfig::Dhcp::Off)
 {

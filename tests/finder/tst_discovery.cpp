@@ -219,7 +219,7 @@ private slots:
     void busyCursorAndTimer()
     {
         FinderRig rig(kTibboPort, kSafeSoftPort, 50);
-        rig.finder.FormCreate([] { return std::optional<QString>("127.0.0.1"); });
+        rig.finder.FormCreate(interfacesAt({ localInterface("lo", "127.0.0.1") }));
         QVERIFY(rig.finder.refreshTimer().isActive());
         QCOMPARE(rig.finder.refreshTimer().interval(), 30000);
 

@@ -1,8 +1,10 @@
 // The finder's window offscreen, against simulated modules: the frame, the grids after the
-// discovery that the first activation runs, the configuration window and its checks, the
-// "Configurar" button and the hidden wait-time window.
+// discovery that the first activation runs, the rows that the address checks flag, the list of
+// the computer's interfaces, the configuration window and its checks, the "Configurar" button
+// and the hidden wait-time window.
 #include "FinderTestSupport.h"
 #include "IniFile.h"
+#include "ui/AddressCheckColours.h"
 #include "ui/AddressEdit.h"
 #include "ui/FinderApplication.h"
 #include "ui/QtFinderOperator.h"
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace
@@ -31,6 +34,22 @@ constexpr quint16 kSafeSoftPort = 47142;
 QString u8(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// A computer with two networks: the finder starts on the first, the modules' own.
+const QList<LocalInterface> kInterfaces { localInterface("lo", "127.0.0.5", "255.255.0.0"),
+    localInterface("lo2", "127.1.0.5", "255.255.255.0") };
+
+// What a grid shows of a cell: its background colour (none when the row is not flagged) and
+// its tool tip.
+QVariant background(QTableView *grid, int row, int column)
+{
+    return grid->model()->index(row, column).data(Qt::BackgroundRole);
+}
+
+QString toolTip(QTableView *grid, int row, int column)
+{
+    return grid->model()->index(row, column).data(Qt::ToolTipRole).toString();
 }
 
 } // namespace
@@ -54,14 +73,43 @@ private:
 
     TFormConfigura *configura() { return m_window->formConfigura(); }
 
-    int tibboRow(const QString &ip)
+    int tibboRow(const QString &ip, const QString &mac = QString())
     {
         const auto &rows = m_rig->finder.coletores().rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].ip == ip && (mac.isEmpty() || rows[i].MACaddress == mac))
+                return int(i);
+        }
+        return -1;
+    }
+
+    int safeSoftRow(const QString &ip)
+    {
+        const auto &rows = m_rig->finder.modulos().rows();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (rows[i].ip == ip)
                 return int(i);
         }
         return -1;
+    }
+
+    // Every cell of the row has the colour and the tool tip.
+    void expectRow(QTableView *grid, int row, const QColor &colour, const QString &tip)
+    {
+        QVERIFY(row >= 0);
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            QCOMPARE(background(grid, row, column).value<QColor>(), colour);
+            QCOMPARE(toolTip(grid, row, column), tip);
+        }
+    }
+
+    void expectPlainRow(QTableView *grid, int row)
+    {
+        QVERIFY(row >= 0);
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            QVERIFY(!background(grid, row, column).isValid());
+            QVERIFY(toolTip(grid, row, column).isEmpty());
+        }
     }
 
     void openConfiguration(const QString &ip)
@@ -95,7 +143,7 @@ private slots:
             tormida, safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55", 2),
             safeSoftModule("127.0.0.41", "Porta2", "00-11-22-33-44-56", 1) }));
         m_rig = std::make_unique<FinderRig>(kTibboPort, kSafeSoftPort, 150);
-        m_rig->finder.FormCreate([] { return std::optional<QString>("127.0.0.5"); });
+        m_rig->finder.FormCreate(interfacesAt(kInterfaces));
         m_window = std::make_unique<TFormPrincipal>(m_rig->finder);
 
         // The first activation runs the first discovery.
@@ -159,10 +207,149 @@ private slots:
         QCOMPARE(cell(ColetoresTable::ColDescricao), QStringLiteral("Portaria - ZPT Coletor 2"));
         QCOMPARE(cell(ColetoresTable::ColIpDestino), QStringLiteral("127.0.0.2"));
         QVERIFY(child<QToolButton>(m_window.get(), "ToolButtonConfigurar")->isEnabled());
+        // Every module in the computer's network and at an address of its own: nothing flagged.
+        for (int row = 0; row < tibbo->model()->rowCount(); ++row)
+            expectPlainRow(tibbo, row);
+        for (int row = 0; row < m_window->DBGridEh2()->model()->rowCount(); ++row)
+            expectPlainRow(m_window->DBGridEh2(), row);
 
         const QByteArray shot = qgetenv("QUORVEL_SCREENSHOT");
         if (!shot.isEmpty())
             QVERIFY(m_window->grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    // Two Tibbo modules and a SafeSoft module that report one address are all flagged, each
+    // naming the others' hardware addresses; a module in another network is flagged apart.
+    void sharedAddressIsFlagged()
+    {
+        ModuleSimulator more(kTibboPort, kSafeSoftPort);
+        QVERIFY(more.start({ tibboModule("127.0.0.50", "0.36.119.9.9.1", "ZPT Coletor 7"),
+            tibboModule("127.0.0.50", "0.36.119.9.9.2", "ZPT Coletor 8"),
+            tibboModule("127.1.0.60", "0.36.119.9.9.3", "ZPT Coletor 9"),
+            safeSoftModule("127.0.0.50", "Porta9", "00-11-22-33-44-99", 1) }));
+        QSignalSpy done(&m_rig->finder, &Finder::discoveryFinished);
+        child<QToolButton>(m_window.get(), "ToolButton2")->click();
+        QVERIFY(done.wait(10000));
+        QTableView *tibbo = m_window->DBGridEh1();
+        QTableView *safeSoft = m_window->DBGridEh2();
+        QCOMPARE(tibbo->model()->rowCount(), 5);
+        QCOMPARE(safeSoft->model()->rowCount(), 3);
+
+        expectRow(tibbo, tibboRow("127.0.0.50", "0.36.119.9.9.1"), AddressCheckColours::kDuplicate,
+            u8("Outros módulos informam o mesmo endereço IP (MAC-Address 0.36.119.9.9.2, "
+               "00-11-22-33-44-99)"));
+        expectRow(tibbo, tibboRow("127.0.0.50", "0.36.119.9.9.2"), AddressCheckColours::kDuplicate,
+            u8("Outros módulos informam o mesmo endereço IP (MAC-Address 0.36.119.9.9.1, "
+               "00-11-22-33-44-99)"));
+        expectRow(safeSoft, safeSoftRow("127.0.0.50"), AddressCheckColours::kDuplicate,
+            u8("Outros módulos informam o mesmo endereço IP (MAC-Address 0.36.119.9.9.1, "
+               "0.36.119.9.9.2)"));
+        const QString outside
+            = u8("Endereço fora da rede deste computador (rede 127.0.0.0/máscara 255.255.0.0)");
+        expectRow(tibbo, tibboRow("127.1.0.60"), AddressCheckColours::kOutside, outside);
+        expectPlainRow(tibbo, tibboRow("127.0.0.30"));
+        expectPlainRow(safeSoft, safeSoftRow("127.0.0.40"));
+
+        // The grid shows the reason where the pointer rests.
+        tibbo->clearSelection();
+        const QRect cell = tibbo->visualRect(tibbo->model()->index(tibboRow("127.1.0.60"), 1));
+        QHelpEvent help(
+            QEvent::ToolTip, cell.center(), tibbo->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(tibbo->viewport(), &help);
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), outside, 2000);
+        const QByteArray shot = qgetenv("QUORVEL_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    QVERIFY(top->grab().save(
+                        QString::fromLocal8Bit(shot).replace(".png", "-tooltip.png")));
+            }
+        }
+        QToolTip::hideText();
+        if (!shot.isEmpty())
+            QVERIFY(
+                m_window->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-flags.png")));
+
+        // Once the other modules are gone, the next discovery flags nothing.
+        more.stop();
+        QVERIFY(settle());
+        child<QToolButton>(m_window.get(), "ToolButton2")->click();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(tibbo->model()->rowCount(), 2);
+        expectPlainRow(tibbo, 0);
+        expectPlainRow(tibbo, 1);
+    }
+
+    // The list of the computer's addresses in the status bar: the choice moves "Endereço IP
+    // deste Computador" and the network the rows are checked against at once, is written to
+    // the INI file and found there at the next start, which then broadcasts on that network.
+    void chosenInterfaceIsUsedAndRemembered()
+    {
+        QComboBox *list = m_window->cbInterface();
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->itemText(0), QStringLiteral("lo - 127.0.0.5"));
+        QCOMPARE(list->itemText(1), QStringLiteral("lo2 - 127.1.0.5"));
+        QCOMPARE(list->currentIndex(), 0);
+        QVERIFY(list->toolTip().endsWith(QStringLiteral("127.255.255.255")));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(m_window->panelText(1), u8(" Endereço IP deste Computador: 127.1.0.5"));
+        QCOMPARE(m_rig->finder.IPComputador(), QStringLiteral("127.1.0.5"));
+        // The rows found on the first network are now outside, without a new discovery.
+        const QString outside
+            = u8("Endereço fora da rede deste computador (rede 127.1.0.0/máscara 255.255.255.0)");
+        expectRow(
+            m_window->DBGridEh1(), tibboRow("127.0.0.30"), AddressCheckColours::kOutside, outside);
+        expectRow(m_window->DBGridEh2(), safeSoftRow("127.0.0.41"), AddressCheckColours::kOutside,
+            outside);
+        // The command line's broadcast address still wins for this run.
+        QCOMPARE(
+            m_rig->settings.broadcastAddress(), QHostAddress(QStringLiteral("127.255.255.255")));
+        IniFile ini;
+        QVERIFY(ini.load(m_rig->settings.iniPath()));
+        QCOMPARE(ini.readString(u"Quorvel", u"InterfaceRede", QString()), QStringLiteral("lo2"));
+        QCOMPARE(ini.readString(u"Quorvel", u"EnderecoInterface", QString()),
+            QStringLiteral("127.1.0.5"));
+
+        // The next start, without a broadcast address on the command line.
+        QVERIFY(settle());
+        FinderSettings settings(m_rig->settings.iniPath());
+        settings.overrideTibboPort(kTibboPort);
+        settings.overrideSafeSoftPort(kSafeSoftPort);
+        ScriptedFinderOperator op;
+        ShellOpener shell([](const QUrl &) { return true; });
+        Finder finder(settings, op, shell);
+        finder.FormCreate(interfacesAt(kInterfaces));
+        TFormPrincipal window(finder);
+        QCOMPARE(window.cbInterface()->currentIndex(), 1);
+        QVERIFY(!window.cbInterface()->isHidden());
+        QCOMPARE(window.panelText(1), u8(" Endereço IP deste Computador: 127.1.0.5"));
+        QCOMPARE(settings.broadcastAddress(), QHostAddress(QStringLiteral("127.1.0.255")));
+        QVERIFY(window.cbInterface()->toolTip().endsWith(QStringLiteral("127.1.0.255")));
+        m_sim->clearReceived();
+        QSignalSpy done(&finder, &Finder::discoveryFinished);
+        finder.ToolButton2Click();
+        QVERIFY(done.wait(10000));
+        QStringList heard;
+        for (const ModuleSimulator::Received &r : m_sim->received())
+            heard.append(r.to + u' ' + QString::fromLatin1(r.data));
+        QCOMPARE(
+            heard, (QStringList { "127.1.0.255 X", "127.1.0.255 Discovery: Who is out there?" }));
+
+        // A start without that interface works on the first one, as if none had been chosen,
+        // and keeps the choice for the day it comes back.
+        FinderSettings later(m_rig->settings.iniPath());
+        Finder without(later, op, shell);
+        without.FormCreate(interfacesAt({ kInterfaces[0] }));
+        TFormPrincipal plain(without);
+        QVERIFY(plain.cbInterface()->isHidden());
+        QCOMPARE(plain.panelText(1), u8(" Endereço IP deste Computador: 127.0.0.5"));
+        QCOMPARE(later.broadcastAddress(), QHostAddress(QStringLiteral("255.255.255.255")));
+        QVERIFY(ini.load(m_rig->settings.iniPath()));
+        QCOMPARE(ini.readString(u"Quorvel", u"InterfaceRede", QString()), QStringLiteral("lo2"));
     }
 
     void configurarIsGreyDuringADiscovery()

@@ -237,6 +237,59 @@ private slots:
         QVERIFY(program.waitForFinished(5000));
     }
 
+    // Two programs play modules at one address, as two modules copied from one set-up do on a
+    // network: the finder flags both rows. The second program also plays again a module of the
+    // first (one module that answers twice): its two rows are not flagged.
+    void twoProgramsAtOneAddress()
+    {
+        const QString config = write("[outro]\nkind=tibbo\nmac=0.36.119.9.9.9\nip=127.0.0.60\n"
+                                     "device=ZPT Coletor 9\n"
+                                     "[eco]\nkind=tibbo\nmac=0.36.119.0.0.2\nip=127.0.0.61\n"
+                                     "device=ZPT Coletor 2\n");
+        const QStringList ports { "--tibbo-port", QString::number(kTibboPort), "--safesoft-port",
+            QString::number(kSafeSoftPort) };
+        QProcess first;
+        QProcess second;
+        first.start(QStringLiteral(ZPT_MODULE_SIM_PROGRAM),
+            QStringList { "--tibbo", "2", "--first-ip", "127.0.0.60" } + ports);
+        second.start(
+            QStringLiteral(ZPT_MODULE_SIM_PROGRAM), QStringList { "--config", config } + ports);
+        for (QProcess *program : { &first, &second }) {
+            QVERIFY(program->waitForStarted(5000));
+            QByteArray output;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (output += program->readAllStandardOutput()).contains("listening"), 5000);
+        }
+
+        // Two processes on a busy machine: a wait long enough for both to answer.
+        FinderRig rig(kTibboPort, kSafeSoftPort, 1000);
+        QVERIFY(rig.discover());
+        const ColetoresTable &table = rig.finder.coletores();
+        QCOMPARE(table.size(), 4);
+        QStringList rows;
+        for (int row = 0; row < table.size(); ++row) {
+            const QModelIndex cell = table.index(row, ColetoresTable::ColIp);
+            const bool flagged
+                = cell.data(AddressChecks::kRole).toInt() == int(AddressProblem::Duplicate);
+            rows.append(table.at(row).ip + u' ' + table.at(row).MACaddress
+                + (flagged ? QStringLiteral(" flagged: ") + cell.data(Qt::ToolTipRole).toString()
+                           : QString()));
+        }
+        rows.sort();
+        QCOMPARE(rows,
+            (QStringList {
+                QString::fromUtf8("127.0.0.60 0.36.119.0.0.1 flagged: Outro módulo informa o mesmo "
+                                  "endereço IP (MAC-Address 0.36.119.9.9.9)"),
+                QString::fromUtf8("127.0.0.60 0.36.119.9.9.9 flagged: Outro módulo informa o mesmo "
+                                  "endereço IP (MAC-Address 0.36.119.0.0.1)"),
+                "127.0.0.61 0.36.119.0.0.2", "127.0.0.61 0.36.119.0.0.2" }));
+
+        for (QProcess *program : { &first, &second }) {
+            program->terminate();
+            QVERIFY(program->waitForFinished(5000));
+        }
+    }
+
     void commandLineErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -300,11 +300,9 @@ private slots:
         ModuleSimulator sim(kTibboPort, kSafeSoftPort);
         QVERIFY(sim.start({ safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55", 2) }));
         FinderRig rig(kTibboPort, kSafeSoftPort, kWaitMs);
-        rig.finder.FormCreate([computer]() -> std::optional<QString> {
-            if (computer.isEmpty())
-                return std::nullopt;
-            return computer;
-        });
+        rig.finder.FormCreate(interfacesAt(computer.isEmpty()
+                ? QList<LocalInterface>()
+                : QList { localInterface("eth0", computer, "255.255.255.0") }));
         QCOMPARE(
             rig.finder.IPComputador(), computer.isEmpty() ? QStringLiteral("0.0.0.0") : computer);
         QCOMPARE(rig.finder.computerAddressText(),
