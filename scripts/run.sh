@@ -3,11 +3,18 @@
 #   scripts/run.sh [console] [-- program arguments]   the console zpt2config
 #   scripts/run.sh quorvel                            the network finder
 #   scripts/run.sh demo                               the console with simulated terminals
+#   scripts/run.sh demo zpt2                          the same with second-generation terminals
+#                                                     that hold tables and records
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-console}
 [[ $# -gt 0 ]] && shift
+model=
+if [[ $what == demo && ${1:-} == zpt2 ]]; then
+    model=zpt2
+    shift
+fi
 [[ ${1:-} == "--" ]] && shift
 
 scripts/setup.sh
@@ -28,20 +35,32 @@ case "$what" in
         ;;
     demo)
         # The console on Ethernet with three simulated terminals (numbers 01 to 03) that
-        # connect as soon as it listens; its data lives in build/demo.
-        demo=build/demo
+        # connect as soon as it listens; its data lives in build/demo (build/demo-zpt2).
+        # "zpt2": a "Catraca ZPT II" whose terminals hold an offline list, two time tables,
+        # bell schedules (scripts/demo/) and 300 records to collect, so the table pages'
+        # "Receber" buttons and "Coleta ZPT 2" have something to fetch.
+        demo=build/demo${model:+-$model}
+        terminal_options=()
+        model_index=1
+        if [[ $model == zpt2 ]]; then
+            model_index=2
+            terminal_options=(--table list=scripts/demo/zpt2-list.txt
+                --table timetables=scripts/demo/zpt2-timetables.txt
+                --table bells=scripts/demo/zpt2-bells.txt --records 300)
+        fi
         mkdir -p "$demo"
         if [[ ! -f $demo/Config.ini ]]; then
-            printf '[CONFIGS]\r\ncbInterface=1\r\ncbTipoTeminal=1\r\n' >"$demo/Config.ini"
+            printf '[CONFIGS]\r\ncbInterface=1\r\ncbTipoTeminal=%d\r\n' "$model_index" >"$demo/Config.ini"
         fi
         # The console listens on port 2050 ("Porta do Computador").
-        build/tools/terminal-sim/zpt-terminal --tcp 127.0.0.1:2050 --count 3 --quiet &
+        build/tools/terminal-sim/zpt-terminal --tcp 127.0.0.1:2050 --count 3 --quiet \
+            "${terminal_options[@]}" &
         terminals=$!
         trap 'kill $terminals 2>/dev/null || true' EXIT
         build/console/zpt2config --data-dir "$demo" --start-communication "$@"
         ;;
     *)
-        echo "usage: scripts/run.sh [console|quorvel|demo] [-- arguments]" >&2
+        echo "usage: scripts/run.sh [console|quorvel|demo [zpt2]] [-- arguments]" >&2
         exit 2
         ;;
 esac

@@ -533,6 +533,51 @@ private slots:
         sat.receive("0000000000000042");
         QCOMPARE(sat.record(0), QStringLiteral("0000000000000042"));
     }
+
+    // The demo's simulated terminals hold these files; each record must be one the console
+    // takes, and give back the same record, or the demo shows what a site never would.
+    void demoTablesAreTakenAsTheyAre()
+    {
+        const auto records = [](const char *name) {
+            QFile file(QStringLiteral(ZPT_SOURCE_DIR "/scripts/demo/") + QLatin1String(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return QList<QByteArray>();
+            QList<QByteArray> lines = file.readAll().split('\n');
+            for (QByteArray &line : lines)
+                line = line.trimmed();
+            lines.removeAll(QByteArray());
+            return lines;
+        };
+        OfflineList list(m_tables.listaCad(), m_operator);
+        const QList<QByteArray> people = records("zpt2-list.txt");
+        QVERIFY(!people.isEmpty());
+        for (const QByteArray &unit : people)
+            list.receive(unit);
+        QCOMPARE(m_tables.listaCad().recordCount(), people.size());
+        QStringList sent;
+        for (int row = 0; row < people.size(); ++row)
+            sent.append(list.record(row));
+        for (const QByteArray &unit : people)
+            QVERIFY2(sent.contains(QString::fromLatin1(unit)), unit.constData());
+
+        TimeTables times(m_tables.horarios(), m_settings, m_operator);
+        const QList<QByteArray> tables = records("zpt2-timetables.txt");
+        QVERIFY(!tables.isEmpty());
+        QString error;
+        for (const QByteArray &unit : tables)
+            QVERIFY2(times.receive(unit, &error), qPrintable(error));
+        QCOMPARE(times.sendProblem(), std::nullopt);
+        for (int number = 1; number <= tables.size(); ++number)
+            QCOMPARE(times.packetOf(number), std::optional(QString::fromLatin1(tables.at(number - 1))));
+
+        BellSchedules bells(m_tables.sinaleiros(), m_operator);
+        const QList<QByteArray> schedules = records("zpt2-bells.txt");
+        QVERIFY(!schedules.isEmpty());
+        for (const QByteArray &unit : schedules)
+            QVERIFY2(bells.receive(unit, &error), qPrintable(error));
+        QCOMPARE(bells.sendProblem(), std::nullopt);
+        QCOMPARE(m_tables.sinaleiros().recordCount(), schedules.size());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTableRecords)
