@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
         reader->setFailInit(parser.value(readerFault) == QLatin1String("init"));
         reader->setFailCapture(parser.value(readerFault) == QLatin1String("capture"));
     }
+    if (dataFolder.inUserFolder)
+        console.digitalTool().setWorkFolder(dataFolder.path);
     TFormPrincipal window(console);
     op.setParentWindow(&window);
     if (!console.start())
