@@ -15,7 +15,8 @@ namespace {
 QStringList g_logged;
 QtMessageHandler g_previousHandler = nullptr;
 
-void recordDataFolderMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void recordDataFolderMessages(
+    QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (qstrcmp(context.category, "zpt.shell.datafolder") == 0)
         g_logged << text;
@@ -87,8 +88,8 @@ private slots:
 
     void withoutAUserFolderTheProgramFolderStays()
     {
-        const auto choice
-            = DataFolder::choose({}, QStringLiteral("/usr/bin"), {}, [](const QString &) { return false; });
+        const auto choice = DataFolder::choose(
+            {}, QStringLiteral("/usr/bin"), {}, [](const QString &) { return false; });
         QCOMPARE(choice.path, QStringLiteral("/usr/bin"));
         QVERIFY(!choice.inUserFolder);
     }
