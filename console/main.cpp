@@ -5,6 +5,7 @@
 #include "link/ui/TformLog.h"
 #include "maint/ui/TformProgress.h"
 #include "shell/Console.h"
+#include "shell/DataFolder.h"
 #include "shell/ui/QtOperator.h"
 #include "shell/ui/TFormPrincipal.h"
 
@@ -23,9 +24,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(Console::kApplicationTitle);
     parser.addHelpOption();
-    // Installations whose program folder is read-only keep the data elsewhere.
+    // For a data folder shared or kept elsewhere than the usual one.
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-        QStringLiteral("Folder of Config.ini and the table files (default: the program's folder)."),
+        QStringLiteral("Folder of Config.ini and the table files (default: the program's folder, "
+                       "or the user's data folder when the program's folder cannot be written)."),
         QStringLiteral("DIR"));
     parser.addOption(dataDir);
     // For demonstrations and site checks: communication starts as if the button was pressed.
@@ -49,14 +51,12 @@ int main(int argc, char *argv[])
         QStringLiteral("URL"));
     parser.addOption(updateServer);
     parser.process(app);
-    const QString dataFolder = parser.isSet(dataDir)
-        ? QDir(parser.value(dataDir)).absolutePath()
-        : QCoreApplication::applicationDirPath();
-    QDir().mkpath(dataFolder);
+    const DataFolder::Choice dataFolder = DataFolder::forThisProgram(parser.value(dataDir));
+    QDir().mkpath(dataFolder.path);
 
     QtOperator op;
     SystemClock clock;
-    Console console(dataFolder, op, clock);
+    Console console(dataFolder.path, op, clock);
     if (SimulatedReader *reader = console.fingerprints().simulatedReader()) {
         if (parser.isSet(finger))
             reader->setFinger(parser.value(finger).toUInt());
@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
         reader->setFailInit(parser.value(readerFault) == QLatin1String("init"));
         reader->setFailCapture(parser.value(readerFault) == QLatin1String("capture"));
     }
+    if (dataFolder.inUserFolder)
+        console.digitalTool().setWorkFolder(dataFolder.path);
     TFormPrincipal window(console);
     op.setParentWindow(&window);
     if (!console.start())
@@ -82,6 +84,8 @@ int main(int argc, char *argv[])
     TFormTexto ticketText(&window, console.ticketText());
     window.setLogWindow(&log);
     window.setTicketTextWindow(&ticketText);
+    if (dataFolder.inUserFolder)
+        window.showDataFolder(dataFolder.path);
 
     window.show();
     if (parser.isSet(startCommunication))

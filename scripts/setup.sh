@@ -15,6 +15,9 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev
     # The reference parser of the table-file benchmark (bench/bench_listacad).
     libpugixml-dev
+    # The menu entries' checker (tests/install) and the Debian package's dependencies
+    # (scripts/package.sh: dpkg-shlibdeps).
+    desktop-file-utils dpkg-dev
 )
 
 missing=()

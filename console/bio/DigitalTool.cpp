@@ -77,14 +77,30 @@ DigitalTool::~DigitalTool() = default;
 void DigitalTool::setProgramFolder(const QString &folder)
 {
     m_programFolder = folder;
-    // The tool's working folder is the program folder too.
-    if (!m_running)
-        m_opener = std::make_unique<ShellOpener>(ShellOpener::UrlOpener {}, folder);
+    startToolsIn(workFolder());
 }
 
 QString DigitalTool::programFolder() const
 {
     return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+}
+
+void DigitalTool::setWorkFolder(const QString &folder)
+{
+    m_workFolder = folder;
+    startToolsIn(workFolder());
+}
+
+QString DigitalTool::workFolder() const
+{
+    return m_workFolder.isEmpty() ? programFolder() : m_workFolder;
+}
+
+void DigitalTool::startToolsIn(const QString &folder)
+{
+    // The tool reads remove.txt from its working folder.
+    if (!m_running)
+        m_opener = std::make_unique<ShellOpener>(ShellOpener::UrlOpener {}, folder);
 }
 
 QString DigitalTool::toolFileName()
@@ -231,7 +247,7 @@ void DigitalTool::btnAbrirPastaClick()
 
 void DigitalTool::openInFolder(const QString &name, bool folder)
 {
-    const QString path = QDir(programFolder()).filePath(name);
+    const QString path = QDir(workFolder()).filePath(name);
     // The desktop opens only what exists: an empty list or folder is there to be filled.
     if (folder) {
         QDir().mkpath(path);

@@ -40,13 +40,16 @@ public:
     static constexpr char kRemoveList[] = "remove.txt";
     static constexpr char kFingerprintFolder[] = "Digitais";
 
-    // The tool, remove.txt and the folder Digitais are in the program folder; empty means the
-    // folder of the running program.
+    // The tool is in the program folder; empty means the folder of the running program.
     DigitalTool(Settings &settings, TerminalLink &link, Operator &op, QObject *parent = nullptr);
     ~DigitalTool() override;
 
     void setProgramFolder(const QString &folder);
     QString programFolder() const;
+    // remove.txt, the folder Digitais and the tool's working folder; empty means the program
+    // folder. An installed copy, whose program folder cannot be written, keeps them with its data.
+    void setWorkFolder(const QString &folder);
+    QString workFolder() const;
     static QString toolFileName();
     QString toolPath() const;
 
@@ -74,11 +77,13 @@ private:
     void run(Job job);
     bool confirmed(Job job);
     void openInFolder(const QString &name, bool folder);
+    void startToolsIn(const QString &folder);
 
     Settings &m_settings;
     TerminalLink &m_link;
     Operator &m_operator;
     QString m_programFolder;
+    QString m_workFolder;
     std::unique_ptr<ShellOpener> m_opener;
     bool m_running = false;
 };

@@ -338,6 +338,37 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY(m_operator.shown.isEmpty());
     }
+
+    // An installed copy: the tool is beside the program, which cannot be written, so its list,
+    // its folder and its working folder are with the data.
+    void workFolderHoldsTheToolsFiles()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        tool().setWorkFolder(work.path());
+        QCOMPARE(tool().toolPath(), m_program->filePath(DigitalTool::toolFileName()));
+
+        tool().btnAbrirTxtClick();
+        tool().btnAbrirPastaClick();
+        const QString list = work.filePath(QStringLiteral("remove.txt"));
+        const QString folder = work.filePath(QStringLiteral("Digitais"));
+        QCOMPARE(m_operator.opened,
+            (QList<QUrl> { QUrl::fromLocalFile(list), QUrl::fromLocalFile(folder) }));
+        QVERIFY(QFileInfo(list).isFile());
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(m_program->filePath(QStringLiteral("remove.txt"))));
+        QVERIFY(!QFileInfo::exists(m_program->filePath(QStringLiteral("Digitais"))));
+
+        settings().setIndex("cbInterface", 1);
+        settings().setText("edIP", "192.168.0.20");
+        m_operator.answers.enqueue(true);
+        press(Button::Formatar, Job::Format, true);
+        QCOMPARE(recordedArguments().join(u' '), QStringLiteral("/n 01 /com 0 192.168.0.20 /fmt"));
+        QFile cwd(m_program->filePath(QStringLiteral("cwd.txt")));
+        QVERIFY(cwd.open(QIODevice::ReadOnly));
+        QCOMPARE(QFileInfo(QString::fromUtf8(cwd.readAll())).canonicalFilePath(),
+            QFileInfo(work.path()).canonicalFilePath());
+    }
 };
 
 QTEST_MAIN(TestDigitalTool)

@@ -164,6 +164,29 @@ private slots:
         QCOMPARE(m_window->statusPanel(1)->width(), 50);
     }
 
+    // An installed copy names its data folder in the status bar; a copy beside its data does not.
+    void dataFolderInTheStatusBar()
+    {
+        QVERIFY(!m_window->findChild<QLabel *>("DataFolderPanel"));
+        const QString folder = "/home/operador-da-portaria-principal/.local/share/"
+                               "zpt2config/uma-pasta-com-um-nome-bem-comprido-para-caber/dados";
+        m_window->showDataFolder(folder);
+        auto *label = m_window->findChild<QLabel *>("DataFolderPanel");
+        QVERIFY(label);
+        QCOMPARE(label->toolTip(), "Dados em " + folder);
+        QVERIFY2(label->text().startsWith("Dados em /home/") && label->text().endsWith("/dados"),
+            qPrintable(label->text()));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(label->isVisible());
+        // Cut to fit: the window keeps its size and the two panels keep theirs.
+        QCOMPARE(m_window->size(), QSize(776, 455));
+        QVERIFY2(label->mapTo(m_window.get(), QPoint(label->width(), 0)).x() <= m_window->width(),
+            qPrintable(QString::number(label->geometry().right())));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(m_window->statusPanel(0)->width(), 200);
+        QCOMPARE(m_window->statusPanel(1)->width(), 50);
+    }
+
     void activationFocusesTheStartButton()
     {
         m_window->activateWindow();
@@ -734,6 +757,10 @@ private slots:
         pages->setCurrentIndex(pages->count() - 1);
         QVERIFY(picture().save(QStringLiteral("%1/page-sat.png").arg(folder)));
         pages->setTabVisible(pages->count() - 1, false);
+        // An installed copy, which names its data folder in the status bar.
+        m_window->showDataFolder(QDir::homePath() + "/.local/share/zpt2config");
+        pages->setCurrentIndex(0);
+        QVERIFY(picture().save(QStringLiteral("%1/data-folder-status.png").arg(folder)));
         // The hidden service frame, as Ctrl+Alt+B shows it.
         settings().setVisible("gbRotate", true);
         m_window->pages()->setCurrentIndex(2);

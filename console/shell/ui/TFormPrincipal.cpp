@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -141,6 +142,17 @@ void TFormPrincipal::buildStatusBar()
     }
     connect(&m_console.fingerprints().mainStatus(), &StatusPanels::changed, this,
         [this](int panel, const QString &text) { m_statusPanels[panel]->setText(text); });
+}
+
+void TFormPrincipal::showDataFolder(const QString &folder)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("DataFolderPanel"));
+    const QString text = QStringLiteral("Dados em %1").arg(QDir::toNativeSeparators(folder));
+    // The window has a fixed width: a long path is cut in the middle, and shown whole on hover.
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, kDataFolderWidth));
+    label->setToolTip(text);
+    statusBar()->addPermanentWidget(label);
 }
 
 QLabel *TFormPrincipal::statusPanel(int index) const

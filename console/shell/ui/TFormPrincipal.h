@@ -25,6 +25,9 @@ public:
     void setLogWindow(QWidget *log) { m_logWindow = log; }
     // The ticket text window that "Texto" shows.
     void setTicketTextWindow(TFormTexto *window) { m_ticketWindow = window; }
+    // Names the data folder at the right of the status bar, for a copy whose data is not
+    // beside the program.
+    void showDataFolder(const QString &folder);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,6 +36,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the status bar has left beside its two panels.
+    static constexpr int kDataFolderWidth = 480;
+
     void buildPages();
     void buildMenu();
     void buildStatusBar();
