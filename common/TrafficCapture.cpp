@@ -63,7 +63,8 @@ std::optional<CaptureChannel> parseChannel(QStringView text)
     bool ok = false;
     channel.number = digits.toInt(&ok);
     // Digits only: toInt would also take a sign or spaces.
-    const bool plain = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    const bool plain
+        = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
     if (!ok || !plain || digits.size() > 3 || channel.number > highest
         || (channel.link == CaptureChannel::Link::Serial && channel.number < 1))
         return std::nullopt;
@@ -135,7 +136,8 @@ std::optional<CaptureRecord> parseLine(QStringView line, QString *why)
         return std::nullopt;
     }
     record.direction = *direction;
-    if (record.direction != CaptureDirection::Note && record.channel.link == CaptureChannel::Link::None) {
+    if (record.direction != CaptureDirection::Note
+        && record.channel.link == CaptureChannel::Link::None) {
         *why = QStringLiteral("traffic without a channel");
         return std::nullopt;
     }
@@ -189,12 +191,14 @@ std::optional<QByteArray> TrafficCapture::unescaped(QStringView text, QString *w
                 ++i;
                 continue;
             }
-            const int high = i + 3 < text.size() && text[i + 1] == u'x' ? hexDigit(text[i + 2]) : -1;
+            const int high
+                = i + 3 < text.size() && text[i + 1] == u'x' ? hexDigit(text[i + 2]) : -1;
             const int low = high >= 0 ? hexDigit(text[i + 3]) : -1;
             if (low < 0) {
-                *why = QStringLiteral("\"\\\" at column %1 is neither \"\\\\\" nor \"\\x\" with two "
-                                      "hexadecimal digits")
-                           .arg(i + 1);
+                *why
+                    = QStringLiteral("\"\\\" at column %1 is neither \"\\\\\" nor \"\\x\" with two "
+                                     "hexadecimal digits")
+                          .arg(i + 1);
                 return std::nullopt;
             }
             bytes += char(high * 16 + low);

@@ -24,10 +24,7 @@ public:
     // The clock that stamps the entries; the computer's own until one is set.
     void setClock(const Clock &clock) { m_clock = &clock; }
 
-    void appendReceived(const QString &line)
-    {
-        emitReceived(CaptureDirection::Note, {}, {}, line);
-    }
+    void appendReceived(const QString &line) { emitReceived(CaptureDirection::Note, {}, {}, line); }
     void appendSent(const QString &line) { emitSent(CaptureDirection::Note, {}, {}, line); }
     void appendReceived(CaptureChannel channel, const QByteArray &bytes, const QString &line)
     {
@@ -49,12 +46,12 @@ signals:
     void sentEntry(const TrafficEntry &entry);
 
 private:
-    void emitReceived(CaptureDirection direction, CaptureChannel channel,
-        const QByteArray &bytes, const QString &line);
+    void emitReceived(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
+        const QString &line);
     void emitSent(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
         const QString &line);
-    TrafficEntry entry(CaptureDirection direction, CaptureChannel channel,
-        const QByteArray &bytes, const QString &line);
+    TrafficEntry entry(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
+        const QString &line);
 
     SystemClock m_systemClock;
     const Clock *m_clock = &m_systemClock;

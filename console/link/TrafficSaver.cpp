@@ -43,17 +43,16 @@ QList<CaptureRecord> TrafficSaver::records(const LogPaneModel &received, const L
     return records;
 }
 
-bool TrafficSaver::save(const LogPaneModel &received, const LogPaneModel &sent, Operator &op,
-    const QString &folder)
+bool TrafficSaver::save(
+    const LogPaneModel &received, const LogPaneModel &sent, Operator &op, const QString &folder)
 {
     const QList<CaptureRecord> all = records(received, sent);
     if (all.isEmpty()) {
         op.inform(QStringLiteral("Atenção"), QStringLiteral("Não há dados para salvar."));
         return false;
     }
-    const QString proposed = QDir(folder).filePath(
-        QStringLiteral("trafego-") + all.last().at.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-        + QStringLiteral(".txt"));
+    const QString proposed = QDir(folder).filePath(QStringLiteral("trafego-")
+        + all.last().at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt"));
     const std::optional<QString> path = op.chooseSaveFile(QStringLiteral("Salvar dados"), proposed,
         QStringLiteral("Arquivo de texto (*.txt);;Todos os arquivos (*)"), QStringLiteral("txt"));
     if (!path)
@@ -61,7 +60,8 @@ bool TrafficSaver::save(const LogPaneModel &received, const LogPaneModel &sent, 
     QString error;
     if (!TrafficCapture::save(*path, all, &error)) {
         op.inform(QStringLiteral("Erro"),
-            QStringLiteral("Não foi possível salvar o arquivo %1:\n%2").arg(QDir::toNativeSeparators(*path), error),
+            QStringLiteral("Não foi possível salvar o arquivo %1:\n%2")
+                .arg(QDir::toNativeSeparators(*path), error),
             MessageIcon::Error);
         return false;
     }

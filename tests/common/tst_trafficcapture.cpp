@@ -14,8 +14,8 @@ namespace
 
 const QDateTime kStart(QDate(2026, 12, 16), QTime(10, 31, 5, 123));
 
-CaptureRecord record(qint64 afterMs, CaptureChannel channel, CaptureDirection direction,
-    const QByteArray &data)
+CaptureRecord record(
+    qint64 afterMs, CaptureChannel channel, CaptureDirection direction, const QByteArray &data)
 {
     CaptureRecord r;
     r.at = kStart.addMSecs(afterMs);
@@ -26,8 +26,14 @@ CaptureRecord record(qint64 afterMs, CaptureChannel channel, CaptureDirection di
     return r;
 }
 
-constexpr CaptureChannel tcp(int n) { return { CaptureChannel::Link::Tcp, n }; }
-constexpr CaptureChannel com(int n) { return { CaptureChannel::Link::Serial, n }; }
+constexpr CaptureChannel tcp(int n)
+{
+    return { CaptureChannel::Link::Tcp, n };
+}
+constexpr CaptureChannel com(int n)
+{
+    return { CaptureChannel::Link::Serial, n };
+}
 
 QByteArray allBytes()
 {
@@ -106,7 +112,8 @@ void TstTrafficCapture::lineText_data()
     QTest::newRow("printable") << QByteArray("01;19;") << QByteArray("01;19;");
     QTest::newRow("carriage return") << QByteArray("01;19;\r") << QByteArray("01;19;\\x0D");
     QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("a\\\\b");
-    QTest::newRow("control bytes") << QByteArray("\x06\xAA\x00\x7F", 4) << QByteArray("\\x06\xC2\xAA\\x00\\x7F");
+    QTest::newRow("control bytes")
+        << QByteArray("\x06\xAA\x00\x7F", 4) << QByteArray("\\x06\xC2\xAA\\x00\\x7F");
     QTest::newRow("letters as UTF-8") << QByteArray("Endere\xE7o") << QByteArray("Endere\xC3\xA7o");
     QTest::newRow("0x80 to 0x9F escaped") << QByteArray("\x80\x9F") << QByteArray("\\x80\\x9F");
     QTest::newRow("tab escaped") << QByteArray("a\tb") << QByteArray("a\\x09b");
@@ -120,7 +127,8 @@ void TstTrafficCapture::lineText()
     const QByteArray file
         = TrafficCapture::encode({ record(0, tcp(3), CaptureDirection::Received, data) });
     QCOMPARE(file,
-        QByteArray(TrafficCapture::kHeader) + "\n2026-12-16 10:31:05.123\t+0\ttcp 3\trx\t" + text + '\n');
+        QByteArray(TrafficCapture::kHeader) + "\n2026-12-16 10:31:05.123\t+0\ttcp 3\trx\t" + text
+            + '\n');
 }
 
 void TstTrafficCapture::badLines_data()
@@ -129,24 +137,42 @@ void TstTrafficCapture::badLines_data()
     QTest::addColumn<QString>("reason");
     const QByteArray stamp = "2026-12-16 10:31:05.123\t";
     QTest::newRow("no tabs") << QByteArray("just some text") << "1 fields";
-    QTest::newRow("four fields") << stamp + "+0\ttcp 1\trx" << "4 fields";
-    QTest::newRow("bad time") << QByteArray("2026-13-16 10:31:05.123\t+0\ttcp 1\trx\tx") << "not a time";
-    QTest::newRow("offset without +") << stamp + "0\ttcp 1\trx\tx" << "milliseconds";
-    QTest::newRow("negative offset") << stamp + "+-5\ttcp 1\trx\tx" << "milliseconds";
-    QTest::newRow("huge offset") << stamp + "+99999999999999999999\ttcp 1\trx\tx" << "milliseconds";
-    QTest::newRow("channel 256") << stamp + "+0\ttcp 256\trx\tx" << "not a channel";
-    QTest::newRow("serial 3") << stamp + "+0\tcom 3\ttx\tx" << "not a channel";
-    QTest::newRow("serial 0") << stamp + "+0\tcom 0\ttx\tx" << "not a channel";
-    QTest::newRow("signed channel") << stamp + "+0\ttcp +1\trx\tx" << "not a channel";
-    QTest::newRow("unknown link") << stamp + "+0\tudp 1\trx\tx" << "not a channel";
-    QTest::newRow("direction") << stamp + "+0\ttcp 1\tin\tx" << "not a direction";
-    QTest::newRow("traffic without channel") << stamp + "+0\t-\trx\tx" << "without a channel";
-    QTest::newRow("lone backslash") << stamp + "+0\ttcp 1\trx\tab\\" << "column 3";
-    QTest::newRow("short escape") << stamp + "+0\ttcp 1\trx\t\\x4" << "column 1";
-    QTest::newRow("not hex") << stamp + "+0\ttcp 1\trx\t\\xG1" << "column 1";
-    QTest::newRow("raw tab in data") << stamp + "+0\ttcp 1\trx\ta\tb" << "U+0009 at column 2";
-    QTest::newRow("character beyond 0xFF") << stamp + "+0\ttcp 1\trx\t\xE2\x82\xAC" << "U+20ac";
-    QTest::newRow("not UTF-8") << stamp + "+0\ttcp 1\trx\t\xE7" << "not UTF-8";
+    QTest::newRow("four fields") << stamp + "+0\ttcp 1\trx"
+                                 << "4 fields";
+    QTest::newRow("bad time") << QByteArray("2026-13-16 10:31:05.123\t+0\ttcp 1\trx\tx")
+                              << "not a time";
+    QTest::newRow("offset without +") << stamp + "0\ttcp 1\trx\tx"
+                                      << "milliseconds";
+    QTest::newRow("negative offset") << stamp + "+-5\ttcp 1\trx\tx"
+                                     << "milliseconds";
+    QTest::newRow("huge offset") << stamp + "+99999999999999999999\ttcp 1\trx\tx"
+                                 << "milliseconds";
+    QTest::newRow("channel 256") << stamp + "+0\ttcp 256\trx\tx"
+                                 << "not a channel";
+    QTest::newRow("serial 3") << stamp + "+0\tcom 3\ttx\tx"
+                              << "not a channel";
+    QTest::newRow("serial 0") << stamp + "+0\tcom 0\ttx\tx"
+                              << "not a channel";
+    QTest::newRow("signed channel") << stamp + "+0\ttcp +1\trx\tx"
+                                    << "not a channel";
+    QTest::newRow("unknown link") << stamp + "+0\tudp 1\trx\tx"
+                                  << "not a channel";
+    QTest::newRow("direction") << stamp + "+0\ttcp 1\tin\tx"
+                               << "not a direction";
+    QTest::newRow("traffic without channel") << stamp + "+0\t-\trx\tx"
+                                             << "without a channel";
+    QTest::newRow("lone backslash") << stamp + "+0\ttcp 1\trx\tab\\"
+                                    << "column 3";
+    QTest::newRow("short escape") << stamp + "+0\ttcp 1\trx\t\\x4"
+                                  << "column 1";
+    QTest::newRow("not hex") << stamp + "+0\ttcp 1\trx\t\\xG1"
+                             << "column 1";
+    QTest::newRow("raw tab in data") << stamp + "+0\ttcp 1\trx\ta\tb"
+                                     << "U+0009 at column 2";
+    QTest::newRow("character beyond 0xFF") << stamp + "+0\ttcp 1\trx\t\xE2\x82\xAC"
+                                           << "U+20ac";
+    QTest::newRow("not UTF-8") << stamp + "+0\ttcp 1\trx\t\xE7"
+                               << "not UTF-8";
 }
 
 void TstTrafficCapture::badLines()
@@ -159,7 +185,8 @@ void TstTrafficCapture::badLines()
     const TrafficCapture::Reading read = TrafficCapture::decode(file);
     QCOMPARE(read.badLines, 1);
     QCOMPARE(read.errors.size(), 1);
-    QVERIFY2(read.errors.first().startsWith(QStringLiteral("line 4: ")), qPrintable(read.errors.first()));
+    QVERIFY2(read.errors.first().startsWith(QStringLiteral("line 4: ")),
+        qPrintable(read.errors.first()));
     QVERIFY2(read.errors.first().contains(reason), qPrintable(read.errors.first()));
     QCOMPARE(read.records.size(), 2);
     QCOMPARE(read.records.at(0).line, 2);
@@ -198,9 +225,11 @@ void TstTrafficCapture::saveFailure()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString error;
-    QVERIFY(!TrafficCapture::save(dir.filePath(QStringLiteral("no/such/folder/x.txt")), {}, &error));
+    QVERIFY(
+        !TrafficCapture::save(dir.filePath(QStringLiteral("no/such/folder/x.txt")), {}, &error));
     QVERIFY(!error.isEmpty());
-    const TrafficCapture::Reading read = TrafficCapture::load(dir.filePath(QStringLiteral("none.txt")));
+    const TrafficCapture::Reading read
+        = TrafficCapture::load(dir.filePath(QStringLiteral("none.txt")));
     QCOMPARE(read.badLines, 1);
     QVERIFY(read.records.isEmpty());
     QVERIFY(read.errors.first().contains(QStringLiteral("none.txt")));

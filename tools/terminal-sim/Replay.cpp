@@ -55,7 +55,8 @@ QByteArray clockMasked(const QByteArray &reply)
 QString channelText(const CaptureChannel &channel)
 {
     return QStringLiteral("%1 %2")
-        .arg(channel.link == CaptureChannel::Link::Tcp ? QStringLiteral("tcp") : QStringLiteral("com"))
+        .arg(channel.link == CaptureChannel::Link::Tcp ? QStringLiteral("tcp")
+                                                       : QStringLiteral("com"))
         .arg(channel.number);
 }
 
@@ -85,7 +86,8 @@ Replay::Replay(QObject *parent)
 
 Replay::~Replay() = default;
 
-bool Replay::load(const TrafficCapture::Reading &capture, std::optional<int> channel, QString *error)
+bool Replay::load(
+    const TrafficCapture::Reading &capture, std::optional<int> channel, QString *error)
 {
     if (!capture.errors.isEmpty()) {
         *error = capture.errors.join(u'\n');
@@ -93,7 +95,8 @@ bool Replay::load(const TrafficCapture::Reading &capture, std::optional<int> cha
             *error += QStringLiteral("\n... %1 bad lines in all").arg(capture.badLines);
         return false;
     }
-    const auto traffic = [](const CaptureRecord &r) { return r.direction != CaptureDirection::Note; };
+    const auto traffic
+        = [](const CaptureRecord &r) { return r.direction != CaptureDirection::Note; };
     bool found = false;
     for (const CaptureRecord &r : capture.records) {
         if (traffic(r) && (!channel || r.channel.number == *channel)) {
@@ -150,7 +153,10 @@ void Replay::startTcp(const QString &host, quint16 port, int giveUpMs)
             return;
         }
         if (m_connecting.elapsed() >= m_giveUpMs) {
-            fail(QStringLiteral("cannot connect to %1:%2: %3").arg(m_host).arg(m_port).arg(socket->errorString()));
+            fail(QStringLiteral("cannot connect to %1:%2: %3")
+                     .arg(m_host)
+                     .arg(m_port)
+                     .arg(socket->errorString()));
             return;
         }
         if (!m_retry.isActive())
@@ -223,20 +229,39 @@ void Replay::finish()
         m_device->disconnect(this);
     if (!m_partial.isEmpty())
         m_got.append(std::exchange(m_partial, {}));
-    const qsizetype count = qMax(m_expected.size(), m_got.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        const bool expected = i < m_expected.size();
-        const bool got = i < m_got.size();
-        if (expected && got && sameReply(m_expected.at(i).bytes, m_got.at(i)))
-            continue;
-        Difference d;
-        d.line = expected ? m_expected.at(i).line : 0;
-        if (expected)
-            d.expected = m_expected.at(i).bytes;
-        if (got)
-            d.got = m_got.at(i);
-        m_differences.append(d);
+    // Each expected reply takes the first equal reply not yet taken, a few places around its
+    // own: the console's timed packets shift against its answers when the capture is played
+    // faster. What is left on both sides is paired in order as "expected, got".
+    QList<bool> taken(m_got.size(), false);
+    QList<qsizetype> unmatched;
+    qsizetype firstFree = 0;
+    for (qsizetype i = 0; i < m_expected.size(); ++i) {
+        while (firstFree < m_got.size() && taken.at(firstFree))
+            ++firstFree;
+        bool found = false;
+        const qsizetype end = qMin(m_got.size(), firstFree + kReorderWindow);
+        for (qsizetype j = firstFree; j < end && !found; ++j) {
+            if (!taken.at(j) && sameReply(m_expected.at(i).bytes, m_got.at(j))) {
+                taken[j] = true;
+                found = true;
+            }
+        }
+        if (!found)
+            unmatched.append(i);
     }
+    qsizetype nextGot = 0;
+    const auto takeGot = [&]() -> std::optional<QByteArray> {
+        while (nextGot < m_got.size() && taken.at(nextGot))
+            ++nextGot;
+        if (nextGot == m_got.size())
+            return std::nullopt;
+        taken[nextGot] = true;
+        return m_got.at(nextGot);
+    };
+    for (const qsizetype i : std::as_const(unmatched))
+        m_differences.append({ m_expected.at(i).line, m_expected.at(i).bytes, takeGot() });
+    while (const std::optional<QByteArray> extra = takeGot())
+        m_differences.append({ 0, std::nullopt, extra });
     m_exitCode = m_differences.isEmpty() ? kSame : kDifferent;
     emit finished(m_exitCode);
 }
@@ -258,7 +283,8 @@ QString Replay::report() const
 {
     if (!m_failure.isEmpty())
         return m_failure + u'\n';
-    QString text = QStringLiteral("channel %1: %2 of %3 terminal messages sent, %4 replies expected, %5 received\n")
+    QString text = QStringLiteral(
+        "channel %1: %2 of %3 terminal messages sent, %4 replies expected, %5 received\n")
                        .arg(m_channelText)
                        .arg(m_nextToSend)
                        .arg(m_toSend.size())
@@ -267,13 +293,20 @@ QString Replay::report() const
     const int lastLine = m_expected.isEmpty() ? 0 : m_expected.constLast().line;
     for (const Difference &d : m_differences) {
         if (d.line > 0) {
-            text += d.got ? QStringLiteral("line %1: expected %2, got %3\n").arg(d.line).arg(shown(*d.expected), shown(*d.got))
-                          : QStringLiteral("line %1: expected %2, got nothing\n").arg(d.line).arg(shown(*d.expected));
+            text += d.got ? QStringLiteral("line %1: expected %2, got %3\n")
+                                .arg(d.line)
+                                .arg(shown(*d.expected), shown(*d.got))
+                          : QStringLiteral("line %1: expected %2, got nothing\n")
+                                .arg(d.line)
+                                .arg(shown(*d.expected));
         } else {
-            text += QStringLiteral("after line %1: unexpected %2\n").arg(lastLine).arg(shown(*d.got));
+            text += QStringLiteral("after line %1: unexpected %2\n")
+                        .arg(lastLine)
+                        .arg(shown(*d.got));
         }
     }
     text += m_differences.isEmpty() ? QStringLiteral("no difference\n")
+        : m_differences.size() == 1 ? QStringLiteral("1 difference\n")
                                     : QStringLiteral("%1 differences\n").arg(m_differences.size());
     return text;
 }

@@ -17,7 +17,10 @@ class QIODevice;
 // test case that runs again on the bench.
 //
 // Replies are compared as messages, not as network segments: a carriage-return-ended packet,
-// or one of the bytes "$", 0x06 and 0xAA that travel alone. The console puts its clock into
+// or one of the bytes "$", 0x06 and 0xAA that travel alone. They are matched in order, but a
+// reply may come a few places before or after its recorded place: the console sends some
+// packets on its own timers (the clock one second after a connection), and those shift
+// against its answers when the capture is played faster. The console puts its clock into
 // the date-and-time packet (code 01) and the ticket (code 26); unless the comparison is exact,
 // those seven two-digit fields are compared by form only, since they differ on every run.
 class Replay : public QObject
@@ -31,6 +34,9 @@ public:
     // Once every expected reply is in, what may still come is waited for this long, so that an
     // unexpected extra reply is seen.
     static constexpr int kExtraReplyMs = 300;
+
+    // How far, in replies, one may come before or after its place in the capture.
+    static constexpr qsizetype kReorderWindow = 16;
 
     enum ExitCode { kSame = 0, kDifferent = 1, kFailed = 2 };
 

@@ -69,7 +69,8 @@ int ReplayOptions::run(const QCommandLineParser &parser, const QString &host, qu
     replay.setSpeed(speed);
     replay.setSettleMs(settleMs);
     replay.setExactClock(parser.isSet(m_exact));
-    QObject::connect(&replay, &Replay::finished, QCoreApplication::instance(), &QCoreApplication::exit);
+    QObject::connect(
+        &replay, &Replay::finished, QCoreApplication::instance(), &QCoreApplication::exit);
     if (host.isEmpty()) {
         if (!replay.startSerial(serialPath, &error))
             return failed(error);
