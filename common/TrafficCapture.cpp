@@ -84,8 +84,8 @@ std::optional<CaptureDirection> parseDirection(QStringView text)
 
 std::optional<qint64> parseOffset(QStringView text)
 {
-    // Ten digits are more than three months of milliseconds; a capture never spans that.
-    if (!text.startsWith(u'+') || text.size() < 2 || text.size() > 11)
+    // Eighteen digits hold any span between two times of the form above and never overflow.
+    if (!text.startsWith(u'+') || text.size() < 2 || text.size() > 19)
         return std::nullopt;
     const QStringView digits = text.sliced(1);
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))

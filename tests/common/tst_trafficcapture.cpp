@@ -91,6 +91,9 @@ void TstTrafficCapture::roundTrip()
         record(5, tcp(0), CaptureDirection::Received, data),
         record(1005, com(2), CaptureDirection::Sent, data),
         record(86'400'000 + 7, tcp(255), CaptureDirection::Received, data),
+        // Clocks are set wrong at sites: the writer's widest span still reads back.
+        record(kStart.msecsTo(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))), tcp(1),
+            CaptureDirection::Sent, data),
     };
     const QByteArray file = TrafficCapture::encode(written);
     QVERIFY2(QString::fromUtf8(file).toUtf8() == file, "the file is UTF-8");
