@@ -234,13 +234,10 @@ void Replay::finish()
     // faster. What is left on both sides is paired in order as "expected, got".
     QList<bool> taken(m_got.size(), false);
     QList<qsizetype> unmatched;
-    qsizetype firstFree = 0;
     for (qsizetype i = 0; i < m_expected.size(); ++i) {
-        while (firstFree < m_got.size() && taken.at(firstFree))
-            ++firstFree;
         bool found = false;
-        const qsizetype end = qMin(m_got.size(), firstFree + kReorderWindow);
-        for (qsizetype j = firstFree; j < end && !found; ++j) {
+        const qsizetype end = qMin(m_got.size(), i + kReorderWindow + 1);
+        for (qsizetype j = qMax<qsizetype>(0, i - kReorderWindow); j < end && !found; ++j) {
             if (!taken.at(j) && sameReply(m_expected.at(i).bytes, m_got.at(j))) {
                 taken[j] = true;
                 found = true;
