@@ -15,11 +15,6 @@ class LogPaneModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void append(const QString &line)
-    {
-        m_pending.push(LogRing::fitted(line));
-        ++m_appended;
-    }
     void append(TrafficEntry entry)
     {
         entry.line = LogRing::fitted(entry.line);

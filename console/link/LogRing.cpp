@@ -34,13 +34,6 @@ qsizetype LogRing::footprint(const TrafficEntry &entry)
     return footprint(entry.line) + qMax(entry.bytes.capacity(), entry.bytes.size());
 }
 
-void LogRing::push(QString line)
-{
-    TrafficEntry entry;
-    entry.line = std::move(line);
-    push(std::move(entry));
-}
-
 void LogRing::push(TrafficEntry entry)
 {
     m_bytes += footprint(entry);

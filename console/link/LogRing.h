@@ -28,10 +28,8 @@ public:
     static qsizetype footprint(const QString &line);
     static qsizetype footprint(const TrafficEntry &entry);
 
-    // Appends a line given by fitted() and drops the oldest lines beyond the bounds.
-    void push(QString line);
-    // The same with the entry's line given by fitted(); its bytes are kept whole, for a
-    // capture file, and count against the bound.
+    // Appends an entry whose line was given by fitted() and drops the oldest lines beyond the
+    // bounds. Its bytes are kept whole, for a capture file, and count against the bound.
     void push(TrafficEntry entry);
     // How many of the oldest lines must go so that `lines` more lines of `bytes` fit.
     qsizetype excessFor(qsizetype lines, qsizetype bytes) const;

@@ -35,6 +35,14 @@ namespace
 constexpr int kFlushWaitMs = 2000;
 const QString kEllipsis = QStringLiteral("\u2026");
 
+// A line with no traffic behind it, as the log's notes are.
+TrafficEntry note(QString line)
+{
+    TrafficEntry entry;
+    entry.line = std::move(line);
+    return entry;
+}
+
 QStringList numberedLines(const QString &prefix, int from, int count)
 {
     QStringList lines;
@@ -250,7 +258,7 @@ private slots:
             return LogRing::fitted(number + QString(lineLength - number.size(), u'.'));
         };
         for (int n = 0; n < appended; ++n)
-            ring.push(line(n));
+            ring.push(note(line(n)));
 
         QVERIFY(ring.size() <= LogRing::kMaxLines);
         QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
@@ -269,7 +277,7 @@ private slots:
     {
         LogRing ring;
         for (int n = 0; n < 30000; ++n)
-            ring.push(LogRing::fitted(QString(n % 7 == 0 ? 5000 : n % 300, u'a')));
+            ring.push(note(LogRing::fitted(QString(n % 7 == 0 ? 5000 : n % 300, u'a'))));
         qsizetype counted = 0;
         for (qsizetype i = 0; i < ring.size(); ++i)
             counted += LogRing::footprint(ring.at(i));
@@ -279,6 +287,30 @@ private slots:
         QCOMPARE(ring.bytes(), 0);
     }
 
+    // The bytes a capture keeps beside each line count against the same bound: a terminal
+    // sending large blocks cannot grow the log past it.
+    void ringCountsTheWireBytes()
+    {
+        constexpr int kBlock = 1024 * 1024;
+        constexpr int kBlocks = 3 * int(LogRing::kMaxBytes / kBlock);
+        LogRing ring;
+        for (int n = 0; n < kBlocks; ++n) {
+            TrafficEntry entry = note(QStringLiteral("block %1").arg(n));
+            entry.direction = CaptureDirection::Received;
+            entry.bytes = QByteArray(kBlock, char('a' + n % 26));
+            ring.push(std::move(entry));
+        }
+        QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
+        QVERIFY(ring.size() < kBlocks / 2);
+        qsizetype counted = 0;
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            counted += LogRing::footprint(ring.entryAt(i));
+        QCOMPARE(ring.bytes(), counted);
+        const TrafficEntry &newest = ring.entryAt(ring.size() - 1);
+        QCOMPARE(newest.line, QStringLiteral("block %1").arg(kBlocks - 1));
+        QCOMPARE(newest.bytes, QByteArray(kBlock, char('a' + (kBlocks - 1) % 26)));
+    }
+
     void ringAppendCostsTheSameWhenFull()
     {
         constexpr int kLines = int(LogRing::kMaxLines);
@@ -286,7 +318,7 @@ private slots:
             QStringLiteral("<[14/12/24 10:31:05 123] 01;09;1;0000000000;0;14/12/24;"), 0, kLines);
         const auto appendAll = [&lines](LogRing &ring) {
             for (const QString &line : lines)
-                ring.push(line);
+                ring.push(note(line));
         };
         LogRing empty;
         const qint64 intoEmpty = fastestOf(5, [&] {
@@ -310,7 +342,7 @@ private slots:
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         for (const QString &line : numberedLines(QStringLiteral("line "), 0, 500))
-            model.append(line);
+            model.append(note(line));
         QVERIFY(model.hasPending());
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(inserted.count(), 0);
@@ -325,7 +357,7 @@ private slots:
 
         // Past the bound: the oldest rows go in one removal at the top.
         for (const QString &line : numberedLines(QStringLiteral("line "), 500, 20000))
-            model.append(line);
+            model.append(note(line));
         model.publish();
         QCOMPARE(model.rowCount(), int(LogRing::kMaxLines));
         QCOMPARE(removed.count(), 1);
@@ -363,7 +395,7 @@ private slots:
         int appended = 0;
         for (int b = 0; b < batches; ++b) {
             for (int i = 0; i < batch; ++i)
-                model.append(raw(appended++));
+                model.append(note(raw(appended++)));
             model.publish();
         }
         const int rows = model.rowCount();
@@ -406,7 +438,7 @@ private slots:
         QFETCH(QString, displayed);
         QFETCH(QString, copied);
         LogPaneModel model;
-        model.append(line);
+        model.append(note(line));
         model.publish();
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), displayed);
