@@ -280,7 +280,7 @@ TrafficCapture::Reading TrafficCapture::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Reading reading;
-        reading.errors << QStringLiteral("%1: %2").arg(path, file.errorString());
+        reading.errors << QStringLiteral("cannot be opened: %1").arg(file.errorString());
         reading.badLines = 1;
         return reading;
     }

@@ -77,7 +77,7 @@ public:
     static bool save(const QString &path, const QList<CaptureRecord> &records, QString *error);
 
     static Reading decode(QByteArrayView content);
-    // A file that cannot be opened gives one error naming it.
+    // A file that cannot be opened gives one error saying why.
     static Reading load(const QString &path);
 
     static QByteArray escaped(QByteArrayView bytes);

@@ -235,7 +235,8 @@ void TstTrafficCapture::saveFailure()
         = TrafficCapture::load(dir.filePath(QStringLiteral("none.txt")));
     QCOMPARE(read.badLines, 1);
     QVERIFY(read.records.isEmpty());
-    QVERIFY(read.errors.first().contains(QStringLiteral("none.txt")));
+    QVERIFY2(read.errors.first().startsWith(QStringLiteral("cannot be opened: ")),
+        qPrintable(read.errors.first()));
 }
 
 QTEST_GUILESS_MAIN(TstTrafficCapture)

@@ -3,7 +3,9 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 
-#include <cmath>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -46,7 +48,8 @@ QByteArray clockMasked(const QByteArray &reply)
         return reply;
     for (int i = first; i < first + 7 && i < fields.size(); ++i) {
         QByteArray &field = fields[i];
-        if (field.size() == 2 && std::isdigit(quint8(field[0])) && std::isdigit(quint8(field[1])))
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (field.size() == 2 && digit(field[0]) && digit(field[1]))
             field = "##";
     }
     return fields.join(';');
@@ -181,11 +184,19 @@ bool Replay::startSerial(const QString &path, QString *error)
     return true;
 }
 
+qint64 Replay::playedAt(qint64 offsetMs) const
+{
+    // A hand-edited file may hold any offset and a speed far below 1: kept within what a
+    // timer and a 64-bit count can hold, a thousand years, so nothing overflows.
+    constexpr double kLimitMs = 1000.0 * 365 * 24 * 3600 * 1000;
+    return qint64(std::clamp(double(offsetMs - m_firstOffsetMs) / m_speed, -kLimitMs, kLimitMs));
+}
+
 void Replay::begin()
 {
     m_sinceStart.start();
     // Every record played, then the console's time to answer the last of them.
-    const qint64 span = std::llround(double(m_lastOffsetMs - m_firstOffsetMs) / m_speed);
+    const qint64 span = playedAt(m_lastOffsetMs);
     m_deadline.start(int(qMin<qint64>(span + m_settleMs, std::numeric_limits<int>::max())));
     sendDue();
 }
@@ -194,8 +205,7 @@ void Replay::sendDue()
 {
     while (m_nextToSend < m_toSend.size()) {
         const CaptureRecord &r = m_toSend.at(m_nextToSend);
-        const qint64 due = std::llround(double(r.offsetMs - m_firstOffsetMs) / m_speed);
-        const qint64 wait = due - m_sinceStart.elapsed();
+        const qint64 wait = playedAt(r.offsetMs) - m_sinceStart.elapsed();
         if (wait > 0) {
             m_sendTimer.start(int(qMin<qint64>(wait, std::numeric_limits<int>::max())));
             return;

@@ -77,6 +77,8 @@ private:
         int line = 0;
     };
 
+    // When a record of the file is due, in milliseconds after the start of the replay.
+    qint64 playedAt(qint64 offsetMs) const;
     void begin();
     void sendDue();
     void received();
