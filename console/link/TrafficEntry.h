@@ -3,7 +3,6 @@
 #include "TrafficCapture.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 // One line of the traffic log with what a capture file needs besides its text: when it was
@@ -12,7 +11,9 @@
 struct TrafficEntry {
     QString line;
     QByteArray bytes;
-    QDateTime at;
+    // When it was appended, in milliseconds since 1970 UTC: a time with a local offset would
+    // cost every line an allocation of its own.
+    qint64 msecsSinceEpoch = 0;
     // Counts every entry of the log, both panes together: the order of appending.
     qint64 sequence = 0;
     CaptureChannel channel;

@@ -21,7 +21,7 @@ QString TrafficLog::receivedStamp(const QDateTime &at)
 TrafficEntry TrafficLog::entry(CaptureDirection direction, CaptureChannel channel,
     const QByteArray &bytes, const QString &line)
 {
-    return { line, bytes, m_clock->now(), m_sequence++, channel, direction };
+    return { line, bytes, m_clock->now().toMSecsSinceEpoch(), m_sequence++, channel, direction };
 }
 
 void TrafficLog::emitReceived(CaptureDirection direction, CaptureChannel channel,

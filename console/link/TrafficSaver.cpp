@@ -4,6 +4,7 @@
 #include "link/LogPaneModel.h"
 #include "operator/Operator.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace
 CaptureRecord record(const TrafficEntry &entry)
 {
     CaptureRecord r;
-    r.at = entry.at;
+    r.at = QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch);
     r.channel = entry.channel;
     if (entry.direction == CaptureDirection::Note || entry.bytes.isEmpty()) {
         r.direction = CaptureDirection::Note;
