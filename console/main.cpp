@@ -81,6 +81,7 @@ int main(int argc, char *argv[])
         &TFormBackup::showStatus);
     QObject::connect(&console.moduleBackup(), &ModuleBackup::statusClosed, &backup, &QWidget::hide);
     TformLog log(&console.trafficLog());
+    log.setOperator(&op, dataFolder.path);
     TFormTexto ticketText(&window, console.ticketText());
     window.setLogWindow(&log);
     window.setTicketTextWindow(&ticketText);

@@ -41,6 +41,17 @@ void LogPaneModel::publish()
     endInsertRows();
 }
 
+QList<TrafficEntry> LogPaneModel::entries() const
+{
+    QList<TrafficEntry> all;
+    all.reserve(m_shown.size() + m_pending.size());
+    for (const LogRing *ring : { &m_shown, &m_pending }) {
+        for (qsizetype i = 0; i < ring->size(); ++i)
+            all.append(ring->entryAt(i));
+    }
+    return all;
+}
+
 void LogPaneModel::clear()
 {
     beginResetModel();

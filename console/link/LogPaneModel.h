@@ -15,9 +15,10 @@ class LogPaneModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void append(const QString &line)
+    void append(TrafficEntry entry)
     {
-        m_pending.push(LogRing::fitted(line));
+        entry.line = LogRing::fitted(entry.line);
+        m_pending.push(std::move(entry));
         ++m_appended;
     }
     bool hasPending() const { return !m_pending.isEmpty(); }
@@ -26,6 +27,8 @@ public:
 
     // The line in a row as kept, for copying; the display shows control characters as symbols.
     QString line(int row) const { return m_shown.at(row); }
+    // Every entry the pane holds, published or not, oldest first: what "Salvar..." writes.
+    QList<TrafficEntry> entries() const;
     // The number of the line in row 0, counting every line ever appended: lets a view keep
     // the same lines in sight while older ones give way.
     qint64 firstSequence() const { return m_appended - m_pending.size() - m_shown.size(); }

@@ -29,16 +29,21 @@ qsizetype LogRing::footprint(const QString &line)
     return qMax(line.capacity(), line.size()) * qsizetype(sizeof(QChar)) + kLineOverheadBytes;
 }
 
-void LogRing::push(QString line)
+qsizetype LogRing::footprint(const TrafficEntry &entry)
 {
-    m_bytes += footprint(line);
-    m_lines.push_back(std::move(line));
+    return footprint(entry.line) + qMax(entry.bytes.capacity(), entry.bytes.size());
+}
+
+void LogRing::push(TrafficEntry entry)
+{
+    m_bytes += footprint(entry);
+    m_lines.push_back(std::move(entry));
     // The newest line stays even when it alone is over the bound: dropping what was just
     // appended would hide the very line that explains the traffic.
     qsizetype excess = 0;
     qsizetype bytes = m_bytes;
     while (size() - excess > 1 && (size() - excess > kMaxLines || bytes > kMaxBytes))
-        bytes -= footprint(at(excess++));
+        bytes -= footprint(entryAt(excess++));
     dropOldest(excess);
 }
 
@@ -47,7 +52,7 @@ qsizetype LogRing::excessFor(qsizetype lines, qsizetype bytes) const
     qsizetype excess = 0;
     qsizetype kept = m_bytes;
     while (excess < size() && (size() - excess + lines > kMaxLines || kept + bytes > kMaxBytes))
-        kept -= footprint(at(excess++));
+        kept -= footprint(entryAt(excess++));
     return excess;
 }
 
@@ -61,8 +66,8 @@ void LogRing::dropOldest(qsizetype count)
 
 void LogRing::takeAll(LogRing &other)
 {
-    for (QString &line : other.m_lines)
-        push(std::move(line));
+    for (TrafficEntry &entry : other.m_lines)
+        push(std::move(entry));
     other.m_lines.clear();
     other.m_bytes = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/TrafficEntry.h"
+
 #include <QString>
 
 #include <deque>
@@ -15,18 +17,20 @@ public:
     static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;
     // Nobody reads further into one line in a log; the rest is replaced by its length.
     static constexpr qsizetype kMaxLineLength = 4096;
-    // What a line costs besides its characters: its slot in the ring, the string's header and
-    // the allocator's bookkeeping.
-    static constexpr qsizetype kLineOverheadBytes = 64;
+    // What a line costs besides its characters and bytes: its slot in the ring (the entry with
+    // its time, channel and direction), the headers and the allocator's bookkeeping.
+    static constexpr qsizetype kLineOverheadBytes = 128;
 
     // The line as a pane keeps it: without the carriage return that ends a packet, and cut
     // after kMaxLineLength characters with a note of how long it was.
     static QString fitted(const QString &line);
     // The memory a stored line holds, as counted against kMaxBytes.
     static qsizetype footprint(const QString &line);
+    static qsizetype footprint(const TrafficEntry &entry);
 
-    // Appends a line given by fitted() and drops the oldest lines beyond the bounds.
-    void push(QString line);
+    // Appends an entry whose line was given by fitted() and drops the oldest lines beyond the
+    // bounds. Its bytes are kept whole, for a capture file, and count against the bound.
+    void push(TrafficEntry entry);
     // How many of the oldest lines must go so that `lines` more lines of `bytes` fit.
     qsizetype excessFor(qsizetype lines, qsizetype bytes) const;
     void dropOldest(qsizetype count);
@@ -37,10 +41,11 @@ public:
     qsizetype size() const { return qsizetype(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
     qsizetype bytes() const { return m_bytes; }
-    const QString &at(qsizetype index) const { return m_lines[size_t(index)]; }
+    const QString &at(qsizetype index) const { return m_lines[size_t(index)].line; }
+    const TrafficEntry &entryAt(qsizetype index) const { return m_lines[size_t(index)]; }
 
 private:
-    std::deque<QString> m_lines;
+    std::deque<TrafficEntry> m_lines;
     qsizetype m_bytes = 0;
 };
 

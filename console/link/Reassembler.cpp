@@ -80,9 +80,15 @@ void Reassembler::channelRemoved(int channel)
     m_tcp.back() = ReceiveState();
 }
 
-void Reassembler::logReceived(const QByteArray &bytes)
+CaptureChannel Reassembler::logChannel(Transport transport, int channel)
 {
-    m_log.appendReceived(Win1252::decode(bytes));
+    return { transport == Transport::Tcp ? CaptureChannel::Link::Tcp : CaptureChannel::Link::Serial,
+        channel };
+}
+
+void Reassembler::logReceived(Transport transport, int channel, const QByteArray &bytes)
+{
+    m_log.appendReceived(logChannel(transport, channel), bytes, Win1252::decode(bytes));
 }
 
 void Reassembler::serialReceived(int channel, const QByteArray &bytes)
@@ -107,7 +113,7 @@ void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
     if (state.rawCollection) {
         state.buffer.append(chunk);
         if (state.buffer.size() >= kFingerprintBytes) {
-            logReceived(state.buffer);
+            logReceived(Transport::Tcp, channel, state.buffer);
             fingerprintComplete(state.announcedTerminal, channel, state,
                 QString::fromLatin1(state.buffer.toHex().toUpper()));
         }
@@ -218,7 +224,7 @@ bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
         const QByteArray unit = state.buffer;
         state.buffer.clear();
         if (transport == Transport::Tcp || rule.serialLogged)
-            logReceived(unit);
+            logReceived(transport, channel, unit);
         switch (rule.mode) {
         case Reception::Collection:
             m_receiver->RecebeColeta(channel, unit);
@@ -263,8 +269,10 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     qsizetype end;
     while ((end = taken.indexOf('\r', start)) >= 0) {
         const QString text = Win1252::decode(QByteArrayView(taken).sliced(start, end - start));
+        // The capture keeps the carriage return: a replay sends the message as it came.
+        m_log.appendReceived(logChannel(transport, channel), taken.sliced(start, end + 1 - start),
+            TrafficLog::receivedStamp(m_clock.now()) + text);
         start = end + 1;
-        m_log.appendReceived(TrafficLog::receivedStamp(m_clock.now()) + text);
         m_receiver->ProcessaMensagem(text, channel);
         if (state.transferring() || state.awaitingAck) {
             // A transfer or fingerprint data starts with the bytes after its message.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrafficCapture.h"
 #include "link/ReceiveState.h"
 
 #include <QObject>
@@ -76,7 +77,8 @@ private:
     void watchdogFired();
     void watchChannelSilence(const ReceiveState &state);
     void channelSilenceFired();
-    void logReceived(const QByteArray &bytes);
+    static CaptureChannel logChannel(Transport transport, int channel);
+    void logReceived(Transport transport, int channel, const QByteArray &bytes);
 
     LinkReceiver *m_receiver;
     TrafficLog &m_log;

@@ -17,3 +17,23 @@ QString TrafficLog::receivedStamp(const QDateTime &at)
         time.msec());
     return QString::fromLatin1(stamp, length);
 }
+
+TrafficEntry TrafficLog::entry(CaptureDirection direction, CaptureChannel channel,
+    const QByteArray &bytes, const QString &line)
+{
+    return { line, bytes, m_clock->now().toMSecsSinceEpoch(), m_sequence++, channel, direction };
+}
+
+void TrafficLog::emitReceived(CaptureDirection direction, CaptureChannel channel,
+    const QByteArray &bytes, const QString &line)
+{
+    emit received(line);
+    emit receivedEntry(entry(direction, channel, bytes, line));
+}
+
+void TrafficLog::emitSent(CaptureDirection direction, CaptureChannel channel,
+    const QByteArray &bytes, const QString &line)
+{
+    emit sent(line);
+    emit sentEntry(entry(direction, channel, bytes, line));
+}

@@ -51,6 +51,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_digitalTool(m_settings, m_link, op)
     , m_updateCheck(m_settings, op, versionText())
 {
+    m_log.setClock(clock);
     connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
         &ModuleBackup::moduleStepReported);
     m_link.setReceiver(m_dispatcher);

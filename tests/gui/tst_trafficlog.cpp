@@ -1,6 +1,9 @@
 // The traffic log and its window offscreen: each pane keeps its lines in a ring bounded by lines
 // and bytes, cuts long lines, drops the carriage return of packets, hands lines to its view in
 // batches, is cleared on its own, and the view follows the end only when left there.
+#include "Clock.h"
+#include "ScriptedOperator.h"
+#include "TrafficCapture.h"
 #include "link/LogPaneModel.h"
 #include "link/LogRing.h"
 #include "link/TrafficLog.h"
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -30,6 +34,14 @@ namespace
 
 constexpr int kFlushWaitMs = 2000;
 const QString kEllipsis = QStringLiteral("\u2026");
+
+// A line with no traffic behind it, as the log's notes are.
+TrafficEntry note(QString line)
+{
+    TrafficEntry entry;
+    entry.line = std::move(line);
+    return entry;
+}
 
 QStringList numberedLines(const QString &prefix, int from, int count)
 {
@@ -246,7 +258,7 @@ private slots:
             return LogRing::fitted(number + QString(lineLength - number.size(), u'.'));
         };
         for (int n = 0; n < appended; ++n)
-            ring.push(line(n));
+            ring.push(note(line(n)));
 
         QVERIFY(ring.size() <= LogRing::kMaxLines);
         QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
@@ -265,7 +277,7 @@ private slots:
     {
         LogRing ring;
         for (int n = 0; n < 30000; ++n)
-            ring.push(LogRing::fitted(QString(n % 7 == 0 ? 5000 : n % 300, u'a')));
+            ring.push(note(LogRing::fitted(QString(n % 7 == 0 ? 5000 : n % 300, u'a'))));
         qsizetype counted = 0;
         for (qsizetype i = 0; i < ring.size(); ++i)
             counted += LogRing::footprint(ring.at(i));
@@ -275,6 +287,30 @@ private slots:
         QCOMPARE(ring.bytes(), 0);
     }
 
+    // The bytes a capture keeps beside each line count against the same bound: a terminal
+    // sending large blocks cannot grow the log past it.
+    void ringCountsTheWireBytes()
+    {
+        constexpr int kBlock = 1024 * 1024;
+        constexpr int kBlocks = 3 * int(LogRing::kMaxBytes / kBlock);
+        LogRing ring;
+        for (int n = 0; n < kBlocks; ++n) {
+            TrafficEntry entry = note(QStringLiteral("block %1").arg(n));
+            entry.direction = CaptureDirection::Received;
+            entry.bytes = QByteArray(kBlock, char('a' + n % 26));
+            ring.push(std::move(entry));
+        }
+        QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
+        QVERIFY(ring.size() < kBlocks / 2);
+        qsizetype counted = 0;
+        for (qsizetype i = 0; i < ring.size(); ++i)
+            counted += LogRing::footprint(ring.entryAt(i));
+        QCOMPARE(ring.bytes(), counted);
+        const TrafficEntry &newest = ring.entryAt(ring.size() - 1);
+        QCOMPARE(newest.line, QStringLiteral("block %1").arg(kBlocks - 1));
+        QCOMPARE(newest.bytes, QByteArray(kBlock, char('a' + (kBlocks - 1) % 26)));
+    }
+
     void ringAppendCostsTheSameWhenFull()
     {
         constexpr int kLines = int(LogRing::kMaxLines);
@@ -282,7 +318,7 @@ private slots:
             QStringLiteral("<[14/12/24 10:31:05 123] 01;09;1;0000000000;0;14/12/24;"), 0, kLines);
         const auto appendAll = [&lines](LogRing &ring) {
             for (const QString &line : lines)
-                ring.push(line);
+                ring.push(note(line));
         };
         LogRing empty;
         const qint64 intoEmpty = fastestOf(5, [&] {
@@ -306,7 +342,7 @@ private slots:
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         for (const QString &line : numberedLines(QStringLiteral("line "), 0, 500))
-            model.append(line);
+            model.append(note(line));
         QVERIFY(model.hasPending());
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(inserted.count(), 0);
@@ -321,7 +357,7 @@ private slots:
 
         // Past the bound: the oldest rows go in one removal at the top.
         for (const QString &line : numberedLines(QStringLiteral("line "), 500, 20000))
-            model.append(line);
+            model.append(note(line));
         model.publish();
         QCOMPARE(model.rowCount(), int(LogRing::kMaxLines));
         QCOMPARE(removed.count(), 1);
@@ -359,7 +395,7 @@ private slots:
         int appended = 0;
         for (int b = 0; b < batches; ++b) {
             for (int i = 0; i < batch; ++i)
-                model.append(raw(appended++));
+                model.append(note(raw(appended++)));
             model.publish();
         }
         const int rows = model.rowCount();
@@ -402,7 +438,7 @@ private slots:
         QFETCH(QString, displayed);
         QFETCH(QString, copied);
         LogPaneModel model;
-        model.append(line);
+        model.append(note(line));
         model.publish();
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), displayed);
@@ -443,7 +479,8 @@ private slots:
         }
 
         QCOMPARE(m_window->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(m_window->actions(), QList<QAction *>({ m_window->stayOnTopAction() }));
+        QCOMPARE(m_window->actions(),
+            QList<QAction *>({ m_window->saveAction(), m_window->stayOnTopAction() }));
         QCOMPARE(m_window->stayOnTopAction()->text(), QStringLiteral("Stay on Top"));
         QVERIFY(m_window->stayOnTopAction()->isCheckable());
         QVERIFY(!m_window->stayOnTopAction()->isChecked());
@@ -459,7 +496,7 @@ private slots:
         QStringList items;
         for (const QAction *action : menu->actions())
             items << action->text();
-        QCOMPARE(items, QStringList({ "&Copy", "Select All", "", "Stay on Top" }));
+        QCOMPARE(items, QStringList({ "&Copy", "Select All", "", "Salvar...", "Stay on Top" }));
         QCOMPARE(menu->actions().constLast(), m_window->stayOnTopAction());
         menu->close();
     }
@@ -1010,6 +1047,86 @@ private slots:
         other.appendSent(QStringLiteral("shown"));
         QTRY_COMPARE_WITH_TIMEOUT(paneLines(sent()), QStringList { "shown" }, kFlushWaitMs);
         QCOMPARE(received()->lines().rowCount(), 0);
+    }
+
+    // "Salvar..." (its shortcut, on the active window) writes both panes merged in the order
+    // the lines came, with their times, channels and bytes; cancelling writes nothing; a file
+    // that cannot be written and an empty log are told to the operator.
+    void saveWritesBothPanes_data()
+    {
+        QTest::addColumn<bool>("traffic");
+        QTest::addColumn<QString>("chosen"); // "" cancels the chooser
+        QTest::addColumn<int>("choosers");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("saved") << true << "trafego.txt" << 1 << QString();
+        QTest::newRow("cancelled") << true << QString() << 1 << QString();
+        QTest::newRow("unwritable") << true << "no/such/folder/trafego.txt" << 1
+                                    << "Erro|Não foi possível salvar o arquivo";
+        QTest::newRow("nothing to save") << false << "trafego.txt" << 0
+                                         << "Atenção|Não há dados para salvar.";
+    }
+
+    void saveWritesBothPanes()
+    {
+        QFETCH(bool, traffic);
+        QFETCH(QString, chosen);
+        QFETCH(int, choosers);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDateTime start(QDate(2026, 12, 16), QTime(10, 31, 5, 123));
+        FixedClock clock(start);
+        m_log->setClock(clock);
+        ScriptedOperator op;
+        m_window->setOperator(&op, dir.path());
+        const QString path = dir.filePath(chosen);
+        op.files.enqueue(chosen.isEmpty() ? std::nullopt : std::optional<QString>(path));
+
+        const CaptureChannel tcp2 { CaptureChannel::Link::Tcp, 2 };
+        if (traffic) {
+            m_log->appendSent(QStringLiteral("Terminal ZPT Conectado! Endereço IP:127.0.0.1"));
+            clock.advanceMs(40);
+            m_log->appendSent(tcp2, "$", QStringLiteral("[127.0.0.1]$"));
+            clock.advanceMs(1000);
+            m_log->appendReceived(tcp2, "01;19;\r", QStringLiteral("<[16/12/26 10:31:06 163] 01;19;"));
+            clock.advanceMs(3);
+            m_log->appendSent(tcp2, QByteArray(1, '\x06'), QStringLiteral("[127.0.0.1]\x06"));
+        }
+        activateWindow();
+        QTest::keySequence(m_window.get(), QKeySequence::Save);
+
+        QCOMPARE(op.saveChoosers.size(), choosers);
+        if (choosers > 0)
+            QCOMPARE(QFileInfo(op.saveChoosers.first().proposed).path(), dir.path());
+        QStringList shown;
+        for (const ScriptedOperator::Shown &s : op.shown)
+            shown << s.title + u'|' + s.text;
+        if (message.isEmpty())
+            QCOMPARE(shown, QStringList());
+        else
+            QVERIFY2(shown.size() == 1 && shown.first().startsWith(message), qPrintable(shown.join(u'\n')));
+        const bool written = message.isEmpty() && !chosen.isEmpty();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+            written ? QStringList { chosen } : QStringList());
+        if (!written)
+            return;
+
+        const TrafficCapture::Reading read = TrafficCapture::load(path);
+        QVERIFY2(read.errors.isEmpty(), qPrintable(read.errors.join(u'\n')));
+        QCOMPARE(read.records.size(), 4);
+        const QList<CaptureDirection> directions { CaptureDirection::Note, CaptureDirection::Sent,
+            CaptureDirection::Received, CaptureDirection::Sent };
+        const QList<qint64> offsets { 0, 40, 1040, 1043 };
+        const QList<QByteArray> bytes { "Terminal ZPT Conectado! Endere\xE7o IP:127.0.0.1", "$",
+            "01;19;\r", QByteArray(1, '\x06') };
+        for (int i = 0; i < 4; ++i) {
+            const CaptureRecord &r = read.records.at(i);
+            QCOMPARE(r.direction, directions.at(i));
+            QCOMPARE(r.offsetMs, offsets.at(i));
+            QCOMPARE(r.at, start.addMSecs(offsets.at(i)));
+            QCOMPARE(r.data, bytes.at(i));
+            QCOMPARE(r.channel, i == 0 ? CaptureChannel {} : tcp2);
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "FirmwareLoader.h"
 #include "LoaderOptions.h"
 #include "RecordMemory.h"
+#include "ReplayOptions.h"
 #include "SimulatedTerminal.h"
 #include "StdinLines.h"
 #include "TerminalFinger.h"
@@ -174,6 +175,7 @@ int main(int argc, char *argv[])
         paramsOption, tableOption, recordsOption, recordsFileOption, stdinOption, eofOption,
         quietOption, fingerOption, damagedOption });
     const LoaderOptions loaderOptions(parser);
+    const ReplayOptions replayOptions(parser);
     parser.process(app);
 
     const bool useTcp = parser.isSet(tcpOption);
@@ -245,6 +247,8 @@ int main(int argc, char *argv[])
         return kExitUsage;
     }
     const bool quiet = parser.isSet(quietOption);
+    if (replayOptions.isSet(parser))
+        return replayOptions.run(parser, host, port, parser.value(serialOption), giveUpMs);
 
     std::vector<Station> stations;
     stations.reserve(count);

@@ -2,6 +2,7 @@
 
 #include "link/LogPaneModel.h"
 #include "link/TrafficLog.h"
+#include "link/TrafficSaver.h"
 #include "link/ui/LogPaneView.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
     , m_received(new LogPaneView(QStringLiteral("memoRecebidos")))
     , m_sent(new LogPaneView(QStringLiteral("MemoEnviados")))
     , m_stayOnTop(new QAction(QStringLiteral("Stay on Top"), this))
+    , m_save(new QAction(QStringLiteral("Salvar..."), this))
 {
     setObjectName(QStringLiteral("TformLog"));
     setWindowTitle(QStringLiteral("Dados Recebidos/Enviados"));
@@ -61,6 +63,12 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
     m_stayOnTop->setObjectName(QStringLiteral("miStayOnTop"));
     m_stayOnTop->setCheckable(true);
     connect(m_stayOnTop, &QAction::toggled, this, &TformLog::setStayOnTop);
+    m_save->setObjectName(QStringLiteral("miSalvar"));
+    m_save->setShortcut(QKeySequence::Save);
+    m_save->setShortcutContext(Qt::WindowShortcut);
+    m_save->setEnabled(false);
+    connect(m_save, &QAction::triggered, this, &TformLog::save);
+    addAction(m_save);
     addAction(m_stayOnTop);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // The panes fill nearly the whole window, so their own menus (copy, select all) carry
@@ -73,6 +81,7 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
             menu->addAction(pane->copyAction());
             menu->addAction(pane->selectAllAction());
             menu->addSeparator();
+            menu->addAction(m_save);
             menu->addAction(m_stayOnTop);
             menu->popup(pane->viewport()->mapToGlobal(at));
         });
@@ -93,14 +102,27 @@ void TformLog::setLog(TrafficLog *log)
     m_log = log;
     if (!log)
         return;
-    connect(log, &TrafficLog::received, this, [this](const QString &line) {
-        m_received->lines().append(line);
+    connect(log, &TrafficLog::receivedEntry, this, [this](const TrafficEntry &entry) {
+        m_received->lines().append(entry);
         scheduleFlush();
     });
-    connect(log, &TrafficLog::sent, this, [this](const QString &line) {
-        m_sent->lines().append(line);
+    connect(log, &TrafficLog::sentEntry, this, [this](const TrafficEntry &entry) {
+        m_sent->lines().append(entry);
         scheduleFlush();
     });
+}
+
+void TformLog::setOperator(Operator *op, const QString &folder)
+{
+    m_operator = op;
+    m_folder = folder;
+    m_save->setEnabled(op != nullptr);
+}
+
+void TformLog::save()
+{
+    if (m_operator)
+        TrafficSaver::save(m_received->lines(), m_sent->lines(), *m_operator, m_folder);
 }
 
 void TformLog::scheduleFlush()

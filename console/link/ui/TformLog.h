@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class LogPaneView;
+class Operator;
 class QAction;
 class TrafficLog;
 
@@ -28,16 +29,25 @@ public:
     // Shows what is appended to this log from now on; nullptr detaches.
     void setLog(TrafficLog *log);
 
+    // "Salvar..." asks this operator for the file, proposing one in `folder`; without an
+    // operator the action is disabled.
+    void setOperator(Operator *op, const QString &folder);
+
     QAction *stayOnTopAction() const { return m_stayOnTop; }
+    QAction *saveAction() const { return m_save; }
 
 private:
     void setStayOnTop(bool on);
+    void save();
     void flush();
     void scheduleFlush();
 
     LogPaneView *m_received;
     LogPaneView *m_sent;
     QAction *m_stayOnTop;
+    QAction *m_save;
     QPointer<TrafficLog> m_log;
+    Operator *m_operator = nullptr;
+    QString m_folder;
     QTimer m_flushTimer;
 };
