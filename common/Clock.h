@@ -8,6 +8,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same moment as milliseconds since 1970 UTC: what stamps many entries a second, so
+    // the system clock answers it without building a date and time.
+    virtual qint64 nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 };
 
 // Local time of this computer. Working out the local offset costs a look at the time-zone
@@ -16,6 +19,7 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
+    qint64 nowMSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
 
 private:
     mutable qint64 m_offsetSecond = -1;

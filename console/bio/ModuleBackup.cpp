@@ -152,8 +152,8 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
     const QString packet = CompletaPacote(twoDigits(ok ? number : 1) + QStringLiteral(";11;"));
     const QByteArray bytes = Win1252::encode(packet);
     if (!m_ethernet) {
-        m_log.appendSent({ CaptureChannel::Link::Serial, m_terminal }, bytes,
-            QStringLiteral("Terminal %1: ").arg(m_terminal) + packet);
+        m_log.appendSent({ CaptureChannel::Link::Serial, m_terminal },
+            QStringLiteral("Terminal %1: ").arg(m_terminal), bytes);
         if (!m_link.comPort(m_terminal).write(bytes)) {
             *serialFailure = true;
             return false;
@@ -168,8 +168,8 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
             continue;
         if (!listener.send(channel, bytes))
             break;
-        m_log.appendSent({ CaptureChannel::Link::Tcp, channel }, bytes,
-            QLatin1Char('[') + address + QLatin1Char(']') + packet);
+        m_log.appendSent({ CaptureChannel::Link::Tcp, channel },
+            QLatin1Char('[') + address + QLatin1Char(']'), bytes);
         return true;
     }
     m_log.appendSent(QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));

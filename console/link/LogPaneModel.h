@@ -17,7 +17,11 @@ public:
 
     void append(TrafficEntry entry)
     {
-        entry.line = LogRing::fitted(entry.line);
+        QString line = LogRing::fitted(entry.line);
+        // A line cut short no longer tells its bytes: they are kept beside it.
+        if (line.size() != entry.line.size() && entry.hasWire())
+            entry.bytes = entry.wireBytes();
+        entry.line = std::move(line);
         m_pending.push(std::move(entry));
         ++m_appended;
     }

@@ -88,7 +88,7 @@ CaptureChannel Reassembler::logChannel(Transport transport, int channel)
 
 void Reassembler::logReceived(Transport transport, int channel, const QByteArray &bytes)
 {
-    m_log.appendReceived(logChannel(transport, channel), bytes, Win1252::decode(bytes));
+    m_log.appendReceived(logChannel(transport, channel), {}, bytes);
 }
 
 void Reassembler::serialReceived(int channel, const QByteArray &bytes)
@@ -270,8 +270,8 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     while ((end = taken.indexOf('\r', start)) >= 0) {
         const QString text = Win1252::decode(QByteArrayView(taken).sliced(start, end - start));
         // The capture keeps the carriage return: a replay sends the message as it came.
-        m_log.appendReceived(logChannel(transport, channel), taken.sliced(start, end + 1 - start),
-            TrafficLog::receivedStamp(m_clock.now()) + text);
+        m_log.appendReceived(logChannel(transport, channel), TrafficLog::receivedStamp(m_clock.now()),
+            QByteArrayView(taken).sliced(start, end + 1 - start));
         start = end + 1;
         m_receiver->ProcessaMensagem(text, channel);
         if (state.transferring() || state.awaitingAck) {

@@ -111,15 +111,14 @@ void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
                                    "Verifique se o endereço IP está correto e tente novamente."));
             return;
         }
-        m_log.appendSent({ CaptureChannel::Link::Tcp, channel }, packet,
-            QLatin1Char('[') + m_listener.peerAddress(channel) + QLatin1Char(']')
-                + Win1252::decode(packet));
+        m_log.appendSent({ CaptureChannel::Link::Tcp, channel },
+            QLatin1Char('[') + m_listener.peerAddress(channel) + QLatin1Char(']'), packet);
         return;
     }
     // On serial every packet goes to the terminal chosen by the operator.
     const int terminal = m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
-    m_log.appendSent({ CaptureChannel::Link::Serial, terminal }, packet,
-        QStringLiteral("Terminal %1: ").arg(terminal) + Win1252::decode(packet));
+    m_log.appendSent({ CaptureChannel::Link::Serial, terminal },
+        QStringLiteral("Terminal %1: ").arg(terminal), packet);
     if (!comPort(terminal).write(packet)) {
         Informa(QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\n"
                                "ou se já está sendo utilizada."));

@@ -1,5 +1,7 @@
 #include "link/TrafficLog.h"
 
+#include "Win1252.h"
+
 #include <QDateTime>
 
 #include <cstdio>
@@ -18,22 +20,27 @@ QString TrafficLog::receivedStamp(const QDateTime &at)
     return QString::fromLatin1(stamp, length);
 }
 
-TrafficEntry TrafficLog::entry(CaptureDirection direction, CaptureChannel channel,
-    const QByteArray &bytes, const QString &line)
+TrafficEntry TrafficLog::note(const QString &line)
 {
-    return { line, bytes, m_clock->now().toMSecsSinceEpoch(), m_sequence++, channel, direction };
+    TrafficEntry e;
+    e.line = line;
+    e.msecsSinceEpoch = m_clock->nowMSecsSinceEpoch();
+    e.sequence = m_sequence++;
+    return e;
 }
 
-void TrafficLog::emitReceived(CaptureDirection direction, CaptureChannel channel,
-    const QByteArray &bytes, const QString &line)
+TrafficEntry TrafficLog::traffic(CaptureDirection direction, CaptureChannel channel,
+    const QString &prefix, QByteArrayView bytes)
 {
-    emit received(line);
-    emit receivedEntry(entry(direction, channel, bytes, line));
-}
-
-void TrafficLog::emitSent(CaptureDirection direction, CaptureChannel channel,
-    const QByteArray &bytes, const QString &line)
-{
-    emit sent(line);
-    emit sentEntry(entry(direction, channel, bytes, line));
+    TrafficEntry e = note({});
+    e.channel = channel;
+    e.direction = direction;
+    e.wireEndsWithCr = bytes.endsWith('\r');
+    if (e.wireEndsWithCr)
+        bytes.chop(1);
+    e.line.reserve(prefix.size() + bytes.size());
+    e.line += prefix;
+    Win1252::appendDecoded(e.line, bytes);
+    e.wireStart = prefix.size();
+    return e;
 }

@@ -24,15 +24,21 @@ public:
     // The clock that stamps the entries; the computer's own until one is set.
     void setClock(const Clock &clock) { m_clock = &clock; }
 
-    void appendReceived(const QString &line) { emitReceived(CaptureDirection::Note, {}, {}, line); }
-    void appendSent(const QString &line) { emitSent(CaptureDirection::Note, {}, {}, line); }
-    void appendReceived(CaptureChannel channel, const QByteArray &bytes, const QString &line)
+    void appendReceived(const QString &line) { emit received(line); emit receivedEntry(note(line)); }
+    void appendSent(const QString &line) { emit sent(line); emit sentEntry(note(line)); }
+    // Traffic: the line shows the prefix, then the bytes decoded (a carriage return that ends
+    // them left out).
+    void appendReceived(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
     {
-        emitReceived(CaptureDirection::Received, channel, bytes, line);
+        const TrafficEntry e = traffic(CaptureDirection::Received, channel, prefix, bytes);
+        emit received(e.line);
+        emit receivedEntry(e);
     }
-    void appendSent(CaptureChannel channel, const QByteArray &bytes, const QString &line)
+    void appendSent(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
     {
-        emitSent(CaptureDirection::Sent, channel, bytes, line);
+        const TrafficEntry e = traffic(CaptureDirection::Sent, channel, prefix, bytes);
+        emit sent(e.line);
+        emit sentEntry(e);
     }
 
     // What opens every received message in the log: "<[14/12/24 10:31:05 123] ".
@@ -46,12 +52,9 @@ signals:
     void sentEntry(const TrafficEntry &entry);
 
 private:
-    void emitReceived(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
-        const QString &line);
-    void emitSent(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
-        const QString &line);
-    TrafficEntry entry(CaptureDirection direction, CaptureChannel channel, const QByteArray &bytes,
-        const QString &line);
+    TrafficEntry note(const QString &line);
+    TrafficEntry traffic(CaptureDirection direction, CaptureChannel channel, const QString &prefix,
+        QByteArrayView bytes);
 
     SystemClock m_systemClock;
     const Clock *m_clock = &m_systemClock;

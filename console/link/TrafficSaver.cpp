@@ -17,12 +17,12 @@ CaptureRecord record(const TrafficEntry &entry)
     CaptureRecord r;
     r.at = QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch);
     r.channel = entry.channel;
-    if (entry.direction == CaptureDirection::Note || entry.bytes.isEmpty()) {
+    if (entry.direction == CaptureDirection::Note || !entry.hasWire()) {
         r.direction = CaptureDirection::Note;
         r.data = Win1252::encode(entry.line);
     } else {
         r.direction = entry.direction;
-        r.data = entry.bytes;
+        r.data = entry.wireBytes();
     }
     return r;
 }

@@ -311,6 +311,43 @@ private slots:
         QCOMPARE(newest.bytes, QByteArray(kBlock, char('a' + (kBlocks - 1) % 26)));
     }
 
+    // A capture is saved from what the panes keep: every traffic line must give back its
+    // bytes exactly, also when the pane changed the line (a carriage return left out, a line
+    // cut to its longest length) or the bytes hold what the line shows as something else.
+    void paneGivesBackTheWireBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a message") << QByteArray("01;19;\r") << false;
+        QTest::newRow("no carriage return") << QByteArray(1, '\x06') << false;
+        // The line ends in the first one, which the pane leaves out.
+        QTest::newRow("two carriage returns") << QByteArray("01;\r\r") << true;
+        QTest::newRow("every byte value") << [] {
+            QByteArray all;
+            for (int b = 0; b < 256; ++b)
+                all += char(b);
+            return all;
+        }() << false;
+        QTest::newRow("longer than a line") << QByteArray(LogRing::kMaxLineLength + 100, '7') + '\r' << true;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void paneGivesBackTheWireBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, kept);
+        TrafficLog log;
+        LogPaneModel pane;
+        connect(&log, &TrafficLog::receivedEntry, &pane, [&pane](const TrafficEntry &e) { pane.append(e); });
+        log.appendReceived({ CaptureChannel::Link::Tcp, 3 }, QStringLiteral("<[16/12/26 10:31:06 163] "), bytes);
+        pane.publish();
+        const QList<TrafficEntry> entries = pane.entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().wireBytes(), bytes);
+        QVERIFY(entries.first().line.startsWith(QStringLiteral("<[16/12/26 10:31:06 163] ")));
+        // Only a line the pane changed keeps a copy of its bytes.
+        QCOMPARE(!entries.first().bytes.isEmpty(), kept);
+    }
+
     void ringAppendCostsTheSameWhenFull()
     {
         constexpr int kLines = int(LogRing::kMaxLines);
@@ -1086,11 +1123,11 @@ private slots:
         if (traffic) {
             m_log->appendSent(QStringLiteral("Terminal ZPT Conectado! Endereço IP:127.0.0.1"));
             clock.advanceMs(40);
-            m_log->appendSent(tcp2, "$", QStringLiteral("[127.0.0.1]$"));
+            m_log->appendSent(tcp2, QStringLiteral("[127.0.0.1]"), "$");
             clock.advanceMs(1000);
-            m_log->appendReceived(tcp2, "01;19;\r", QStringLiteral("<[16/12/26 10:31:06 163] 01;19;"));
+            m_log->appendReceived(tcp2, QStringLiteral("<[16/12/26 10:31:06 163] "), "01;19;\r");
             clock.advanceMs(3);
-            m_log->appendSent(tcp2, QByteArray(1, '\x06'), QStringLiteral("[127.0.0.1]\x06"));
+            m_log->appendSent(tcp2, QStringLiteral("[127.0.0.1]"), QByteArray(1, '\x06'));
         }
         activateWindow();
         QTest::keySequence(m_window.get(), QKeySequence::Save);
