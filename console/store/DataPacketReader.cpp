@@ -45,11 +45,18 @@ bool isWhiteSpace(char16_t c)
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
-// Where a name ends. Anything else may be part of one, digits at the start included.
+// The characters that end a name. Anything else may be part of one, digits at the start
+// included.
+constexpr std::array<bool, 0x80> kEndsName = [] {
+    std::array<bool, 0x80> ends {};
+    for (const char c : { ' ', '\n', '\r', '\t', '=', '>', '/', '<', '"', '\'', '?' })
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+
 bool endsName(char16_t c)
 {
-    return isWhiteSpace(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<' || c == u'"'
-        || c == u'\'' || c == u'?';
+    return c < 0x80 && kEndsName[c];
 }
 
 QString toText(TextView<char> bytes)
@@ -215,6 +222,7 @@ private:
     const QList<FieldDef> &m_fields;
     std::vector<WantedName> m_fieldNames;
     PackedRow::Builder m_row { int(m_fields.size()) };
+    PackedRow::Builder::Arena m_arena;
     const WantedName m_rowState { u"RowState"_s };
     const WantedName m_attrName { u"attrname"_s };
     View m_text;
@@ -252,6 +260,9 @@ bool DataPacketReader::parse(QByteArrayView bytes)
     m_error.clear();
     m_rows.clear();
     m_packetFields.clear();
+    // Rows of the console's files take some 60 to 200 bytes; growing the list as they come
+    // would move every row read so far many times over.
+    m_rows.reserve(std::size_t(bytes.size() / 64));
     bool ok = false;
     // Our files are Windows-1252 and carry no byte-order mark. One that does was saved as
     // UTF-8 by an editor; the mark is not part of the packet.
@@ -598,7 +609,7 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
             return false;
     }
     // Bit 1: the original of a modified row; bit 2: a deleted row. Neither is current.
-    PackedRow row = m_row.take();
+    PackedRow row = m_row.take(m_arena);
     if ((rowState & 3) == 0)
         m_reader.m_rows.push_back(std::move(row));
     return true;

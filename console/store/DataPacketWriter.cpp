@@ -32,10 +32,10 @@ QString fieldType(const FieldDef &field)
     return {};
 }
 
-// The printable ASCII characters written as they are: all but the ones escaped below.
-constexpr std::array<bool, 0x80> kPlainAscii = [] {
-    std::array<bool, 0x80> plain {};
-    for (int c = 0x20; c < 0x7F; ++c)
+// The bytes written as they are: all but the control characters and the ones escaped below.
+constexpr std::array<bool, 0x100> kWrittenAsIs = [] {
+    std::array<bool, 0x100> plain {};
+    for (int c = 0x20; c < 0x100; ++c)
         plain[c] = true;
     for (const char escaped : { '<', '>', '&', '\'', '"', '\\' })
         plain[static_cast<unsigned char>(escaped)] = false;
@@ -60,7 +60,7 @@ template<typename Out> void appendEscapedTo(Out &out, QByteArrayView bytes)
     qsizetype plainStart = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x80 || kPlainAscii[c])
+        if (kWrittenAsIs[c])
             continue;
         QByteArrayView entity;
         switch (c) {

@@ -54,23 +54,6 @@ PackedRow PackedRow::pack(const QList<FieldDef> &fields, const QVariantList &val
     return builder.take();
 }
 
-int PackedRow::fieldCount() const
-{
-    return m_bytes.isEmpty() ? 0 : wordAt(m_bytes.constData());
-}
-
-QByteArrayView PackedRow::raw(int field) const
-{
-    const int count = fieldCount();
-    if (field < 0 || field >= count)
-        return {};
-    const char *ends = m_bytes.constData() + kWord;
-    const char *values = ends + count * kWord;
-    const qint32 start = field == 0 ? 0 : wordAt(ends + (field - 1) * kWord);
-    const qint32 end = wordAt(ends + field * kWord);
-    return QByteArrayView(values + start, end - start);
-}
-
 QVariantList PackedRow::values(const QList<FieldDef> &fields) const
 {
     QVariantList values;
@@ -193,19 +176,21 @@ void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &val
     setRaw(field, m_value);
 }
 
-PackedRow PackedRow::Builder::take()
+qsizetype PackedRow::Builder::packedSize() const
 {
-    const qsizetype count = qsizetype(m_spans.size());
-    qsizetype total = 0;
+    qsizetype total = kWord * (1 + qsizetype(m_spans.size()));
     for (const Span &span : m_spans)
         total += span.size;
-    QByteArray bytes(kWord * (1 + count) + total, Qt::Uninitialized);
-    char *out = bytes.data();
+    return total;
+}
+
+void PackedRow::Builder::packInto(char *out)
+{
     const auto putWord = [&out](qint32 word) {
         std::memcpy(out, &word, sizeof word);
         out += sizeof word;
     };
-    putWord(qint32(count));
+    putWord(qint32(m_spans.size()));
     qint32 end = 0;
     for (const Span &span : m_spans) {
         end += qint32(span.size);
@@ -219,5 +204,41 @@ PackedRow PackedRow::Builder::take()
     }
     // Keeps its memory for the next row.
     m_used = 0;
-    return PackedRow(std::move(bytes));
+}
+
+PackedRow PackedRow::Builder::take()
+{
+    const qsizetype size = packedSize();
+    std::shared_ptr<char[]> block(new char[std::size_t(size)]);
+    packInto(block.get());
+    const char *data = block.get();
+    return PackedRow(std::move(block), data);
+}
+
+PackedRow PackedRow::Builder::take(Arena &arena)
+{
+    std::shared_ptr<const char[]> block;
+    char *data = arena.allocate(packedSize(), &block);
+    packInto(data);
+    return PackedRow(std::move(block), data);
+}
+
+char *PackedRow::Builder::Arena::allocate(qsizetype size, std::shared_ptr<const char[]> *block)
+{
+    // A row of more than a quarter block gets memory of its own, so that blocks stay well used.
+    if (size > kBlockSize / 4) {
+        std::shared_ptr<char[]> own(new char[std::size_t(size)]);
+        char *data = own.get();
+        *block = std::move(own);
+        return data;
+    }
+    if (m_used + size > kBlockSize) {
+        m_block.reset(new char[std::size_t(kBlockSize)]);
+        m_used = 0;
+    }
+    // Rows read their words with memcpy, so they need no alignment.
+    char *data = m_block.get() + m_used;
+    m_used += size;
+    *block = m_block;
+    return data;
 }

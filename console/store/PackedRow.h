@@ -7,6 +7,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 // One table row kept as one block of bytes: behind a small index of where each field ends,
@@ -15,9 +17,10 @@
 // a date and time its day number and time of day (and its offset from UTC when it is not
 // local time), a block its bytes. An empty field has no bytes at all.
 //
-// So a row costs one allocation however many fields it has, and a file's texts go into a
-// table and back out as the bytes they are, without a string or a variant per cell in between.
-// Values become QVariants only when someone reads them.
+// So a row costs one allocation however many fields it has (the rows of a file share a few
+// large ones, see Builder::Arena), and a file's texts go into a table and back out as the bytes
+// they are, without a string or a variant per cell in between. Values become QVariants only
+// when someone reads them. A row never changes: a changed record is a new row.
 class PackedRow
 {
 public:
@@ -27,9 +30,19 @@ public:
     // missing values are empty fields.
     static PackedRow pack(const QList<FieldDef> &fields, const QVariantList &values);
 
-    int fieldCount() const;
+    int fieldCount() const { return m_data ? word(m_data) : 0; }
     // The bytes of one field; empty for an empty field and for a field the row does not have.
-    QByteArrayView raw(int field) const;
+    // Inline: a file of many rows is written through it, field by field.
+    QByteArrayView raw(int field) const
+    {
+        const int count = fieldCount();
+        if (field < 0 || field >= count)
+            return {};
+        const char *ends = m_data + sizeof(qint32);
+        const qint32 start = field == 0 ? 0 : word(ends + (field - 1) * sizeof(qint32));
+        const qint32 end = word(ends + field * sizeof(qint32));
+        return QByteArrayView(ends + count * sizeof(qint32) + start, end - start);
+    }
     bool isNull(int field) const { return raw(field).empty(); }
     QVariant value(FieldKind kind, int field) const { return valueOf(kind, raw(field)); }
     QVariantList values(const QList<FieldDef> &fields) const;
@@ -49,8 +62,23 @@ public:
         // The field's bytes, replacing any given before for it in this row.
         void setRaw(int field, QByteArrayView bytes);
         void setValue(int field, FieldKind kind, const QVariant &value);
-        // The row so far; the builder starts an empty one.
+        // Memory for many rows made one after the other (a file's): they share blocks, which
+        // go when their last row does.
+        class Arena
+        {
+        public:
+            char *allocate(qsizetype size, std::shared_ptr<const char[]> *block);
+
+        private:
+            static constexpr qsizetype kBlockSize = 256 * 1024;
+            std::shared_ptr<char[]> m_block;
+            qsizetype m_used = kBlockSize;
+        };
+
+        // The row so far, in memory of its own; the builder starts an empty one.
         PackedRow take();
+        // The same in the arena's memory.
+        PackedRow take(Arena &arena);
 
     private:
         struct Span {
@@ -61,16 +89,29 @@ public:
         qsizetype m_used = 0;
         // One value's bytes on their way in, its memory kept from one to the next.
         QByteArray m_value;
+
+        qsizetype packedSize() const;
+        void packInto(char *out);
         std::vector<Span> m_spans;
     };
 
 private:
-    explicit PackedRow(QByteArray bytes)
-        : m_bytes(std::move(bytes))
+    static qint32 word(const char *bytes)
+    {
+        qint32 value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    PackedRow(std::shared_ptr<const char[]> block, const char *data)
+        : m_block(std::move(block))
+        , m_data(data)
     {
     }
 
+    // Keeps the memory of m_data alive.
+    std::shared_ptr<const char[]> m_block;
     // A 32-bit field count, one 32-bit end offset per field (from the start of the values),
-    // then the values.
-    QByteArray m_bytes;
+    // then the values; null for a row of no fields.
+    const char *m_data = nullptr;
 };
