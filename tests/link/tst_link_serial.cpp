@@ -80,7 +80,8 @@ private slots:
         pty.releaseSlave();
 
         QCOMPARE(readFrom(pty, "\r"), "07;01;" + kFields);
-        QCOMPARE(f.sent, QStringList({ "Terminal 1: 07;01;" + QString::fromLatin1(kFields) }));
+        // The log line shows the packet without the carriage return that ends it.
+        QCOMPARE(f.sent, QStringList({ "Terminal 1: 07;01;" + QString::fromLatin1(kFields).chopped(1) }));
 
         // A message from the terminal reaches the dispatcher with the port's channel.
         pty.write("07;19;\r");
@@ -183,7 +184,7 @@ private slots:
         QCOMPARE(f.op.shown.size(), 1);
         QCOMPARE(f.op.shown[0].text,
             QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\nou se já está sendo utilizada."));
-        QCOMPARE(f.sent, QStringList({ "Terminal 1: 01;19;\r" }));
+        QCOMPARE(f.sent, QStringList({ "Terminal 1: 01;19;" }));
     }
 
     void restoreWithNoPortOpenDoesNothing()
