@@ -8,7 +8,8 @@
 #include <utility>
 
 TemplateIndex::TemplateIndex(Table &digitais, QObject *parent)
-    : QObject(parent), m_table(digitais)
+    : QObject(parent)
+    , m_table(digitais)
 {
     // Every change to the rows is announced by one of these, also while the window's filter
     // hides the row (a new record is shown until posted).

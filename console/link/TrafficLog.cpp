@@ -29,8 +29,8 @@ TrafficEntry TrafficLog::note(const QString &line)
     return e;
 }
 
-TrafficEntry TrafficLog::traffic(CaptureDirection direction, CaptureChannel channel,
-    const QString &prefix, QByteArrayView bytes)
+TrafficEntry TrafficLog::traffic(
+    CaptureDirection direction, CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
 {
     TrafficEntry e = note({});
     e.channel = channel;

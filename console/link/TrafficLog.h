@@ -24,8 +24,16 @@ public:
     // The clock that stamps the entries; the computer's own until one is set.
     void setClock(const Clock &clock) { m_clock = &clock; }
 
-    void appendReceived(const QString &line) { emit received(line); emit receivedEntry(note(line)); }
-    void appendSent(const QString &line) { emit sent(line); emit sentEntry(note(line)); }
+    void appendReceived(const QString &line)
+    {
+        emit received(line);
+        emit receivedEntry(note(line));
+    }
+    void appendSent(const QString &line)
+    {
+        emit sent(line);
+        emit sentEntry(note(line));
+    }
     // Traffic: the line shows the prefix, then the bytes decoded (a carriage return that ends
     // them left out).
     void appendReceived(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)

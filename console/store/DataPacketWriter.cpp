@@ -147,7 +147,8 @@ void DataPacketWriter::addRow(const PackedRow &row)
             appendBytes(m_rows, QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
             break;
         case FieldKind::Time:
-            appendBytes(m_rows, formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
+            appendBytes(
+                m_rows, formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
             break;
         case FieldKind::DateTime:
             appendBytes(m_rows,
@@ -203,7 +204,8 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
     }
     // The rows go out as they are, without a copy of the whole file in between.
     const QByteArray start = head();
-    if (file.write(start) != start.size() || file.write(m_rows.view().data(), m_rows.view().size()) != m_rows.view().size()
+    if (file.write(start) != start.size()
+        || file.write(m_rows.view().data(), m_rows.view().size()) != m_rows.view().size()
         || file.write(kTail.data(), kTail.size()) != kTail.size() || !file.commit()) {
         if (error)
             *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());

@@ -30,12 +30,13 @@ bool hasDigit(QStringView text)
 
 } // namespace
 
-namespace FieldValue {
+namespace FieldValue
+{
 
 QString textOf(const QVariant &value)
 {
     return value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
-                                                    : value.toString();
+                                                   : value.toString();
 }
 
 QVariant convert(const FieldDef &field, const QVariant &value)
@@ -113,7 +114,8 @@ std::optional<QVariant> fromText(const FieldDef &field, const QString &text)
     case FieldKind::Time:
         // A masked edit left blank reads "  :  ": no digit at all is an empty time.
         if (hasDigit(trimmed)) {
-            value = firstValid<QTime>(trimmed, { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s });
+            value = firstValid<QTime>(
+                trimmed, { u"hh:mm:ss"_s, u"h:mm:ss"_s, u"hh:mm"_s, u"h:mm"_s });
             if (!value.isValid())
                 return std::nullopt;
         }

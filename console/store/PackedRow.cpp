@@ -12,13 +12,6 @@ namespace
 
 constexpr qsizetype kWord = sizeof(qint32);
 
-qint32 wordAt(const char *bytes)
-{
-    qint32 word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
 void appendWord(QByteArray &out, qint32 word)
 {
     out.append(reinterpret_cast<const char *>(&word), sizeof word);
@@ -37,10 +30,10 @@ constexpr qsizetype kOffsetDateTime = 3 * kWord;
 
 QDateTime dateTimeOf(QByteArrayView bytes)
 {
-    const QDate date = QDate::fromJulianDay(wordAt(bytes.data()));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(wordAt(bytes.data() + kWord));
+    const QDate date = QDate::fromJulianDay(PackedRow::word(bytes.data()));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(PackedRow::word(bytes.data() + kWord));
     if (bytes.size() == kOffsetDateTime)
-        return QDateTime(date, time, Qt::OffsetFromUTC, wordAt(bytes.data() + 2 * kWord));
+        return QDateTime(date, time, Qt::OffsetFromUTC, PackedRow::word(bytes.data() + 2 * kWord));
     return QDateTime(date, time);
 }
 
@@ -104,9 +97,9 @@ QVariant PackedRow::valueOf(FieldKind kind, QByteArrayView bytes)
     case FieldKind::Text:
         return Win1252::decode(bytes);
     case FieldKind::Integer:
-        return bytes.size() == kWord ? QVariant(wordAt(bytes.data())) : QVariant();
+        return bytes.size() == kWord ? QVariant(word(bytes.data())) : QVariant();
     case FieldKind::Time:
-        return bytes.size() == kWord ? QVariant(QTime::fromMSecsSinceStartOfDay(wordAt(bytes.data())))
+        return bytes.size() == kWord ? QVariant(QTime::fromMSecsSinceStartOfDay(word(bytes.data())))
                                      : QVariant();
     case FieldKind::DateTime:
         return bytes.size() == kLocalDateTime || bytes.size() == kOffsetDateTime
@@ -135,11 +128,11 @@ int PackedRow::compare(FieldKind kind, QByteArrayView a, QByteArrayView b)
     }
     case FieldKind::Integer:
     case FieldKind::Time:
-        return order(wordAt(a.data()), wordAt(b.data()));
+        return order(word(a.data()), word(b.data()));
     case FieldKind::DateTime:
         if (a.size() == kLocalDateTime && b.size() == kLocalDateTime) {
-            const int days = order(wordAt(a.data()), wordAt(b.data()));
-            return days != 0 ? days : order(wordAt(a.data() + kWord), wordAt(b.data() + kWord));
+            const int days = order(word(a.data()), word(b.data()));
+            return days != 0 ? days : order(word(a.data() + kWord), word(b.data() + kWord));
         }
         return order(dateTimeOf(a), dateTimeOf(b));
     case FieldKind::Blob: {

@@ -52,6 +52,13 @@ public:
     static QVariant valueOf(FieldKind kind, QByteArrayView bytes);
     // -1, 0 or 1 in the order FieldValue::compare gives the values themselves.
     static int compare(FieldKind kind, QByteArrayView a, QByteArrayView b);
+    // A 32-bit word of a row's bytes, wherever it lies (rows are not aligned).
+    static qint32 word(const char *bytes)
+    {
+        qint32 value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
 
     // Puts a row together field by field, in any order, reusing its own memory from one row to
     // the next: what a reader of many rows needs.
@@ -96,13 +103,6 @@ public:
     };
 
 private:
-    static qint32 word(const char *bytes)
-    {
-        qint32 value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
     PackedRow(std::shared_ptr<const char[]> block, const char *data)
         : m_block(std::move(block))
         , m_data(data)

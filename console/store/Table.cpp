@@ -194,7 +194,8 @@ bool Table::refusedWhileChanging(const char *what) const
 {
     if (!m_changing)
         return false;
-    qCWarning(lcStore) << m_name << what << "refused: the table is telling its views about a change";
+    qCWarning(lcStore) << m_name << what
+                       << "refused: the table is telling its views about a change";
     return true;
 }
 
@@ -525,7 +526,8 @@ bool Table::addRecord(const QList<std::pair<QString, QVariant>> &values)
             qCWarning(lcStore) << m_name << "cannot write field" << name;
             return false;
         }
-        builder.setValue(field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
+        builder.setValue(
+            field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
     }
     if (m_state == State::Insert && !endEdit())
         return false;

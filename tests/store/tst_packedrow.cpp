@@ -51,7 +51,8 @@ void TestPackedRow::valuesComeBackAsGiven_data()
     QTest::newRow("characters of 0x80-0x9F") << QVariantList { u"€ “aspas” Š"_s, -1, QTime(0, 0),
         QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QVariant() };
     QTest::newRow("extremes") << QVariantList { QString(40, u'x'), std::numeric_limits<int>::min(),
-        QTime(23, 59, 59, 999), QDateTime(QDate(9999, 12, 31), QTime(12, 0)), QByteArray(1000, 'b') };
+        QTime(23, 59, 59, 999), QDateTime(QDate(9999, 12, 31), QTime(12, 0)),
+        QByteArray(1000, 'b') };
     QTest::newRow("date and time with its own offset") << QVariantList { QVariant(), 0, QVariant(),
         withOffset(QDate(2018, 11, 4), QTime(0, 30), -3 * 3600), QVariant() };
     QTest::newRow("only some") << QVariantList { QVariant(), 7 };
@@ -103,8 +104,8 @@ void TestPackedRow::packedOrderIsTheValuesOrder_data()
     add("time", FieldKind::Time, QTime(9, 0), QTime(8, 59, 59, 999));
     add("date and time, same day", FieldKind::DateTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0)),
         QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
-    add("date and time, day decides", FieldKind::DateTime, QDateTime(QDate(2023, 12, 31), QTime(23, 0)),
-        QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    add("date and time, day decides", FieldKind::DateTime,
+        QDateTime(QDate(2023, 12, 31), QTime(23, 0)), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     add("date and time, with an offset", FieldKind::DateTime,
         withOffset(QDate(2024, 1, 1), QTime(10, 0), 0), QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
     add("block, bytes above 0x7F", FieldKind::Blob, QByteArray("\x7F"), QByteArray("\x80"));
