@@ -4,9 +4,7 @@
 
 #include <QSaveFile>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -47,12 +45,12 @@ void appendBytes(QByteArray &out, QByteArrayView bytes)
     out.append(bytes);
 }
 
-void appendBytes(DataPacketWriter::Bytes &out, QByteArrayView bytes)
+void appendBytes(ByteBuffer &out, QByteArrayView bytes)
 {
     out.append(bytes);
 }
 
-// See DataPacketWriter::appendEscaped; Out is a QByteArray or the writer's own Bytes.
+// See DataPacketWriter::appendEscaped; Out is a QByteArray or the writer's ByteBuffer.
 template<typename Out> void appendEscapedTo(Out &out, QByteArrayView bytes)
 {
     // Nearly every text is printable ASCII or letters and signs above it without a character

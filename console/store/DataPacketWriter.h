@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ByteBuffer.h"
 #include "store/FieldDef.h"
 #include "store/PackedRow.h"
 
@@ -9,9 +10,6 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
-
-#include <algorithm>
-#include <cstring>
 
 // Writes one XML data packet (a table file) in the form the console's files have always had:
 //   <?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>
@@ -29,33 +27,6 @@ class DataPacketWriter
 {
 public:
     explicit DataPacketWriter(QList<FieldDef> fields);
-
-    // Where the rows are written: a few bytes at a time, millions of times for a big table,
-    // which QByteArray's and std::string's appends (not inline) make slow.
-    class Bytes
-    {
-    public:
-        void reserve(qsizetype size) { grow(size); }
-        void append(QByteArrayView bytes)
-        {
-            const qsizetype size = bytes.size();
-            if (m_used + size > m_bytes.size())
-                grow(std::max(2 * m_bytes.size(), m_used + size));
-            if (size > 0)
-                std::memcpy(m_bytes.data() + m_used, bytes.data(), std::size_t(size));
-            m_used += size;
-        }
-        QByteArrayView view() const { return QByteArrayView(m_bytes).first(m_used); }
-
-    private:
-        void grow(qsizetype size)
-        {
-            if (size > m_bytes.size())
-                m_bytes.resize(size);
-        }
-        QByteArray m_bytes;
-        qsizetype m_used = 0;
-    };
 
     void addRow(const PackedRow &row);
     void reserveRows(qsizetype rows);
@@ -81,5 +52,5 @@ private:
     QList<FieldDef> m_fields;
     // ' Name="' of each field, made once rather than for every cell.
     QList<QByteArray> m_attributeStarts;
-    Bytes m_rows;
+    ByteBuffer m_rows;
 };

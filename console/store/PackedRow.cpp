@@ -150,16 +150,10 @@ PackedRow::Builder::Builder(int fieldCount)
 
 void PackedRow::Builder::setRaw(int field, QByteArrayView bytes)
 {
-    // A file's texts come here one by one: copied by hand, as QByteArray's append of a view
-    // goes the long way, through a general insert.
     Span &span = m_spans.at(std::size_t(field));
-    span.start = m_used;
+    span.start = m_scratch.size();
     span.size = bytes.size();
-    if (m_used + span.size > m_scratch.size())
-        m_scratch.resize(std::max(2 * m_scratch.size(), m_used + span.size));
-    if (span.size > 0)
-        std::memcpy(m_scratch.data() + m_used, bytes.data(), std::size_t(span.size));
-    m_used += span.size;
+    m_scratch.append(bytes);
 }
 
 void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &value)
@@ -191,12 +185,12 @@ void PackedRow::Builder::packInto(char *out)
     }
     for (Span &span : m_spans) {
         if (span.size > 0)
-            std::memcpy(out, m_scratch.constData() + span.start, std::size_t(span.size));
+            std::memcpy(out, m_scratch.view().data() + span.start, std::size_t(span.size));
         out += span.size;
         span = {};
     }
     // Keeps its memory for the next row.
-    m_used = 0;
+    m_scratch.clear();
 }
 
 PackedRow PackedRow::Builder::take()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ByteBuffer.h"
 #include "store/FieldDef.h"
 
 #include <QByteArray>
@@ -92,8 +93,7 @@ public:
             qsizetype start = 0;
             qsizetype size = 0;
         };
-        QByteArray m_scratch;
-        qsizetype m_used = 0;
+        ByteBuffer m_scratch;
         // One value's bytes on their way in, its memory kept from one to the next.
         QByteArray m_value;
 
