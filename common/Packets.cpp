@@ -47,7 +47,10 @@ QString Centraliza(const QString &text)
     if (text.size() > kDisplayWidth)
         return text.left(kDisplayWidth);
     const qsizetype front = (kDisplayWidth - text.size()) / 2;
-    return (QString(front, u' ') + text).leftJustified(kDisplayWidth, u' ');
+    // Built in place: every access reply centres two lines.
+    QString line(kDisplayWidth, u' ');
+    std::copy(text.cbegin(), text.cend(), line.begin() + front);
+    return line;
 }
 
 QString CompletaCracha(const QString &badge)
@@ -92,6 +95,11 @@ quint16 HexParaBytes(QStringView hex, QByteArray &image, int capacity)
 
 QString twoDigits(int number)
 {
+    // Every access reply carries one: written by hand, it costs no formatting machinery.
+    if (number >= 0 && number <= 99) {
+        const char16_t digits[] = { char16_t(u'0' + number / 10), char16_t(u'0' + number % 10) };
+        return QString(reinterpret_cast<const QChar *>(digits), 2);
+    }
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 }
 

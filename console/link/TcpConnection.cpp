@@ -49,6 +49,7 @@ TcpConnection::TcpConnection(qintptr descriptor, QObject *parent)
     : QObject(parent)
     , m_descriptor(static_cast<int>(descriptor))
     , m_address(peerText(m_descriptor))
+    , m_bracketedAddress(QLatin1Char('[') + m_address + QLatin1Char(']'))
     , m_readNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
     , m_writeNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
 {

@@ -101,7 +101,8 @@ void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
             Informa(QStringLiteral("Não Existe nenhum terminal Conectado."));
             return;
         }
-        if (!m_listener.connection(channel)) {
+        const TcpConnection *connection = m_listener.connection(channel);
+        if (!connection) {
             // The connection went away since the channel was chosen.
             m_log.appendSent(QStringLiteral("Erro: nenhum terminal no canal %1").arg(channel));
             return;
@@ -111,8 +112,7 @@ void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
                                    "Verifique se o endereço IP está correto e tente novamente."));
             return;
         }
-        m_log.appendSent({ CaptureChannel::Link::Tcp, channel },
-            QLatin1Char('[') + m_listener.peerAddress(channel) + QLatin1Char(']'), packet);
+        m_log.appendSent({ CaptureChannel::Link::Tcp, channel }, connection->bracketedAddress(), packet);
         return;
     }
     // On serial every packet goes to the terminal chosen by the operator.

@@ -27,6 +27,7 @@ constexpr qsizetype kLocalDateTime = 2 * kWord;
 // The same and its offset from UTC in seconds: one that is not in local time (a time the
 // local clocks skipped, read from a file as written).
 constexpr qsizetype kOffsetDateTime = 3 * kWord;
+constexpr qsizetype kTypicalFieldBytes = 16;
 
 QDateTime dateTimeOf(QByteArrayView bytes)
 {
@@ -146,6 +147,9 @@ int PackedRow::compare(FieldKind kind, QByteArrayView a, QByteArrayView b)
 PackedRow::Builder::Builder(int fieldCount)
     : m_spans(std::size_t(std::max(fieldCount, 0)))
 {
+    // Room for a typical row up front: a builder often makes a single row, and growing the
+    // buffer from nothing would cost a few reallocations for it.
+    m_scratch.reserve(kTypicalFieldBytes * qsizetype(m_spans.size()));
 }
 
 void PackedRow::Builder::setRaw(int field, QByteArrayView bytes)
@@ -196,7 +200,8 @@ void PackedRow::Builder::packInto(char *out)
 PackedRow PackedRow::Builder::take()
 {
     const qsizetype size = packedSize();
-    std::shared_ptr<char[]> block(new char[std::size_t(size)]);
+    // One allocation for the bytes and the count that shares them.
+    std::shared_ptr<char[]> block = std::make_shared_for_overwrite<char[]>(std::size_t(size));
     packInto(block.get());
     const char *data = block.get();
     return PackedRow(std::move(block), data);

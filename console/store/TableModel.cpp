@@ -22,16 +22,17 @@ TableModel::TableModel(Table *table, QList<Column> columns, QObject *parent)
     connect(table, &Table::aboutToReset, this, [this] { beginResetModel(); });
     connect(table, &Table::rowsReset, this, [this] {
         m_rows = m_table->visibleRowCount();
+        m_appended = 0;
         endResetModel();
     });
-    connect(table, &Table::rowAboutToBeInserted, this,
-        [this](int row) { beginInsertRows({}, row, row); });
-    connect(table, &Table::rowInserted, this, [this] {
-        ++m_rows;
-        endInsertRows();
+    connect(table, &Table::rowAboutToBeInserted, this, &TableModel::rowAboutToBeInserted);
+    connect(table, &Table::rowInserted, this, &TableModel::rowInserted);
+    // A grid selecting the new current record needs its row.
+    connect(table, &Table::currentChanged, this, &TableModel::showAppendedRows);
+    connect(table, &Table::rowAboutToBeRemoved, this, [this](int row) {
+        showAppendedRows();
+        beginRemoveRows({}, row, row);
     });
-    connect(table, &Table::rowAboutToBeRemoved, this,
-        [this](int row) { beginRemoveRows({}, row, row); });
     connect(table, &Table::rowRemoved, this, [this] {
         --m_rows;
         endRemoveRows();
@@ -45,8 +46,47 @@ bool TableModel::validIndex(const QModelIndex &index) const
         && index.column() < m_columns.size();
 }
 
+void TableModel::rowAboutToBeInserted(int row)
+{
+    // An empty grid shows its first row at once: the table makes it the current one.
+    m_appending = m_rows > 0 && row == m_rows + m_appended;
+    if (m_appending)
+        return;
+    showAppendedRows();
+    beginInsertRows({}, row, row);
+}
+
+void TableModel::rowInserted()
+{
+    if (!m_appending) {
+        ++m_rows;
+        endInsertRows();
+        return;
+    }
+    m_appending = false;
+    ++m_appended;
+    if (m_showPosted)
+        return;
+    m_showPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_showPosted = false;
+        showAppendedRows();
+    }, Qt::QueuedConnection);
+}
+
+void TableModel::showAppendedRows()
+{
+    if (m_appended == 0)
+        return;
+    beginInsertRows({}, m_rows, m_rows + m_appended - 1);
+    m_rows += m_appended;
+    m_appended = 0;
+    endInsertRows();
+}
+
 void TableModel::tableChanged(int row)
 {
+    showAppendedRows();
     if (row >= 0 && row < m_rows && !m_columns.isEmpty())
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }

@@ -19,6 +19,11 @@ class Table;
 // The model keeps its own row count and follows the table's about-to / done signal pairs, so
 // that a view never sees a count that disagrees with the signals it has received, even while
 // the table's controls are disabled.
+//
+// Rows added after the last one the views know (history rows written at a busy site, one per
+// access) reach the views together once per turn of the event loop: one insertion for many
+// rows spares every view and the persistent indexes their work for each. Anything else the
+// table does passes those rows on first, so the views always see the table's order.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -49,10 +54,18 @@ public:
 private:
     bool validIndex(const QModelIndex &index) const;
     void tableChanged(int row);
+    void rowAboutToBeInserted(int row);
+    void rowInserted();
+    // Tells the views of the rows added at the end since the last time.
+    void showAppendedRows();
 
     QPointer<Table> m_table;
     QList<Column> m_columns;
     QList<int> m_fields;
+    // The rows the views know of; m_appended more follow them in the table.
     int m_rows = 0;
+    int m_appended = 0;
+    bool m_appending = false;
+    bool m_showPosted = false;
     bool m_editable = false;
 };

@@ -117,6 +117,8 @@ private slots:
     void addRecordLeavesTheCurrentRecord_data();
     void addRecordLeavesTheCurrentRecord();
     void addRecordOnAnEmptyTableBecomesCurrent();
+    void appendedRowsReachTheViewsTogether_data();
+    void appendedRowsReachTheViewsTogether();
     void addRecordRefusesUnknownFields();
     void randomOperationsMatchReference_data();
     void randomOperationsMatchReference();
@@ -1182,6 +1184,8 @@ void TestTable::addRecordLeavesTheCurrentRecord()
 
     QVERIFY(table->addRecord({ { u"Id"_s, 9 }, { u"Key"_s, key } }));
     QVERIFY(addRow(*reference, 9, key));
+    // A row added after the last one reaches the views on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(&model);
 
     QCOMPARE(visibleIds(*table), visibleIds(*reference));
     const bool shown = !filtered || key.startsWith(u'1');
@@ -1199,6 +1203,76 @@ void TestTable::addRecordLeavesTheCurrentRecord()
         if (shown)
             QVERIFY(table->text(u"Cracha"_s).isEmpty());
     }
+}
+
+enum class AfterAppends { NextTurn, InsertBefore, RemoveFirst, MoveToLast, EditFirst, Empty };
+
+void TestTable::appendedRowsReachTheViewsTogether_data()
+{
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("insertions");
+    QTest::newRow("next turn of the event loop") << int(AfterAppends::NextTurn) << 1;
+    QTest::newRow("a row inserted before them") << int(AfterAppends::InsertBefore) << 2;
+    QTest::newRow("the first row removed") << int(AfterAppends::RemoveFirst) << 1;
+    QTest::newRow("the current record moves onto one") << int(AfterAppends::MoveToLast) << 1;
+    QTest::newRow("the first row edited") << int(AfterAppends::EditFirst) << 1;
+    QTest::newRow("the table emptied") << int(AfterAppends::Empty) << 0;
+}
+
+void TestTable::appendedRowsReachTheViewsTogether()
+{
+    QFETCH(int, next);
+    QFETCH(int, insertions);
+
+    // A busy site's history: rows written one after the other, each after the last one.
+    auto table = makeTable(Order::Ascending);
+    TableModel model(table.get(), { { u"Id"_s, u"Id"_s }, { u"Key"_s, u"Chave"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    // The first row of an empty table is shown at once: it becomes the current record.
+    QVERIFY(table->addRecord({ { u"Id"_s, 1 }, { u"Key"_s, u"20"_s } }));
+    QCOMPARE(model.rowCount(), 1);
+    QCoreApplication::sendPostedEvents(&model);
+    inserted.clear();
+
+    for (int id = 2; id <= 6; ++id)
+        QVERIFY(table->addRecord({ { u"Id"_s, id }, { u"Key"_s, QString::number(20 + id) } }));
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(model.rowCount(), 1);
+
+    switch (AfterAppends(next)) {
+    case AfterAppends::NextTurn:
+        QCoreApplication::sendPostedEvents(&model);
+        break;
+    case AfterAppends::InsertBefore:
+        QVERIFY(table->addRecord({ { u"Id"_s, 7 }, { u"Key"_s, u"10"_s } }));
+        break;
+    case AfterAppends::RemoveFirst:
+        QVERIFY(table->deleteRecord());
+        break;
+    case AfterAppends::MoveToLast:
+        table->last();
+        QVERIFY(model.index(table->currentRow(), 0).isValid());
+        break;
+    case AfterAppends::EditFirst:
+        QVERIFY(table->setText(u"Cracha"_s, u"EDITADO"_s));
+        QVERIFY(table->post());
+        break;
+    case AfterAppends::Empty:
+        table->emptyTable();
+        break;
+    }
+    // Whatever came next, the views saw the five rows first and in one piece.
+    compareModel(model, *table);
+    QCOMPARE(inserted.count(), insertions);
+    if (insertions > 0) {
+        QCOMPARE(inserted.first().at(1).toInt(), 1);
+        QCOMPARE(inserted.first().at(2).toInt(), 5);
+    }
+    // Nothing is left to show later.
+    QCoreApplication::sendPostedEvents(&model);
+    QCOMPARE(inserted.count(), insertions);
+    compareModel(model, *table);
 }
 
 void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
