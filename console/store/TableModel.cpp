@@ -22,15 +22,15 @@ TableModel::TableModel(Table *table, QList<Column> columns, QObject *parent)
     connect(table, &Table::aboutToReset, this, [this] { beginResetModel(); });
     connect(table, &Table::rowsReset, this, [this] {
         m_rows = m_table->visibleRowCount();
-        m_appended = 0;
+        m_hiddenBefore = m_appended = 0;
         endResetModel();
     });
     connect(table, &Table::rowAboutToBeInserted, this, &TableModel::rowAboutToBeInserted);
     connect(table, &Table::rowInserted, this, &TableModel::rowInserted);
     // A grid selecting the new current record needs its row.
-    connect(table, &Table::currentChanged, this, &TableModel::showAppendedRows);
+    connect(table, &Table::currentChanged, this, &TableModel::showWaitingRows);
     connect(table, &Table::rowAboutToBeRemoved, this, [this](int row) {
-        showAppendedRows();
+        showWaitingRows();
         beginRemoveRows({}, row, row);
     });
     connect(table, &Table::rowRemoved, this, [this] {
@@ -48,45 +48,60 @@ bool TableModel::validIndex(const QModelIndex &index) const
 
 void TableModel::rowAboutToBeInserted(int row)
 {
-    // An empty grid shows its first row at once: the table makes it the current one.
-    m_appending = m_rows > 0 && row == m_rows + m_appended;
-    if (m_appending)
+    // An empty grid shows its first row at once: the table makes it the current one. Rows
+    // waiting at one end are shown before any go to the other.
+    const bool first = row == 0 && m_appended == 0;
+    const bool last = row == m_hiddenBefore + m_rows + m_appended && m_hiddenBefore == 0;
+    m_waiting = m_rows == 0 ? Waiting::No : first ? Waiting::Before : last ? Waiting::After : Waiting::No;
+    if (m_waiting != Waiting::No)
         return;
-    showAppendedRows();
+    showWaitingRows();
     beginInsertRows({}, row, row);
 }
 
 void TableModel::rowInserted()
 {
-    if (!m_appending) {
+    if (m_waiting == Waiting::No) {
         ++m_rows;
         endInsertRows();
         return;
     }
-    m_appending = false;
-    ++m_appended;
+    ++(m_waiting == Waiting::Before ? m_hiddenBefore : m_appended);
+    m_waiting = Waiting::No;
     if (m_showPosted)
         return;
     m_showPosted = true;
     QMetaObject::invokeMethod(this, [this] {
         m_showPosted = false;
-        showAppendedRows();
+        showWaitingRows();
     }, Qt::QueuedConnection);
 }
 
-void TableModel::showAppendedRows()
+void TableModel::showWaitingRows()
 {
-    if (m_appended == 0)
-        return;
-    beginInsertRows({}, m_rows, m_rows + m_appended - 1);
-    m_rows += m_appended;
-    m_appended = 0;
-    endInsertRows();
+    if (m_hiddenBefore > 0) {
+        beginInsertRows({}, 0, m_hiddenBefore - 1);
+        m_rows += m_hiddenBefore;
+        m_hiddenBefore = 0;
+        endInsertRows();
+    }
+    if (m_appended > 0) {
+        beginInsertRows({}, m_rows, m_rows + m_appended - 1);
+        m_rows += m_appended;
+        m_appended = 0;
+        endInsertRows();
+    }
+}
+
+int TableModel::viewRow(int tableRow) const
+{
+    const int row = tableRow - m_hiddenBefore;
+    return row >= 0 && row < m_rows ? row : -1;
 }
 
 void TableModel::tableChanged(int row)
 {
-    showAppendedRows();
+    showWaitingRows();
     if (row >= 0 && row < m_rows && !m_columns.isEmpty())
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
@@ -109,9 +124,9 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_table->textAt(index.row(), field);
+        return m_table->textAt(tableRow(index.row()), field);
     case ValueRole:
-        return m_table->valueAt(index.row(), field);
+        return m_table->valueAt(tableRow(index.row()), field);
     default:
         return {};
     }
@@ -143,6 +158,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     // Moving away from a record being edited posts it, which can move rows about; the
     // persistent index follows the row that was meant.
     const QPersistentModelIndex target(index);
+    // From here on a view's row is the table's.
+    showWaitingRows();
     if (target.row() != m_table->currentRow()) {
         m_table->moveTo(target.row());
         if (!target.isValid() || m_table->currentRow() != target.row())

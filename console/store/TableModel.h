@@ -20,10 +20,11 @@ class Table;
 // that a view never sees a count that disagrees with the signals it has received, even while
 // the table's controls are disabled.
 //
-// Rows added after the last one the views know (history rows written at a busy site, one per
-// access) reach the views together once per turn of the event loop: one insertion for many
-// rows spares every view and the persistent indexes their work for each. Anything else the
-// table does passes those rows on first, so the views always see the table's order.
+// Rows added before the first or after the last one the views know (history rows written at a
+// busy site, one per access) reach the views together once per turn of the event loop: one
+// insertion for many rows spares every view and the persistent indexes their work for each.
+// Anything else the table does shows those rows first, so the views always see the table's
+// order. Until then a view's row is tableRow() in the table.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,6 +40,11 @@ public:
     TableModel(Table *table, QList<Column> columns, QObject *parent = nullptr);
 
     Table *table() const { return m_table; }
+    // The table's row for a row of the views, and back (-1 for a row not shown yet).
+    int tableRow(int viewRow) const { return viewRow + m_hiddenBefore; }
+    int viewRow(int tableRow) const;
+    // Shows the views at once the rows that were to reach them on the next turn.
+    void showWaitingRows();
     const QList<Column> &columns() const { return m_columns; }
     void setEditable(bool editable) { m_editable = editable; }
     bool isEditable() const { return m_editable; }
@@ -56,16 +62,17 @@ private:
     void tableChanged(int row);
     void rowAboutToBeInserted(int row);
     void rowInserted();
-    // Tells the views of the rows added at the end since the last time.
-    void showAppendedRows();
 
     QPointer<Table> m_table;
     QList<Column> m_columns;
     QList<int> m_fields;
-    // The rows the views know of; m_appended more follow them in the table.
+    // The rows the views know of; in the table m_hiddenBefore more come before them and
+    // m_appended more after them.
     int m_rows = 0;
+    int m_hiddenBefore = 0;
     int m_appended = 0;
-    bool m_appending = false;
+    // Where the row the table is inserting goes for now.
+    enum class Waiting { No, Before, After } m_waiting = Waiting::No;
     bool m_showPosted = false;
     bool m_editable = false;
 };

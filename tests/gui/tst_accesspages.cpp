@@ -355,7 +355,8 @@ private slots:
         m_window->pages()->setCurrentIndex(4);
         UniformRowGrid *history = historyGrid();
         QAbstractItemModel *model = history->model();
-        QCOMPARE(model->rowCount(), 2);
+        // The second row reaches the grid on the next turn of the event loop.
+        QTRY_COMPARE(model->rowCount(), 2);
         QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Funcionário"));
         // Newest first; the name is looked up in the list when shown.
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("0000000000000009"));
@@ -389,6 +390,8 @@ private slots:
                     QStringLiteral("Liberado"), at.addSecs(second), 1, QStringLiteral("E"),
                     QStringLiteral("Catraca"));
             }
+            // They reach the grid on the next turn of the event loop.
+            QCoreApplication::sendPostedEvents();
         };
         arrive(200);
         m_window->pages()->setCurrentIndex(4);
@@ -426,6 +429,22 @@ private slots:
         QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, second5.center());
         QCOMPARE(m_console->tables().historico().currentRow(), history->firstVisibleRow() + 1);
         QCOMPARE(history->indexAt(second5.center()).row(), history->firstVisibleRow() + 1);
+
+        // Rows that came in this very turn are not in the grid yet; a click meanwhile still
+        // picks the record it shows under the mouse.
+        for (int i = 0; i < 3; ++i) {
+            ++second;
+            list.GravaHistorico(QStringLiteral("%1").arg(second, 16, 10, QLatin1Char('0')),
+                QStringLiteral("Liberado"), at.addSecs(second), 1, QStringLiteral("E"),
+                QStringLiteral("Catraca"));
+        }
+        const QRect third = history->visualRect(model->index(history->firstVisibleRow() + 2, 0));
+        const QString clicked = badgeAt(history->firstVisibleRow() + 2);
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(m_console->tables().historico().text(QStringLiteral("Cracha")), clicked);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(badgeAt(history->currentIndex().row()), clicked);
+        QCOMPARE(badgeAt(0), QStringLiteral("%1").arg(second, 16, 10, QLatin1Char('0')));
 
         // A row deleted above the rows in view, while the page is away, leaves them in view:
         // the grid opens where it was left.

@@ -1205,27 +1205,36 @@ void TestTable::addRecordLeavesTheCurrentRecord()
     }
 }
 
-enum class AfterAppends { NextTurn, InsertBefore, RemoveFirst, MoveToLast, EditFirst, Empty };
+enum class AfterAppends { NextTurn, InsertElsewhere, RemoveCurrent, MoveOntoOne, EditCurrent, Empty };
 
 void TestTable::appendedRowsReachTheViewsTogether_data()
 {
+    QTest::addColumn<int>("order");
     QTest::addColumn<int>("next");
     QTest::addColumn<int>("insertions");
-    QTest::newRow("next turn of the event loop") << int(AfterAppends::NextTurn) << 1;
-    QTest::newRow("a row inserted before them") << int(AfterAppends::InsertBefore) << 2;
-    QTest::newRow("the first row removed") << int(AfterAppends::RemoveFirst) << 1;
-    QTest::newRow("the current record moves onto one") << int(AfterAppends::MoveToLast) << 1;
-    QTest::newRow("the first row edited") << int(AfterAppends::EditFirst) << 1;
-    QTest::newRow("the table emptied") << int(AfterAppends::Empty) << 0;
+    for (const auto &[name, order] : { std::pair { "at the end", Order::Ascending },
+             std::pair { "at the front", Order::Descending } }) {
+        const auto row = [name](const char *next) -> QTestData & {
+            return QTest::addRow("%s, %s", name, next);
+        };
+        row("next turn of the event loop") << int(order) << int(AfterAppends::NextTurn) << 1;
+        row("a row inserted elsewhere") << int(order) << int(AfterAppends::InsertElsewhere) << 2;
+        row("a row removed") << int(order) << int(AfterAppends::RemoveCurrent) << 1;
+        row("the current record moves onto one") << int(order) << int(AfterAppends::MoveOntoOne) << 1;
+        row("a shown row edited") << int(order) << int(AfterAppends::EditCurrent) << 1;
+        row("the table emptied") << int(order) << int(AfterAppends::Empty) << 0;
+    }
 }
 
 void TestTable::appendedRowsReachTheViewsTogether()
 {
+    QFETCH(int, order);
     QFETCH(int, next);
     QFETCH(int, insertions);
 
-    // A busy site's history: rows written one after the other, each after the last one.
-    auto table = makeTable(Order::Ascending);
+    // A busy site's history: rows written one after the other, each past the newest one.
+    auto table = makeTable(Order(order));
+    const bool atFront = Order(order) == Order::Descending;
     TableModel model(table.get(), { { u"Id"_s, u"Id"_s }, { u"Key"_s, u"Chave"_s } });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -1239,22 +1248,28 @@ void TestTable::appendedRowsReachTheViewsTogether()
         QVERIFY(table->addRecord({ { u"Id"_s, id }, { u"Key"_s, QString::number(20 + id) } }));
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(model.rowCount(), 1);
+    // Meanwhile the row the views know still shows its record.
+    QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
+    QCOMPARE(table->valueAt(model.tableRow(0), 0).toInt(), 1);
+    QCOMPARE(model.viewRow(table->currentRow()), 0);
 
     switch (AfterAppends(next)) {
     case AfterAppends::NextTurn:
         QCoreApplication::sendPostedEvents(&model);
         break;
-    case AfterAppends::InsertBefore:
-        QVERIFY(table->addRecord({ { u"Id"_s, 7 }, { u"Key"_s, u"10"_s } }));
+    case AfterAppends::InsertElsewhere:
+        // Sorts between the first row and the new ones.
+        QVERIFY(table->addRecord({ { u"Id"_s, 7 }, { u"Key"_s, u"21"_s } }));
         break;
-    case AfterAppends::RemoveFirst:
+    case AfterAppends::RemoveCurrent:
         QVERIFY(table->deleteRecord());
         break;
-    case AfterAppends::MoveToLast:
-        table->last();
+    case AfterAppends::MoveOntoOne:
+        atFront ? table->first() : table->last();
         QVERIFY(model.index(table->currentRow(), 0).isValid());
+        QCOMPARE(model.data(model.index(table->currentRow(), 0)).toInt(), 6);
         break;
-    case AfterAppends::EditFirst:
+    case AfterAppends::EditCurrent:
         QVERIFY(table->setText(u"Cracha"_s, u"EDITADO"_s));
         QVERIFY(table->post());
         break;
@@ -1266,13 +1281,14 @@ void TestTable::appendedRowsReachTheViewsTogether()
     compareModel(model, *table);
     QCOMPARE(inserted.count(), insertions);
     if (insertions > 0) {
-        QCOMPARE(inserted.first().at(1).toInt(), 1);
-        QCOMPARE(inserted.first().at(2).toInt(), 5);
+        QCOMPARE(inserted.first().at(1).toInt(), atFront ? 0 : 1);
+        QCOMPARE(inserted.first().at(2).toInt(), atFront ? 4 : 5);
     }
     // Nothing is left to show later.
     QCoreApplication::sendPostedEvents(&model);
     QCOMPARE(inserted.count(), insertions);
     compareModel(model, *table);
+    QCOMPARE(model.tableRow(0), 0);
 }
 
 void TestTable::addRecordOnAnEmptyTableBecomesCurrent()

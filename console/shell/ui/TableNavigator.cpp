@@ -2,6 +2,7 @@
 
 #include "operator/Operator.h"
 #include "store/Table.h"
+#include "store/TableModel.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -50,8 +51,11 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
             // move the table while it is changing itself.
             if (m_table.state() != Table::State::Browse || m_table.isChanging())
                 return;
-            if (current.isValid() && current.row() != m_table.currentRow())
-                m_table.moveTo(current.row());
+            if (!current.isValid())
+                return;
+            const int row = tableRow(current.row());
+            if (row != m_table.currentRow())
+                m_table.moveTo(row);
         });
     refresh();
 }
@@ -189,8 +193,17 @@ void TableNavigator::refresh()
     }
 }
 
+int TableNavigator::tableRow(int gridRow) const
+{
+    const auto *model = qobject_cast<const TableModel *>(m_grid.model());
+    return model ? model->tableRow(gridRow) : gridRow;
+}
+
 void TableNavigator::selectCurrent()
 {
+    // The grid shows the current record's row: the table has just moved there.
+    if (auto *model = qobject_cast<TableModel *>(m_grid.model()))
+        model->showWaitingRows();
     const int row = m_table.currentRow();
     QAbstractItemModel *model = m_grid.model();
     if (!model || row < 0 || row >= model->rowCount())

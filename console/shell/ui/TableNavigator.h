@@ -46,6 +46,8 @@ private:
     void act(Button which);
     void refresh();
     void selectCurrent();
+    // The table's row for a row of the grid: a grid can show rows just added a moment later.
+    int tableRow(int gridRow) const;
 
     Table &m_table;
     QAbstractItemView &m_grid;
