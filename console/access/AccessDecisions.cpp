@@ -52,18 +52,29 @@ AccessDecisions::AccessDecisions(const Parts &parts, TerminalReplies &replies, Q
     });
 }
 
-QString AccessDecisions::terminalKind() const
+const AccessDecisions::RequestSettings &AccessDecisions::requestSettings()
 {
-    const TerminalModel model = terminalModelAt(m_parts.settings.index(QStringLiteral("cbTipoTeminal")));
-    return model == TerminalModel::CatracaZPT || model == TerminalModel::CatracaZPT2
+    const Settings &s = m_parts.settings;
+    RequestSettings &cached = m_requestSettings;
+    if (cached.generation == s.generation())
+        return cached;
+    const TerminalModel model = terminalModelAt(s.index(QStringLiteral("cbTipoTeminal")));
+    cached.terminalKind = model == TerminalModel::CatracaZPT || model == TerminalModel::CatracaZPT2
         ? QStringLiteral("Catraca")
         : QStringLiteral("Fechadura");
+    cached.releaseTime = secondsField(s.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
+        SecondsReading::Rounded);
+    cached.cofreBurro = s.flag(QStringLiteral("ckCofreBurro"));
+    cached.cofreColetor = s.flag(QStringLiteral("ckCofreColetor"));
+    cached.sensorPrincipal = s.flag(QStringLiteral("ckSencPrinc"));
+    cached.sensorSecundario = s.flag(QStringLiteral("ckSencSec"));
+    cached.generation = s.generation();
+    return cached;
 }
 
-QString AccessDecisions::releaseTimeForAccess() const
+QString AccessDecisions::terminalKind()
 {
-    return secondsField(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
-        SecondsReading::Rounded);
+    return requestSettings().terminalKind;
 }
 
 int AccessDecisions::releaseSeconds() const
@@ -139,18 +150,18 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
     }
 
     Settings &s = m_parts.settings;
+    const RequestSettings &configured = requestSettings();
     const bool retained = r.retem == QLatin1String("SIM");
     if (r.reader == 4)
         r.direction = QStringLiteral("S");
-    if (s.flag(QStringLiteral("ckCofreBurro"))) {
+    if (configured.cofreBurro) {
         if (retained && r.reader != 1)
             r.direction = QStringLiteral("E");
-    } else if (retained && r.reader != 4 && s.flag(QStringLiteral("ckCofreColetor"))) {
+    } else if (retained && r.reader != 4 && configured.cofreColetor) {
         r.direction = QStringLiteral("E");
     }
 
-    if (r.kind == QLatin1String("Fechadura") && !s.flag(QStringLiteral("ckSencPrinc"))
-        && !s.flag(QStringLiteral("ckSencSec"))) {
+    if (r.kind == QLatin1String("Fechadura") && !configured.sensorPrincipal && !configured.sensorSecundario) {
         const auto number = m_replies.terminalNumber(r.terminal);
         if (!number)
             return;
@@ -160,7 +171,7 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
     PendingAccess &pendingAccess = pending(channel);
     const QString prefix = m_replies.prefix();
     if (retained && r.direction == QLatin1String("S")) {
-        if (s.flag(QStringLiteral("ckCofreBurro"))) {
+        if (configured.cofreBurro) {
             pendingAccess.store(r.badge, r.at, r.reader);
             m_replies.reply(r.terminal + QStringLiteral(";03;03;") + C(QStringLiteral("COLOQUE O CRACHA"))
                     + QLatin1Char(';') + C(QStringLiteral("NA URNA")) + QLatin1Char(';'),
@@ -234,7 +245,7 @@ void AccessDecisions::requireFingerprint(const Request &r)
 
 void AccessDecisions::grantOrHold(const Request &r)
 {
-    m_replies.reply(r.terminal + QStringLiteral(";02;") + r.direction + QLatin1Char(';') + releaseTimeForAccess()
+    m_replies.reply(r.terminal + QStringLiteral(";02;") + r.direction + QLatin1Char(';') + requestSettings().releaseTime
             + QLatin1Char(';') + C(r.linha1) + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
         r.channel);
     pending(r.channel).store(r.badge, r.at, r.reader);

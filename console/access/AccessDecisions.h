@@ -44,15 +44,26 @@ public:
 
 private:
     struct Request; // one access request being decided
+    // The settings every request reads, worked out again only after one of them changed.
+    struct RequestSettings {
+        quint64 generation = ~quint64(0);
+        QString terminalKind;
+        QString releaseTime;
+        bool cofreBurro = false;
+        bool cofreColetor = false;
+        bool sensorPrincipal = false;
+        bool sensorSecundario = false;
+    };
 
-    QString terminalKind() const;
+    const RequestSettings &requestSettings();
+    QString terminalKind();
     void grantOrHold(const Request &request);
     void requireFingerprint(const Request &request);
-    QString releaseTimeForAccess() const;
     int releaseSeconds() const;
     QString relayTime() const;
 
     Parts m_parts;
     TerminalReplies &m_replies;
     std::array<PendingAccess, kChannels> m_pending;
+    RequestSettings m_requestSettings;
 };

@@ -16,6 +16,7 @@ void Settings::declare(const SettingSpec &spec)
     Entry e;
     e.spec = spec;
     e.value = spec.initial;
+    ++m_generation;
     m_entries.insert(spec.name, e);
     m_order.append(spec.name);
 }
@@ -144,6 +145,7 @@ void Settings::assign(Entry &e, const QVariant &value, Reactions reactions)
     if (e.value == value && e.value.typeId() == value.typeId())
         return;
     e.value = value;
+    ++m_generation;
     const QString name = e.spec.name;
     qCDebug(lcSettings) << name << "=" << value;
     emit valueChanged(name);
@@ -165,6 +167,7 @@ void Settings::setEntries(const QString &name, const QStringList &entries)
     Entry &e = entry(name);
     e.spec.entries = entries;
     e.value = -1;
+    ++m_generation;
     emit entriesChanged(name);
     emit valueChanged(name);
 }

@@ -67,6 +67,10 @@ public:
     // Sets any kind from a variant of the right type (used when restoring values).
     void setValue(const QString &name, const QVariant &value);
 
+    // Counts the changes of any value: what is worked out from settings can be kept while it
+    // stays the same (a look-up by name on every access request costs more than the decision).
+    quint64 generation() const { return m_generation; }
+
     QStringList entries(const QString &name) const;
     // Replaces a list's entries; the choice becomes "none" until one is chosen again.
     void setEntries(const QString &name, const QStringList &entries);
@@ -106,6 +110,7 @@ private:
 
     QHash<QString, Entry> m_entries;
     QStringList m_order;
+    quint64 m_generation = 0;
     SerialSettings m_comPort1 { QStringLiteral("COM1") };
     SerialSettings m_comPort2 { QStringLiteral("COM2") };
 };

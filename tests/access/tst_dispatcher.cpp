@@ -249,6 +249,30 @@ private slots:
         }
     }
 
+    // The operator changes the console between two requests of one terminal: the second
+    // request is decided with the new settings.
+    void settingsChangedBetweenRequestsApply()
+    {
+        addRow(Row { kBadge });
+        const QString turnstileGrant = QStringLiteral("07;02;E;05;     Acesso     ;    Liberado    ;");
+        QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { turnstileGrant });
+        QVERIFY(historyRows().isEmpty());
+
+        settings().setText("edTempoGiro", QStringLiteral("7"));
+        settings().setIndex("cbTipoTeminal", 1);
+        const QString doorGrant = QStringLiteral("07;02;E;07;     Acesso     ;    Liberado    ;");
+        QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
+        QCOMPARE(historyRows(), QStringList { kBadge + "|Liberado|7|E|Fechadura" });
+
+        // With a door sensor the row waits for the passage.
+        settings().setFlag("ckSencPrinc", true, Settings::Reactions::Skip);
+        QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
+        QCOMPARE(historyRows().size(), 1);
+        settings().setFlag("ckSencPrinc", false, Settings::Reactions::Skip);
+        QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
+        QCOMPARE(historyRows().size(), 2);
+    }
+
     void passageCompletedWritesTheRequest()
     {
         addRow(Row { kBadge });
