@@ -9,9 +9,9 @@ namespace {
 const QString kCracha = QStringLiteral("Cracha");
 const QString kNome = QStringLiteral("Nome");
 
-QString cut(const QString &text, const Table &table, const QString &field)
+QString cut(const QString &text, const Table &table, int field)
 {
-    const int width = table.fields().at(table.fieldIndex(field)).width;
+    const int width = field >= 0 ? table.fields().at(field).width : 0;
     return width > 0 ? text.left(width) : text;
 }
 
@@ -56,7 +56,11 @@ void AccessList::installListRules()
 
 void AccessList::installHistoryRules()
 {
-    const int crachaField = m_historico.fieldIndex(kCracha);
+    // A row is written for every access: its fields are looked up once.
+    m_historyFields = { m_historico.fieldIndex(QStringLiteral("DataHora")), m_historico.fieldIndex(kCracha),
+        m_historico.fieldIndex(QStringLiteral("Estado")), m_historico.fieldIndex(QStringLiteral("Terminal")),
+        m_historico.fieldIndex(QStringLiteral("Sentido")), m_historico.fieldIndex(QStringLiteral("TipoTerminal")) };
+    const int crachaField = m_historyFields.cracha;
     m_historico.setGetTextHook(QStringLiteral("funcionario"),
         [this, crachaField](int row, const QVariant &) {
             return nameOf(m_historico.valueAt(row, crachaField).toString());
@@ -106,13 +110,12 @@ void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
     const QDateTime &at, int terminal, const QString &direction, const QString &terminalKind)
 {
     Table &h = m_historico;
+    const HistoryFields &f = m_historyFields;
     // Terminal numbers travel as text; the history keeps them as a byte.
-    h.addRecord({ { QStringLiteral("DataHora"), at },
-        { kCracha, cut(badge, h, kCracha) },
-        { QStringLiteral("Estado"), cut(outcome, h, QStringLiteral("Estado")) },
-        { QStringLiteral("Terminal"), ((terminal % 256) + 256) % 256 },
-        { QStringLiteral("Sentido"), cut(direction, h, QStringLiteral("Sentido")) },
-        { QStringLiteral("TipoTerminal"), cut(terminalKind, h, QStringLiteral("TipoTerminal")) } });
+    h.addRecord({ { f.dataHora, at }, { f.cracha, cut(badge, h, f.cracha) },
+        { f.estado, cut(outcome, h, f.estado) }, { f.terminal, ((terminal % 256) + 256) % 256 },
+        { f.sentido, cut(direction, h, f.sentido) },
+        { f.tipoTerminal, cut(terminalKind, h, f.tipoTerminal) } });
 }
 
 void AccessList::limparHistorico()

@@ -41,6 +41,14 @@ private:
 
     Table &m_lista;
     Table &m_historico;
+    struct HistoryFields {
+        int dataHora = -1;
+        int cracha = -1;
+        int estado = -1;
+        int terminal = -1;
+        int sentido = -1;
+        int tipoTerminal = -1;
+    } m_historyFields;
     Operator &m_operator;
     bool m_refusalWaits = true;
 };

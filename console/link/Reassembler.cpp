@@ -270,7 +270,7 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     while ((end = taken.indexOf('\r', start)) >= 0) {
         const QString text = Win1252::decode(QByteArrayView(taken).sliced(start, end - start));
         // The capture keeps the carriage return: a replay sends the message as it came.
-        m_log.appendReceived(logChannel(transport, channel), TrafficLog::receivedStamp(m_clock.now()),
+        m_log.appendReceived(logChannel(transport, channel), m_receivedStamp.now(m_clock),
             QByteArrayView(taken).sliced(start, end + 1 - start));
         start = end + 1;
         m_receiver->ProcessaMensagem(text, channel);

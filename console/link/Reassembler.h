@@ -2,6 +2,7 @@
 
 #include "TrafficCapture.h"
 #include "link/ReceiveState.h"
+#include "link/TrafficLog.h"
 
 #include <QObject>
 #include <QElapsedTimer>
@@ -83,6 +84,7 @@ private:
     LinkReceiver *m_receiver;
     TrafficLog &m_log;
     const Clock &m_clock;
+    TrafficLog::ReceivedStamp m_receivedStamp;
     std::function<void(int)> m_sendTerminator;
     std::array<ReceiveState, 2> m_serial;
     std::array<ReceiveState, kTcpChannels> m_tcp;

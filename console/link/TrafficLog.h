@@ -51,6 +51,25 @@ public:
 
     // What opens every received message in the log: "<[14/12/24 10:31:05 123] ".
     static QString receivedStamp(const QDateTime &at);
+    // The same for the clock's present moment, formatted once per millisecond: a busy site
+    // receives dozens of messages in each.
+    class ReceivedStamp
+    {
+    public:
+        const QString &now(const Clock &clock)
+        {
+            const qint64 msecs = clock.nowMSecsSinceEpoch();
+            if (msecs != m_msecs || m_text.isEmpty()) {
+                m_msecs = msecs;
+                m_text = receivedStamp(clock.now());
+            }
+            return m_text;
+        }
+
+    private:
+        qint64 m_msecs = 0;
+        QString m_text;
+    };
 
 signals:
     void received(const QString &line);

@@ -521,14 +521,38 @@ bool Table::addRecord(const QList<std::pair<QString, QVariant>> &values)
         return false;
     PackedRow::Builder builder(int(m_fields.size()));
     for (const auto &[name, value] : values) {
-        const int field = fieldIndex(name);
-        if (field < 0 || m_fields.at(field).calculated) {
+        if (!setAddedValue(builder, fieldIndex(name), value)) {
             qCWarning(lcStore) << m_name << "cannot write field" << name;
             return false;
         }
-        builder.setValue(
-            field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
     }
+    return addBuiltRecord(builder);
+}
+
+bool Table::addRecord(std::initializer_list<std::pair<int, QVariant>> values)
+{
+    if (!isOpen() || refusedWhileChanging("add a record"))
+        return false;
+    PackedRow::Builder builder(int(m_fields.size()));
+    for (const auto &[field, value] : values) {
+        if (!setAddedValue(builder, field, value)) {
+            qCWarning(lcStore) << m_name << "cannot write field number" << field;
+            return false;
+        }
+    }
+    return addBuiltRecord(builder);
+}
+
+bool Table::setAddedValue(PackedRow::Builder &builder, int field, const QVariant &value) const
+{
+    if (field < 0 || field >= m_fields.size() || m_fields.at(field).calculated)
+        return false;
+    builder.setValue(field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
+    return true;
+}
+
+bool Table::addBuiltRecord(PackedRow::Builder &builder)
+{
     if (m_state == State::Insert && !endEdit())
         return false;
     Row row { builder.take(), m_nextSerial++ };

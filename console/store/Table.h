@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,9 @@ public:
     // False, adding nothing, when the table is closed, views are being told about a change or
     // a field name is unknown or calculated.
     bool addRecord(const QList<std::pair<QString, QVariant>> &values);
+    // The same with the fields given by their index (fieldIndex()), for a caller that adds
+    // many records and looks its fields up once.
+    bool addRecord(std::initializer_list<std::pair<int, QVariant>> values);
     bool edit();
     bool post();
     void cancel();
@@ -197,6 +201,9 @@ private:
         quint64 serial = 0;
     };
 
+    // A field's value for addRecord; false for a field it cannot write.
+    bool setAddedValue(PackedRow::Builder &builder, int field, const QVariant &value) const;
+    bool addBuiltRecord(PackedRow::Builder &builder);
     bool ordered() const { return m_orderField >= 0; }
     bool reversed() const { return ordered() && m_sortOrder == Qt::DescendingOrder; }
     bool filterActive() const { return m_filtered && !m_filterText.isEmpty(); }

@@ -180,6 +180,22 @@ private slots:
         QCOMPARE(TrafficLog::receivedStamp(at), stamp);
     }
 
+    // The stamp of the present moment follows the clock to the millisecond, also when the
+    // clock goes back or jumps by whole seconds.
+    void receivedStampFollowsTheClock()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5, 123)));
+        TrafficLog::ReceivedStamp stamp;
+        QCOMPARE(stamp.now(clock), QStringLiteral("<[14/12/24 10:31:05 123] "));
+        QCOMPARE(stamp.now(clock), QStringLiteral("<[14/12/24 10:31:05 123] "));
+        clock.advanceMs(1);
+        QCOMPARE(stamp.now(clock), QStringLiteral("<[14/12/24 10:31:05 124] "));
+        clock.advanceMs(-2);
+        QCOMPARE(stamp.now(clock), QStringLiteral("<[14/12/24 10:31:05 122] "));
+        clock.advanceMs(24 * 3600 * 1000);
+        QCOMPARE(stamp.now(clock), QStringLiteral("<[15/12/24 10:31:05 122] "));
+    }
+
     void logSignalsTheRightSide()
     {
         QSignalSpy receivedSpy(m_log.get(), &TrafficLog::received);

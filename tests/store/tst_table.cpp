@@ -1311,9 +1311,26 @@ void TestTable::addRecordRefusesUnknownFields()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(!table->addRecord({ { u"Id"_s, 1 }, { u"Nope"_s, 2 } }));
+    QVERIFY(!table->addRecord({ { 0, 1 }, { -1, 2 } }));
+    QVERIFY(!table->addRecord({ { 0, 1 }, { int(table->fields().size()), 2 } }));
     QCOMPARE(table->recordCount(), 0);
+    // By index, the same record as by name.
+    QVERIFY(table->addRecord({ { table->fieldIndex(u"Key"_s), u"7"_s }, { 0, 3 } }));
+    QCOMPARE(table->integer(u"Id"_s), 3);
+    QCOMPARE(table->text(u"Key"_s), u"7"_s);
     table->close();
     QVERIFY(!table->addRecord({ { u"Id"_s, 1 } }));
+    QVERIFY(!table->addRecord({ { 0, 1 } }));
+
+    // A calculated field is never written, by name or by index.
+    ConsoleTables tables;
+    Table &historico = tables.historico();
+    historico.createEmpty();
+    const int calculated = historico.fieldIndex(u"funcionario"_s);
+    QVERIFY(historico.fields().at(calculated).calculated);
+    QVERIFY(!historico.addRecord({ { u"funcionario"_s, u"Ana"_s } }));
+    QVERIFY(!historico.addRecord({ { calculated, u"Ana"_s } }));
+    QCOMPARE(historico.recordCount(), 0);
 }
 
 void TestTable::modelEditsThroughTable()
