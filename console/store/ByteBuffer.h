@@ -22,6 +22,16 @@ public:
             std::memcpy(m_bytes.data() + m_used, bytes.data(), std::size_t(size));
         m_used += size;
     }
+    // Room for up to `most` bytes at the end, written straight through the pointer returned;
+    // endTail() then says where they end. For many short pieces of unknown length (an
+    // escaped text), where a copy call for each would cost more than the bytes.
+    char *tail(qsizetype most)
+    {
+        if (m_used + most > m_bytes.size())
+            grow(std::max(2 * m_bytes.size(), m_used + most));
+        return m_bytes.data() + m_used;
+    }
+    void endTail(const char *end) { m_used = end - m_bytes.constData(); }
     void clear() { m_used = 0; }
     qsizetype size() const { return m_used; }
     QByteArrayView view() const { return QByteArrayView(m_bytes).first(m_used); }

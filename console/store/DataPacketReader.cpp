@@ -413,7 +413,8 @@ template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfC
             }
             return fail(m_pos, u"\"/\" not followed by \">\""_s);
         }
-        Attribute attribute;
+        // Filled in place: a row's attributes are read a hundred thousand times over.
+        Attribute &attribute = m_attributes.emplace_back();
         attribute.position = m_pos;
         attribute.name = scanName();
         if (attribute.name.empty())
@@ -456,7 +457,6 @@ template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfC
                     toText(attribute.name)));
         attribute.raw = m_text.substr(std::size_t(valueStart), std::size_t(m_pos - valueStart));
         ++m_pos;
-        m_attributes.push_back(attribute);
     }
 }
 

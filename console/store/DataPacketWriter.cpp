@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -40,18 +41,40 @@ constexpr std::array<bool, 0x100> kWrittenAsIs = [] {
     return plain;
 }();
 
-void appendBytes(QByteArray &out, QByteArrayView bytes)
+// What a byte that is not written as it is becomes: an entity, or nothing. XML cannot carry
+// the other control characters, not even as references; a table never holds them
+// (storableText), and they are never written.
+QByteArrayView entityOf(unsigned char c)
 {
-    out.append(bytes);
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '"':
+        return "&quot;";
+    case '\\':
+        return "&#092;";
+    case '\r':
+        return "&#013;";
+    case '\n':
+        return "&#010;";
+    case '\t':
+        return "&#009;";
+    default:
+        return {};
+    }
 }
 
-void appendBytes(ByteBuffer &out, QByteArrayView bytes)
-{
-    out.append(bytes);
-}
+// The longest entity a byte becomes.
+constexpr qsizetype kLongestEntity = 6;
 
-// See DataPacketWriter::appendEscaped; Out is a QByteArray or the writer's ByteBuffer.
-template<typename Out> void appendEscapedTo(Out &out, QByteArrayView bytes)
+// See DataPacketWriter::appendEscaped.
+void appendEscapedTo(QByteArray &out, QByteArrayView bytes)
 {
     // Nearly every text is printable ASCII or letters and signs above it without a character
     // to escape: those bytes go out as they are.
@@ -60,47 +83,33 @@ template<typename Out> void appendEscapedTo(Out &out, QByteArrayView bytes)
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (kWrittenAsIs[c])
             continue;
-        QByteArrayView entity;
-        switch (c) {
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '&':
-            entity = "&amp;";
-            break;
-        case '\'':
-            entity = "&apos;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\\':
-            entity = "&#092;";
-            break;
-        case '\r':
-            entity = "&#013;";
-            break;
-        case '\n':
-            entity = "&#010;";
-            break;
-        case '\t':
-            entity = "&#009;";
-            break;
-        default:
-            if (c >= 0x20)
-                continue;
-            // XML cannot carry the other control characters, not even as references; a
-            // table never holds them (storableText), and they are never written.
-            break;
-        }
-        appendBytes(out, bytes.sliced(plainStart, i - plainStart));
-        appendBytes(out, entity);
+        out.append(bytes.sliced(plainStart, i - plainStart));
+        out.append(entityOf(c));
         plainStart = i + 1;
     }
-    appendBytes(out, bytes.sliced(plainStart));
+    out.append(bytes.sliced(plainStart));
+}
+
+// An attribute holding a text into the writer's buffer: its start (name, equals sign and
+// quote), the bytes escaped and the closing quote, a byte at a time. Values are a few bytes
+// long, and a copy call for each piece cost more than the bytes themselves.
+void appendTextAttribute(ByteBuffer &out, QByteArrayView start, QByteArrayView bytes)
+{
+    char *to = out.tail(start.size() + bytes.size() * kLongestEntity + 1);
+    std::memcpy(to, start.data(), std::size_t(start.size()));
+    to += start.size();
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (kWrittenAsIs[c]) {
+            *to++ = byte;
+            continue;
+        }
+        const QByteArrayView entity = entityOf(c);
+        std::memcpy(to, entity.data(), std::size_t(entity.size()));
+        to += entity.size();
+    }
+    *to++ = '"';
+    out.endTail(to);
 }
 
 void appendTwoDigits(QString &out, int value)
@@ -129,36 +138,37 @@ void DataPacketWriter::reserveRows(qsizetype rows)
 
 void DataPacketWriter::addRow(const PackedRow &row)
 {
-    appendBytes(m_rows, "<ROW");
+    m_rows.append("<ROW");
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
         const FieldDef &field = m_fields.at(i);
         const QByteArrayView bytes = row.raw(int(i));
         // An empty field is left out rather than written as "".
         if (field.calculated || bytes.empty())
             continue;
-        appendBytes(m_rows, m_attributeStarts.at(i));
+        if (field.kind == FieldKind::Text) {
+            appendTextAttribute(m_rows, m_attributeStarts.at(i), bytes);
+            continue;
+        }
+        m_rows.append(m_attributeStarts.at(i));
         switch (field.kind) {
         case FieldKind::Text:
-            appendEscapedTo(m_rows, bytes);
             break;
         case FieldKind::Integer:
-            appendBytes(m_rows, QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
+            m_rows.append(QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
             break;
         case FieldKind::Time:
-            appendBytes(
-                m_rows, formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
+            m_rows.append(formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
             break;
         case FieldKind::DateTime:
-            appendBytes(m_rows,
-                formatDateTime(PackedRow::valueOf(field.kind, bytes).toDateTime()).toLatin1());
+            m_rows.append(formatDateTime(PackedRow::valueOf(field.kind, bytes).toDateTime()).toLatin1());
             break;
         case FieldKind::Blob:
-            appendBytes(m_rows, bytes.toByteArray().toBase64());
+            m_rows.append(bytes.toByteArray().toBase64());
             break;
         }
-        appendBytes(m_rows, "\"");
+        m_rows.append("\"");
     }
-    appendBytes(m_rows, "/>");
+    m_rows.append("/>");
 }
 
 QByteArray DataPacketWriter::head() const
