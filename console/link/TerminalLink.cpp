@@ -185,7 +185,7 @@ void TerminalLink::afterPause(int channel, int pauseMs, QObject *context,
     const QPointer<TcpConnection> connection = m_listener.connection(channel);
     if (!connection)
         return;
-    QTimer::singleShot(pauseMs, context, [this, action, connection] {
+    QTimer::singleShot(pauseMs, context, [action, connection] {
         const int now = connection ? connection->channel() : -1;
         if (now >= 0)
             action(now);

@@ -6,16 +6,14 @@
 #include "tables/TableTransfers.h"
 
 // Where the dispatcher's routed messages go: the parameter block reads its reply, the record
-// collection its answers; what has no owner yet goes on to the fallback, which notes it for
-// developers.
+// collection its answers, the tables' transfers the rest.
 class ConsoleRoutes final : public DispatchRoutes {
 public:
     ConsoleRoutes(ParameterBlock &parameters, TableTransfers &transfers,
-        RecordCollection &collection, DispatchRoutes &fallback)
+        RecordCollection &collection)
         : m_parameters(parameters)
         , m_transfers(transfers)
         , m_collection(collection)
-        , m_fallback(fallback)
     {
     }
 
@@ -38,5 +36,4 @@ private:
     ParameterBlock &m_parameters;
     TableTransfers &m_transfers;
     RecordCollection &m_collection;
-    DispatchRoutes &m_fallback;
 };

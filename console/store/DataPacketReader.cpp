@@ -198,6 +198,8 @@ private:
         bool hasEntities = false;
         // A control character the table does not keep (all but tab, line feed and return).
         bool hasControls = false;
+        // The table's field the name was seen to be while scanning; -1 when not known yet.
+        int field = -1;
     };
 
     bool fail(qsizetype position, const QString &message);
@@ -208,7 +210,11 @@ private:
     void skipWhiteSpace();
     bool skipPast(std::string_view terminator, const QString &what);
     View scanName();
-    bool scanAttributes(bool *selfClosing);
+    // A row's attributes (rowFields) are taken for the table's fields, in its order, where
+    // their names are written as the table writes them.
+    bool scanAttributes(bool *selfClosing, bool rowFields);
+    // The field `field` when its name, as the table writes it, is at the current position.
+    bool fieldNameAt(std::size_t field) const;
     // *references tells whether the value held character references.
     bool decodeValue(const Attribute &attribute, QString *value, bool *references = nullptr);
     bool startElement(View name, bool selfClosing);
@@ -322,7 +328,8 @@ template<typename Char> bool DataPacketScanner<Char>::run()
             if (name.empty())
                 return fail(start, u"element name expected after \"<\""_s);
             bool selfClosing = false;
-            if (!scanAttributes(&selfClosing))
+            const bool row = m_open.size() == 2 && isWord(m_open[1], "ROWDATA") && isWord(name, "ROW");
+            if (!scanAttributes(&selfClosing, row))
                 return false;
             if (!startElement(name, selfClosing))
                 return false;
@@ -390,9 +397,27 @@ template<typename Char> auto DataPacketScanner<Char>::scanName() -> View
     return m_text.substr(std::size_t(start), std::size_t(pos - start));
 }
 
-template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing)
+template<typename Char> bool DataPacketScanner<Char>::fieldNameAt(std::size_t field) const
+{
+    if constexpr (!std::is_same_v<Char, char>) {
+        return false;
+    } else {
+        if (field >= m_fieldNames.size() || !m_fieldNames[field].ascii)
+            return false;
+        const QByteArray &name = m_fieldNames[field].latin1;
+        return m_pos + name.size() < size()
+            && std::memcmp(m_text.data() + m_pos, name.constData(), std::size_t(name.size())) == 0
+            && endsName(unitOf(m_text[m_pos + name.size()]));
+    }
+}
+
+template<typename Char>
+bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
 {
     m_attributes.clear();
+    // Rows list their fields in the table's order: the name after the last one seen is
+    // nearly always the next, and is then taken without scanning it.
+    std::size_t nextField = 0;
     const Char *const text = m_text.data();
     const qsizetype end = size();
     while (true) {
@@ -416,7 +441,14 @@ template<typename Char> bool DataPacketScanner<Char>::scanAttributes(bool *selfC
         // Filled in place: a row's attributes are read a hundred thousand times over.
         Attribute &attribute = m_attributes.emplace_back();
         attribute.position = m_pos;
-        attribute.name = scanName();
+        if (rowFields && fieldNameAt(nextField)) {
+            const qsizetype length = m_fieldNames[nextField].latin1.size();
+            attribute.name = m_text.substr(std::size_t(m_pos), std::size_t(length));
+            attribute.field = int(nextField++);
+            m_pos += length;
+        } else {
+            attribute.name = scanName();
+        }
         if (attribute.name.empty())
             return fail(m_pos, u"attribute name expected"_s);
         skipWhiteSpace();
@@ -593,7 +625,7 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
     int rowState = 0;
     int hint = 0;
     for (const Attribute &attribute : m_attributes) {
-        if (m_rowState.matches(attribute.name)) {
+        if (attribute.field < 0 && m_rowState.matches(attribute.name)) {
             const QString raw = toText(attribute.raw);
             const std::optional<int> state = DataPacketReader::parseInteger(raw);
             if (!state)
@@ -601,7 +633,7 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
             rowState = *state;
             continue;
         }
-        const int index = fieldIndex(attribute.name, hint);
+        const int index = attribute.field >= 0 ? attribute.field : fieldIndex(attribute.name, hint);
         if (index < 0 || m_fields.at(index).calculated)
             continue;
         hint = index + 1;

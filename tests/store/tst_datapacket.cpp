@@ -121,6 +121,8 @@ private slots:
     void damagedFileFails_data();
     void damagedFileFails();
     void textsAreTakenAsTheTableHoldsThem_data();
+    void rowAttributesInAnyFormGiveTheSameRow_data();
+    void rowAttributesInAnyFormGiveTheSameRow();
     void textsAreTakenAsTheTableHoldsThem();
     void cutPacketsFailWithTheirPlace_data();
     void cutPacketsFailWithTheirPlace();
@@ -476,6 +478,40 @@ void TestDataPacket::textsAreTakenAsTheTableHoldsThem()
         QCOMPARE(values.at(5).isNull(), curto.at(row).isNull());
         QCOMPARE(values.at(5).toString(), curto.at(row));
     }
+}
+
+void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto row = [](const char *name, const QByteArray &attributes) {
+        QTest::newRow(name) << packet({ attributes });
+    };
+    row("in the table's order", R"(Nome="a" Numero="7" Curto="b")");
+    row("names in another case", R"(NOME="a" numero="7" curto="b")");
+    row("in reverse order", R"(Curto="b" Numero="7" Nome="a")");
+    row("blanks around the equals signs", "Nome =\"a\" Numero= \"7\" Curto\t=\n\"b\"");
+    row("a longer name that starts like a field's", R"(NomeX="z" Nome="a" Numero="7" Curto="b" CurtoX="y")");
+    row("a field's name that starts like a longer one", R"(Nom="z" Nome="a" Numero="7" Curto="b")");
+    row("unknown attributes and a row state among them",
+        R"(Nome="a" Outro="q" RowState="4" Numero="7" Curto="b")");
+    row("the calculated field left out", R"(Nome="a" Numero="7" Calculado="x" Curto="b")");
+    row("a field given twice: the last counts", R"(Nome="x" Nome="a" Numero="7" Curto="b")");
+    QTest::newRow("UTF-8 with byte-order mark")
+        << "\xEF\xBB\xBF" + packet({ R"(Nome="a" Numero="7" Curto="b")" });
+}
+
+// Rows of our own files name their fields as the table does and in its order, and are read
+// by a shorter way; every other form of a row must give the same record.
+void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow()
+{
+    QFETCH(QByteArray, bytes);
+    DataPacketReader reference(everyKind());
+    QVERIFY(reference.parse(packet({ R"(Nome="a" Numero="7" Curto="b")" })));
+    DataPacketReader reader(everyKind());
+    QVERIFY2(reader.parse(bytes), qPrintable(reader.errorString()));
+    QCOMPARE(valuesOf(reader), valuesOf(reference));
+    QCOMPARE(valuesOf(reader).size(), 1);
+    QCOMPARE(valuesOf(reader).first().at(1).toInt(), 7);
 }
 
 void TestDataPacket::cutPacketsFailWithTheirPlace_data()
