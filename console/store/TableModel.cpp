@@ -59,7 +59,7 @@ void TableModel::rowAboutToBeInserted(int row)
     beginInsertRows({}, row, row);
 }
 
-void TableModel::rowInserted()
+void TableModel::rowInserted(int row)
 {
     if (m_waiting == Waiting::No) {
         ++m_rows;
@@ -68,6 +68,12 @@ void TableModel::rowInserted()
     }
     ++(m_waiting == Waiting::Before ? m_hiddenBefore : m_appended);
     m_waiting = Waiting::No;
+    // A row the table moves onto (a record inserted or posted by the operator) is shown at
+    // once: its grid selects and edits it before the next turn.
+    if (m_table->currentRow() == row) {
+        showWaitingRows();
+        return;
+    }
     if (m_showPosted)
         return;
     m_showPosted = true;
@@ -91,12 +97,6 @@ void TableModel::showWaitingRows()
         m_appended = 0;
         endInsertRows();
     }
-}
-
-int TableModel::viewRow(int tableRow) const
-{
-    const int row = tableRow - m_hiddenBefore;
-    return row >= 0 && row < m_rows ? row : -1;
 }
 
 void TableModel::tableChanged(int row)

@@ -40,9 +40,8 @@ public:
     TableModel(Table *table, QList<Column> columns, QObject *parent = nullptr);
 
     Table *table() const { return m_table; }
-    // The table's row for a row of the views, and back (-1 for a row not shown yet).
+    // The table's row for a row of the views.
     int tableRow(int viewRow) const { return viewRow + m_hiddenBefore; }
-    int viewRow(int tableRow) const;
     // Shows the views at once the rows that were to reach them on the next turn.
     void showWaitingRows();
     const QList<Column> &columns() const { return m_columns; }
@@ -61,7 +60,7 @@ private:
     bool validIndex(const QModelIndex &index) const;
     void tableChanged(int row);
     void rowAboutToBeInserted(int row);
-    void rowInserted();
+    void rowInserted(int row);
 
     QPointer<Table> m_table;
     QList<Column> m_columns;

@@ -119,6 +119,8 @@ private slots:
     void addRecordOnAnEmptyTableBecomesCurrent();
     void appendedRowsReachTheViewsTogether_data();
     void appendedRowsReachTheViewsTogether();
+    void operatorsNewRecordIsShownAtOnce_data();
+    void operatorsNewRecordIsShownAtOnce();
     void addRecordRefusesUnknownFields();
     void randomOperationsMatchReference_data();
     void randomOperationsMatchReference();
@@ -1251,7 +1253,7 @@ void TestTable::appendedRowsReachTheViewsTogether()
     // Meanwhile the row the views know still shows its record.
     QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
     QCOMPARE(table->valueAt(model.tableRow(0), 0).toInt(), 1);
-    QCOMPARE(model.viewRow(table->currentRow()), 0);
+    QCOMPARE(model.tableRow(0), table->currentRow());
 
     switch (AfterAppends(next)) {
     case AfterAppends::NextTurn:
@@ -1289,6 +1291,42 @@ void TestTable::appendedRowsReachTheViewsTogether()
     QCOMPARE(inserted.count(), insertions);
     compareModel(model, *table);
     QCOMPARE(model.tableRow(0), 0);
+}
+
+void TestTable::operatorsNewRecordIsShownAtOnce_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("rows waiting at the end") << int(Order::Ascending);
+    QTest::newRow("rows waiting at the front") << int(Order::Descending);
+}
+
+// The operator starts a record while history rows wait for the next turn: the grid gets the
+// new record's row before the table says it is being inserted, so that it can edit it.
+void TestTable::operatorsNewRecordIsShownAtOnce()
+{
+    QFETCH(int, order);
+    auto table = makeTable(Order(order));
+    TableModel model(table.get(), { { u"Id"_s, u"Id"_s }, { u"Key"_s, u"Chave"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(table->addRecord({ { u"Id"_s, 1 }, { u"Key"_s, u"20"_s } }));
+    for (int id = 2; id <= 6; ++id)
+        QVERIFY(table->addRecord({ { u"Id"_s, id }, { u"Key"_s, QString::number(20 + id) } }));
+    QCOMPARE(model.rowCount(), 1);
+
+    int rowsWhenInserting = -1;
+    connect(table.get(), &Table::stateChanged, this, [&] {
+        if (table->state() == Table::State::Insert)
+            rowsWhenInserting = model.rowCount();
+    });
+    QVERIFY(table->append());
+    QCOMPARE(rowsWhenInserting, table->visibleRowCount());
+    QVERIFY(model.index(table->currentRow(), 0).isValid());
+    compareModel(model, *table);
+    QVERIFY(table->setValue(u"Id"_s, 7));
+    QVERIFY(table->setText(u"Key"_s, u"30"_s));
+    QVERIFY(table->post());
+    compareModel(model, *table);
+    QCOMPARE(model.data(model.index(table->currentRow(), 0)).toInt(), 7);
 }
 
 void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
