@@ -132,6 +132,41 @@ QString kindName(FieldKind kind)
     return {};
 }
 
+// A value's bytes with its named entities decoded, the only ones the table's writer puts in a
+// text besides references to line breaks and tabs. False, leaving the rest to the full
+// decoding, for anything else: a character reference, an unknown or unterminated entity.
+bool decodeNamedEntities(TextView<char> raw, QByteArray &out)
+{
+    out.resize(0);
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t amp = raw.find('&', i);
+        if (amp == TextView<char>::npos) {
+            out.append(raw.data() + i, qsizetype(raw.size() - i));
+            return true;
+        }
+        out.append(raw.data() + i, qsizetype(amp - i));
+        const std::size_t semicolon = raw.find(';', amp);
+        if (semicolon == TextView<char>::npos)
+            return false;
+        const TextView<char> entity = raw.substr(amp + 1, semicolon - amp - 1);
+        if (isWord(entity, "lt"))
+            out.append('<');
+        else if (isWord(entity, "gt"))
+            out.append('>');
+        else if (isWord(entity, "amp"))
+            out.append('&');
+        else if (isWord(entity, "apos"))
+            out.append('\'');
+        else if (isWord(entity, "quot"))
+            out.append('"');
+        else
+            return false;
+        i = semicolon + 1;
+    }
+    return true;
+}
+
 // A name we look for among a packet's names, without regard to case.
 struct WantedName {
     explicit WantedName(QString text)
@@ -207,7 +242,13 @@ private:
     qsizetype size() const { return qsizetype(m_text.size()); }
     char16_t at(qsizetype position) const { return unitOf(m_text[position]); }
     bool lookingAt(std::string_view token) const;
-    void skipWhiteSpace();
+    // Usually there is none, or one blank: that much is seen here, inline.
+    void skipWhiteSpace()
+    {
+        if (!atEnd() && isWhiteSpace(at(m_pos)))
+            skipMoreWhiteSpace();
+    }
+    void skipMoreWhiteSpace();
     bool skipPast(std::string_view terminator, const QString &what);
     View scanName();
     // A row's attributes (rowFields) are taken for the table's fields, in its order, where
@@ -235,6 +276,8 @@ private:
     qsizetype m_pos = 0;
     std::vector<View> m_open;
     std::vector<Attribute> m_attributes;
+    // A text's bytes with their entities decoded, its memory kept from one to the next.
+    QByteArray m_decoded;
     bool m_rootDone = false;
     bool m_sawMetadata = false;
     bool m_sawFields = false;
@@ -365,7 +408,7 @@ template<typename Char> bool DataPacketScanner<Char>::lookingAt(std::string_view
     return isWord(m_text.substr(std::size_t(m_pos), token.size()), token);
 }
 
-template<typename Char> void DataPacketScanner<Char>::skipWhiteSpace()
+template<typename Char> void DataPacketScanner<Char>::skipMoreWhiteSpace()
 {
     const qsizetype end = size();
     qsizetype pos = m_pos;
@@ -405,9 +448,16 @@ template<typename Char> bool DataPacketScanner<Char>::fieldNameAt(std::size_t fi
         if (field >= m_fieldNames.size() || !m_fieldNames[field].ascii)
             return false;
         const QByteArray &name = m_fieldNames[field].latin1;
-        return m_pos + name.size() < size()
-            && std::memcmp(m_text.data() + m_pos, name.constData(), std::size_t(name.size())) == 0
-            && endsName(unitOf(m_text[m_pos + name.size()]));
+        const qsizetype length = name.size();
+        if (m_pos + length >= size())
+            return false;
+        // Names are a few bytes long: compared here rather than by a call.
+        const char *text = m_text.data() + m_pos;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (text[i] != name[i])
+                return false;
+        }
+        return endsName(unitOf(text[length]));
     }
 }
 
@@ -653,16 +703,21 @@ bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute)
 {
     const FieldDef &field = m_fields.at(index);
     if constexpr (std::is_same_v<Char, char>) {
-        // Nearly every text: Windows-1252 bytes without entities or control characters are
-        // already as the table holds them, one character a byte, so they are only cut to the
-        // field's width.
-        if (field.kind == FieldKind::Text && !attribute.hasEntities && !attribute.hasControls) {
-            View raw = attribute.raw;
-            if (field.width > 0 && raw.size() > std::size_t(field.width))
-                raw = raw.substr(0, std::size_t(field.width));
-            if (!raw.empty())
-                m_row.setRaw(index, QByteArrayView(raw.data(), qsizetype(raw.size())));
-            return true;
+        // Nearly every text: Windows-1252 bytes without control characters, their named
+        // entities decoded, are already as the table holds them, one character a byte, so
+        // they are only cut to the field's width.
+        if (field.kind == FieldKind::Text && !attribute.hasControls) {
+            QByteArrayView bytes(attribute.raw.data(), qsizetype(attribute.raw.size()));
+            const bool plain = !attribute.hasEntities || decodeNamedEntities(attribute.raw, m_decoded);
+            if (plain) {
+                if (attribute.hasEntities)
+                    bytes = m_decoded;
+                if (field.width > 0 && bytes.size() > field.width)
+                    bytes = bytes.first(field.width);
+                if (!bytes.empty())
+                    m_row.setRaw(index, bytes);
+                return true;
+            }
         }
     }
     QString text;
