@@ -555,7 +555,7 @@ bool Table::addBuiltRecord(PackedRow::Builder &builder)
 {
     if (m_state == State::Insert && !endEdit())
         return false;
-    Row row { builder.take(), m_nextSerial++ };
+    Row row { builder.take(m_addedRows), m_nextSerial++ };
     const bool visible = passes(row.values);
     const int storage = ordered() ? sortedPosition(row) : int(m_rows.size());
     const int target = visible ? baseRowsBefore(storage) : -1;

@@ -247,6 +247,9 @@ private:
 
     std::vector<Row> m_rows;
     quint64 m_nextSerial = 1;
+    // Memory for the records added one by one (a history row per access): they share large
+    // blocks instead of taking an allocation each.
+    PackedRow::Builder::Arena m_addedRows;
 
     int m_current = -1;
     bool m_bof = true;
