@@ -18,19 +18,6 @@ bool keptAsText(quint8 byte)
     return (byte >= 0x20 && byte < 0x7F && byte != '\\') || byte >= 0xA0;
 }
 
-QByteArray channelText(const CaptureChannel &channel)
-{
-    switch (channel.link) {
-    case CaptureChannel::Link::Serial:
-        return "com " + QByteArray::number(channel.number);
-    case CaptureChannel::Link::Tcp:
-        return "tcp " + QByteArray::number(channel.number);
-    case CaptureChannel::Link::None:
-        break;
-    }
-    return "-";
-}
-
 QByteArray directionText(CaptureDirection direction)
 {
     switch (direction) {
@@ -152,6 +139,19 @@ std::optional<CaptureRecord> parseLine(QStringView line, QString *why)
 }
 
 } // namespace
+
+QByteArray TrafficCapture::channelText(const CaptureChannel &channel)
+{
+    switch (channel.link) {
+    case CaptureChannel::Link::Serial:
+        return "com " + QByteArray::number(channel.number);
+    case CaptureChannel::Link::Tcp:
+        return "tcp " + QByteArray::number(channel.number);
+    case CaptureChannel::Link::None:
+        break;
+    }
+    return "-";
+}
 
 QByteArray TrafficCapture::escaped(QByteArrayView bytes)
 {

@@ -80,6 +80,8 @@ public:
     // A file that cannot be opened gives one error saying why.
     static Reading load(const QString &path);
 
+    // The channel as the file writes it: "tcp N", "com N" or "-".
+    static QByteArray channelText(const CaptureChannel &channel);
     static QByteArray escaped(QByteArrayView bytes);
     // nullopt, with the reason in `why`, for text the writer never produces.
     static std::optional<QByteArray> unescaped(QStringView text, QString *why);

@@ -4,6 +4,7 @@
 #include "Win1252.h"
 #include "bio/FingerprintModule.h"
 #include "bio/ModuleDatabaseFile.h"
+#include "link/TcpConnection.h"
 #include "link/TcpListener.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
@@ -169,7 +170,7 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
         if (!listener.send(channel, bytes))
             break;
         m_log.appendSent({ CaptureChannel::Link::Tcp, channel },
-            QLatin1Char('[') + address + QLatin1Char(']'), bytes);
+            listener.connection(channel)->bracketedAddress(), bytes);
         return true;
     }
     m_log.appendSent(QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));

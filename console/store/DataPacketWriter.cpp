@@ -73,31 +73,11 @@ QByteArrayView entityOf(unsigned char c)
 // The longest entity a byte becomes.
 constexpr qsizetype kLongestEntity = 6;
 
-// See DataPacketWriter::appendEscaped.
-void appendEscapedTo(QByteArray &out, QByteArrayView bytes)
+// The bytes escaped (see DataPacketWriter::appendEscaped) into room for kLongestEntity bytes
+// each; gives the end of what it wrote. A byte at a time: values are a few bytes long, and a
+// copy call for each piece cost more than the bytes themselves.
+char *escapeInto(char *to, QByteArrayView bytes)
 {
-    // Nearly every text is printable ASCII or letters and signs above it without a character
-    // to escape: those bytes go out as they are.
-    qsizetype plainStart = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (kWrittenAsIs[c])
-            continue;
-        out.append(bytes.sliced(plainStart, i - plainStart));
-        out.append(entityOf(c));
-        plainStart = i + 1;
-    }
-    out.append(bytes.sliced(plainStart));
-}
-
-// An attribute holding a text into the writer's buffer: its start (name, equals sign and
-// quote), the bytes escaped and the closing quote, a byte at a time. Values are a few bytes
-// long, and a copy call for each piece cost more than the bytes themselves.
-void appendTextAttribute(ByteBuffer &out, QByteArrayView start, QByteArrayView bytes)
-{
-    char *to = out.tail(start.size() + bytes.size() * kLongestEntity + 1);
-    std::memcpy(to, start.data(), std::size_t(start.size()));
-    to += start.size();
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
         if (kWrittenAsIs[c]) {
@@ -108,6 +88,16 @@ void appendTextAttribute(ByteBuffer &out, QByteArrayView start, QByteArrayView b
         std::memcpy(to, entity.data(), std::size_t(entity.size()));
         to += entity.size();
     }
+    return to;
+}
+
+// An attribute holding a text into the writer's buffer in one piece: its start (name, equals
+// sign and quote), the bytes escaped and the closing quote.
+void appendTextAttribute(ByteBuffer &out, QByteArrayView start, QByteArrayView bytes)
+{
+    char *to = out.tail(start.size() + bytes.size() * kLongestEntity + 1);
+    std::memcpy(to, start.data(), std::size_t(start.size()));
+    to = escapeInto(to + start.size(), bytes);
     *to++ = '"';
     out.endTail(to);
 }
@@ -230,7 +220,10 @@ void DataPacketWriter::appendEscaped(QByteArray &out, QStringView text)
 
 void DataPacketWriter::appendEscaped(QByteArray &out, QByteArrayView bytes)
 {
-    appendEscapedTo(out, bytes);
+    const qsizetype used = out.size();
+    out.resize(used + bytes.size() * kLongestEntity);
+    const char *end = escapeInto(out.data() + used, bytes);
+    out.truncate(end - out.constData());
 }
 
 QString DataPacketWriter::formatTime(QTime time)

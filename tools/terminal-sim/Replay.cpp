@@ -55,14 +55,6 @@ QByteArray clockMasked(const QByteArray &reply)
     return fields.join(';');
 }
 
-QString channelText(const CaptureChannel &channel)
-{
-    return QStringLiteral("%1 %2")
-        .arg(channel.link == CaptureChannel::Link::Tcp ? QStringLiteral("tcp")
-                                                       : QStringLiteral("com"))
-        .arg(channel.number);
-}
-
 QString shown(const QByteArray &bytes)
 {
     return QLatin1Char('"') + QString::fromUtf8(TrafficCapture::escaped(bytes)) + QLatin1Char('"');
@@ -113,7 +105,6 @@ bool Replay::load(
                          : QStringLiteral("no traffic in the file");
         return false;
     }
-    m_channelText = channelText(m_channel);
     bool first = true;
     for (const CaptureRecord &r : capture.records) {
         if (!traffic(r) || r.channel != m_channel)
@@ -292,7 +283,7 @@ QString Replay::report() const
         return m_failure + u'\n';
     QString text = QStringLiteral(
         "channel %1: %2 of %3 terminal messages sent, %4 replies expected, %5 received\n")
-                       .arg(m_channelText)
+                       .arg(QString::fromLatin1(TrafficCapture::channelText(m_channel)))
                        .arg(m_nextToSend)
                        .arg(m_toSend.size())
                        .arg(m_expected.size())

@@ -87,7 +87,6 @@ private:
     bool sameReply(const QByteArray &expected, const QByteArray &got) const;
 
     CaptureChannel m_channel;
-    QString m_channelText;
     QList<CaptureRecord> m_toSend; // the terminal's bytes, rx in the capture
     QList<Frame> m_expected;
     QList<QByteArray> m_got;
