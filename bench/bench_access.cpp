@@ -93,7 +93,7 @@ struct Site {
         console.link().btIniciarClick();
     }
 
-    quint16 port() { return console.link().listener().serverPort(); }
+    quint16 port() { return console.link().listeningPort(); }
 };
 
 void latency()

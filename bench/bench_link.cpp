@@ -33,7 +33,7 @@ public:
     void RecebeHorarios(int, const QByteArray &) override {}
     void RecebeListaSAT(int, const QByteArray &) override {}
     void VerificaDigital(int, int, const QByteArray &, quint16) override {}
-    void GravaDigitalTerminal(const QString &) override {}
+    void GravaDigitalTerminal(int, const QString &) override {}
     void collectionEnded(int) override {}
 };
 
@@ -77,7 +77,7 @@ void connectStorm()
             if (doneAt[i] < 0 && received[i].startsWith('$') && received[i].endsWith("\r"))
                 doneAt[i] = clock.elapsed();
         });
-        raw->connectToHost(QHostAddress::LocalHost, console.link.listener().serverPort());
+        raw->connectToHost(QHostAddress::LocalHost, console.link.listeningPort());
         terminals.push_back(std::move(socket));
     }
     runUntil([&] { return std::all_of(doneAt.begin(), doneAt.end(), [](qint64 t) { return t >= 0; }); }, 10000);
@@ -103,7 +103,6 @@ void reassemblyThroughput()
     for (qsizetype at = 0; at < stream.size(); at += kChunk)
         reassembler.tcpReceived(0, stream.mid(at, kChunk));
     const double seconds = timer.nsecsElapsed() / 1e9;
-    reassembler.stopWatchdog();
     std::printf("reassembly in process: %.1f MB/s, %.0f messages/s (%lld messages)\n",
         stream.size() / seconds / 1e6, receiver.messages / seconds,
         static_cast<long long>(receiver.messages));
@@ -115,9 +114,9 @@ void stallsUnderTraffic()
     std::vector<std::unique_ptr<QTcpSocket>> terminals;
     for (int i = 0; i < kTerminals; ++i) {
         terminals.push_back(std::make_unique<QTcpSocket>());
-        terminals.back()->connectToHost(QHostAddress::LocalHost, console.link.listener().serverPort());
+        terminals.back()->connectToHost(QHostAddress::LocalHost, console.link.listeningPort());
     }
-    runUntil([&] { return console.link.listener().count() == kTerminals; }, 10000);
+    runUntil([&] { return console.link.state().connections == kTerminals; }, 10000);
 
     // Each terminal sends 100 messages a second, in bursts of one every 10 ms.
     QTimer sender;

@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     TableTransfers &transfers = console.tableTransfers();
     transfers.offlineList().generate(QString::number(kRows));
     RowSender &sender = transfers.sender();
-    Reassembler &flags = console.link().reassembly();
+    TerminalLink &link = console.link();
 
     QElapsedTimer run;
     QElapsedTimer sinceWrite;
@@ -109,8 +109,8 @@ int main(int argc, char **argv)
         sinceWrite.start();
         awaitingAck = true;
     });
-    QObject::connect(&flags, &Reassembler::indicationsChanged, [&] {
-        if (awaitingAck && flags.acknowledged()) {
+    QObject::connect(&link, &TerminalLink::indicationsChanged, [&] {
+        if (awaitingAck && link.indications(0).acknowledged) {
             roundTripNs += sinceWrite.nsecsElapsed();
             ++roundTrips;
             awaitingAck = false;

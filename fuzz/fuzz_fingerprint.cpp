@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int rowsBefore = digitais.recordCount();
     FingerprintVerification &verification = w.console.fingerprints().verification();
     if (enrolment) {
-        verification.GravaDigitalTerminal(QString::fromLatin1(received.toHex().toUpper()));
+        verification.GravaDigitalTerminal(1, QString::fromLatin1(received.toHex().toUpper()));
     } else {
         QByteArray image;
         const quint16 converted = HexParaBytes(QString::fromLatin1(received.toHex()), image);

@@ -1,12 +1,12 @@
 // The bytes terminals send, cut by the real reassembly and handled by the real dispatcher of a
 // whole console: messages that open transfers, fingerprint data, acknowledgements, end marks,
-// terminals that leave and the watchdog's reset, in any order and on several channels.
+// terminals that leave, channels reset and silent channels, in any order and on several channels.
 //
 // Input: the first byte chooses the transport (bit 0: TCP, else serial); then steps of one
 // operation byte and, for a chunk, a length byte and that many bytes. Operation: bit 7 set,
 // the TCP connection at the channel leaves (the channels after it move down); bit 6 set, the
-// watchdog's reset of every channel; otherwise a chunk arrives on channel (op & 3) (serial
-// channels are 1 and 2).
+// channel (op & 3) is reset, or with bit 5 also set, every channel stays silent past the bound;
+// otherwise a chunk arrives on channel (op & 3) (serial channels are 1 and 2).
 //
 // Properties: no sanitizer finding; every record handed on has the length its transfer
 // takes; fingerprint data is never more than the byte image holds.
@@ -44,7 +44,7 @@ public:
         if (byteCount > image.size() || image.size() != kFingerprintImageSize)
             fuzzFail(QStringLiteral("fingerprint data of %1 bytes in an image of %2").arg(byteCount).arg(image.size()));
     }
-    void GravaDigitalTerminal(const QString &) override {}
+    void GravaDigitalTerminal(int, const QString &) override {}
     void collectionEnded(int) override {}
 
 private:
@@ -60,7 +60,7 @@ struct World
 {
     QTemporaryDir folder;
     QuietOperator op;
-    FixedClock clock { QDateTime(QDate(2024, 12, 14), QTime(10, 31, 6)) };
+    ManualClock clock { QDateTime(QDate(2024, 12, 14), QTime(10, 31, 6)) };
     Console console { folder.path(), op, clock };
     CheckedUnits units;
     UnhandledTraffic routes;
@@ -114,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     w.units.tcp = tcp;
     w.console.settings().setIndex(QStringLiteral("cbInterface"), tcp ? 1 : 0);
     Reassembler &reassembly = w.console.link().reassembly();
+    const auto transport = tcp ? Reassembler::Transport::Tcp : Reassembler::Transport::Serial;
     // Every input starts from a console that has heard nothing yet.
-    reassembly.LimpaRecord();
-    reassembly.digitalTerminalPendente = false;
+    for (int channel = 0; channel < 4; ++channel)
+        reassembly.forgetTerminal(transport, channel);
     for (int channel = 0; channel < 4; ++channel)
         w.dispatcher->access().pending(channel) = PendingAccess();
     w.console.tables().historico().emptyTable();
@@ -131,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         if (op & 0x40) {
-            reassembly.LimpaRecord();
+            if (op & 0x20)
+                w.clock.advanceMs(Reassembler::kWatchdogMs);
+            else
+                reassembly.LimpaRecord(transport, channel);
             continue;
         }
         if (at >= size)

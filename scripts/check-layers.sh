@@ -6,7 +6,10 @@
 # folder of its own level (what such a folder needs from another, the composition root in
 # shell/ hands it as an interface or a callback). Outside a ui/ folder nothing includes a
 # window (X/ui/...). common/, the finder and tools/ are below or beside the console: they never
-# include it. Prints every offending file and include, and fails if there is one.
+# include it. The link owns communication: outside console/link/ nothing of the console reaches
+# its reassembly or its transports, and outside a ui/ folder nothing reads the start button's
+# caption to learn whether communication runs. Prints every offending file and line, and fails
+# if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +54,17 @@ while IFS= read -r file; do
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find common console finder tools -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+while IFS= read -r hit; do
+    echo "check-layers: $hit: reaches into the link; ask TerminalLink instead" >&2
+    status=1
+done < <(grep -rnE '\.reassembly\(\)|link/(Reassembler|TcpListener|TcpConnection)\.h' console \
+    --include='*.h' --include='*.cpp' | grep -v '^console/link/' || true)
+while IFS= read -r hit; do
+    echo "check-layers: $hit: reads the start button; ask TerminalLink::isRunning() instead" >&2
+    status=1
+done < <(grep -rnE 'kStopped|kRunning|"btIniciar"' console --include='*.h' --include='*.cpp' \
+    | grep -vE '^console/(link|settings)/|/ui/' || true)
 
 if ((status == 0)); then
     echo "check-layers: every include points down"

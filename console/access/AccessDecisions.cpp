@@ -272,13 +272,13 @@ void AccessDecisions::passageCompleted(const TerminalMessage &message, int chann
 void AccessDecisions::fingerprintFollows(const TerminalMessage &message, int channel)
 {
     m_replies.reply(message.terminal + QStringLiteral(";15;"), channel);
-    ReceiveState &state = m_parts.link.receiveState(channel);
-    state.rawCollection = true;
-    if (m_parts.link.isEthernet()) {
-        const auto number = m_replies.terminalNumber(message.terminal);
+    if (!m_parts.link.isEthernet()) {
+        m_parts.link.expectFinger(channel, std::nullopt);
+    } else {
+        const std::optional<int> number = m_replies.terminalNumber(message.terminal);
+        m_parts.link.expectFinger(channel, number);
         if (!number)
             return;
-        state.announcedTerminal = *number;
     }
     PendingAccess &p = pending(channel);
     p.requestTime = m_parts.clock.now();

@@ -222,8 +222,8 @@ void DigitalTool::run(Job job)
             MessageIcon::Error);
         return;
     }
-    if (m_link.isRunning())
-        m_link.btIniciarClick();
+    // The tool takes the terminal's line for itself.
+    m_link.stop();
     m_running = true;
     qCInfo(lcDigitalTool) << "starting" << tool.absoluteFilePath() << *args;
     emit toolStarted();

@@ -148,16 +148,13 @@ void FingerprintVerification::btnDigitalTerminalClick()
 {
     TerminalLink &link = m_parts.link;
     const int channel = link.addressedChannel();
-    link.reassembly().digitalTerminalPendente = true;
-    link.receiveState(channel).dropReception();
-    link.reassembly().serialState(1).dropReception();
+    link.expectEnrolment(channel);
     reply(link.terminalPrefix() + QStringLiteral(";16;"), channel);
 }
 
-void FingerprintVerification::GravaDigitalTerminal(const QString &hex)
+void FingerprintVerification::GravaDigitalTerminal(int channel, const QString &hex)
 {
     TerminalLink &link = m_parts.link;
-    const int channel = link.addressedChannel();
     const QString prefix = link.terminalPrefix();
     // A damaged template stored for a badge would refuse that person at every terminal
     // afterwards, so this path checks the data as the verification does.

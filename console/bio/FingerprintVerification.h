@@ -51,7 +51,7 @@ public:
     // enrolment.
     void btnDigitalTerminalClick();
     // A terminal's fingerprint data as hexadecimal text, while an enrolment was pending.
-    void GravaDigitalTerminal(const QString &hex);
+    void GravaDigitalTerminal(int channel, const QString &hex);
 
 private:
     enum class Comparison { Different, Match, Failure };

@@ -4,8 +4,6 @@
 #include "Win1252.h"
 #include "bio/FingerprintModule.h"
 #include "bio/ModuleDatabaseFile.h"
-#include "link/TcpConnection.h"
-#include "link/TcpListener.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "operator/Operator.h"
@@ -95,7 +93,7 @@ void ModuleBackup::backup()
     }
     m_state = State::Working;
     if (!m_link.isRunning())
-        m_link.startCommunication();
+        m_link.start();
     if (!m_link.isRunning()) {
         communicationProblem();
         return;
@@ -119,7 +117,7 @@ void ModuleBackup::restore()
 {
     m_state = State::Working;
     if (!m_link.isRunning())
-        m_link.startCommunication();
+        m_link.start();
     if (!QFile::exists(m_file)) {
         m_operator.inform(kAtencao, QStringLiteral("O Local não contém o arquivo de Digitais."));
         end();
@@ -153,9 +151,7 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
     const QString packet = CompletaPacote(twoDigits(ok ? number : 1) + QStringLiteral(";11;"));
     const QByteArray bytes = Win1252::encode(packet);
     if (!m_ethernet) {
-        m_log.appendSent({ CaptureChannel::Link::Serial, m_terminal },
-            QStringLiteral("Terminal %1: ").arg(m_terminal), bytes);
-        if (!m_link.comPort(m_terminal).write(bytes)) {
+        if (!m_link.write(bytes, 0)) {
             *serialFailure = true;
             return false;
         }
@@ -163,16 +159,9 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
     }
     // Only the terminal of that address: another one must not hand its module over.
     const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
-    TcpListener &listener = m_link.listener();
-    for (int channel = 0; channel < listener.count(); ++channel) {
-        if (TrimAll(listener.peerAddress(channel)) != address)
-            continue;
-        if (!listener.send(channel, bytes))
-            break;
-        m_log.appendSent({ CaptureChannel::Link::Tcp, channel },
-            listener.connection(channel)->bracketedAddress(), bytes);
+    const std::optional<int> channel = m_link.channelOfAddress(address);
+    if (channel && m_link.write(bytes, *channel))
         return true;
-    }
     m_log.appendSent(QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
     return false;
 }
@@ -222,8 +211,7 @@ QString ModuleBackup::statusText() const
 void ModuleBackup::releaseLink()
 {
     if (m_ethernet) {
-        if (m_link.isRunning())
-            m_link.btIniciarClick(); // closes every connection and the listener
+        m_link.stop(); // closes every connection and the listener
     } else {
         m_link.releaseSerialPort(m_terminal);
     }
@@ -274,7 +262,7 @@ void ModuleBackup::restartLater()
     m_next = nullptr;
     m_timer.stop();
     QTimer::singleShot(m_timing.restartMs, this, [this] {
-        m_link.startCommunication();
+        m_link.start();
         end();
     });
 }

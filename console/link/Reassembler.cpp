@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcLink, "zpt.link", QtWarningMsg)
 
@@ -18,19 +19,50 @@ namespace {
 // When a bulk record is complete. Serial lines deliver what has arrived so far, so some
 // records are taken as soon as the buffer is long enough; TCP takes exact lengths.
 struct UnitRule {
-    Reception mode;
     int length;
     bool serialAtLeast; // serial: the buffer may be longer than the record
     bool serialLogged; // serial records also go to the received pane
 };
 
-constexpr UnitRule kRules[] = {
-    { Reception::Collection, 32, false, true },
-    { Reception::List, 38, true, false },
-    { Reception::Bells, 8, false, false },
-    { Reception::TimeTables, 336, true, true },
-    { Reception::Sat, 16, true, false },
-};
+UnitRule ruleOf(Reception mode)
+{
+    switch (mode) {
+    case Reception::Collection:
+        return { 32, false, true };
+    case Reception::List:
+        return { 38, true, false };
+    case Reception::Bells:
+        return { 8, false, false };
+    case Reception::TimeTables:
+        return { 336, true, true };
+    case Reception::Sat:
+    case Reception::Messages:
+    case Reception::Finger:
+        break;
+    }
+    return { 16, true, false };
+}
+
+QString receptionWords(Reception mode)
+{
+    switch (mode) {
+    case Reception::Collection:
+        return QStringLiteral("coleta de registros interrompida");
+    case Reception::List:
+        return QStringLiteral("recepção da lista interrompida");
+    case Reception::Bells:
+        return QStringLiteral("recepção dos sinaleiros interrompida");
+    case Reception::TimeTables:
+        return QStringLiteral("recepção dos horários interrompida");
+    case Reception::Sat:
+        return QStringLiteral("recepção da lista SAT interrompida");
+    case Reception::Finger:
+        return QStringLiteral("recepção da digital interrompida");
+    case Reception::Messages:
+        break;
+    }
+    return QStringLiteral("mensagem incompleta descartada");
+}
 
 constexpr char kAck = 0x06;
 constexpr char kEndMark = static_cast<char>(0xAA);
@@ -39,36 +71,58 @@ constexpr char kEndMark = static_cast<char>(0xAA);
 
 Reassembler::Reassembler(LinkReceiver &receiver, TrafficLog &log, const Clock &clock,
     QObject *parent)
-    : QObject(parent), m_receiver(&receiver), m_log(log), m_clock(clock)
+    : QObject(parent), m_receiver(&receiver), m_log(log), m_clock(clock), m_silence(clock.createTimer())
 {
-    m_tmrTimerCom.setSingleShot(true);
-    m_tmrTimerCom.setTimerType(Qt::PreciseTimer);
-    connect(&m_tmrTimerCom, &QTimer::timeout, this, &Reassembler::watchdogFired);
-    m_channelSilence.setSingleShot(true);
-    connect(&m_channelSilence, &QTimer::timeout, this, &Reassembler::channelSilenceFired);
-    m_uptime.start();
+    m_silence->onTimeout([this] { silenceCheck(); });
 }
 
-void Reassembler::setIndications(bool acknowledged, bool failed)
+Reassembler::~Reassembler() = default;
+
+const ReceiveState &Reassembler::state(Transport transport, int channel) const
 {
-    if (m_acknowledged == acknowledged && m_failed == failed)
+    return const_cast<Reassembler *>(this)->mutableState(transport, channel);
+}
+
+ReceiveState &Reassembler::mutableState(Transport transport, int channel)
+{
+    if (transport == Transport::Serial)
+        return m_serial.at(channel == 2 ? 1 : 0);
+    if (channel >= 0 && channel < kTcpChannels)
+        return m_tcp[channel];
+    m_nowhere = ReceiveState();
+    return m_nowhere;
+}
+
+void Reassembler::changeIndications(ReceiveState &state, Indications indications)
+{
+    if (state.indications.acknowledged == indications.acknowledged
+        && state.indications.failed == indications.failed)
         return;
-    m_acknowledged = acknowledged;
-    m_failed = failed;
+    state.indications = indications;
     emit indicationsChanged();
 }
 
-void Reassembler::LimpaRecord()
+void Reassembler::setIndications(Transport transport, int channel, Indications indications)
 {
-    QList<int> dropped;
-    for (int channel = 0; channel < kTcpChannels; ++channel) {
-        if (m_tcp[channel].transferring())
-            dropped.append(channel);
-        m_tcp[channel].reset();
-    }
-    for (ReceiveState &state : m_serial)
-        state.reset();
-    for (int channel : dropped)
+    changeIndications(mutableState(transport, channel), indications);
+}
+
+void Reassembler::LimpaRecord(Transport transport, int channel)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    const bool dropped = state.transferring();
+    state.dropReception();
+    state.awaitingAck = false;
+    if (dropped)
+        emit transferDropped(channel);
+}
+
+void Reassembler::forgetTerminal(Transport transport, int channel)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    const bool dropped = state.transferring();
+    state = ReceiveState();
+    if (dropped)
         emit transferDropped(channel);
 }
 
@@ -78,6 +132,49 @@ void Reassembler::channelRemoved(int channel)
         return;
     std::rotate(m_tcp.begin() + channel, m_tcp.begin() + channel + 1, m_tcp.end());
     m_tcp.back() = ReceiveState();
+}
+
+void Reassembler::waitOn(ReceiveState &state)
+{
+    // The silence is counted from the moment something became owed, not from bytes that came
+    // long before it.
+    state.silenceFromMs = m_clock.steadyMs();
+    watchSilence(state);
+}
+
+void Reassembler::startReception(Transport transport, int channel, Reception mode)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    state.reception = mode;
+    waitOn(state);
+}
+
+void Reassembler::expectFinger(Transport transport, int channel, std::optional<int> announcedTerminal)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    state.reception = Reception::Finger;
+    if (announcedTerminal)
+        state.announcedTerminal = *announcedTerminal;
+    waitOn(state);
+}
+
+void Reassembler::expectEnrolment(Transport transport, int channel)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    // Whatever the terminal was in the middle of is over: its next fingerprint data is the finger.
+    const bool dropped = state.transferring();
+    state.dropReception();
+    state.enrolmentPending = true;
+    if (dropped)
+        emit transferDropped(channel);
+}
+
+void Reassembler::awaitAcknowledgements(Transport transport, int channel, bool on)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    state.awaitingAck = on;
+    if (on)
+        waitOn(state);
 }
 
 CaptureChannel Reassembler::logChannel(Transport transport, int channel)
@@ -93,87 +190,137 @@ void Reassembler::logReceived(Transport transport, int channel, const QByteArray
 
 void Reassembler::serialReceived(int channel, const QByteArray &bytes)
 {
-    ReceiveState &state = serialState(channel);
-    setIndications(m_acknowledged, false);
-    if (!state.rawCollection) {
-        textChunk(Transport::Serial, channel, state, bytes);
-        return;
-    }
-    state.buffer.append(bytes.toHex().toUpper());
-    if (state.buffer.size() > 2 * kFingerprintBytes - 1)
-        fingerprintComplete(channel, channel, state, QString::fromLatin1(state.buffer));
+    ReceiveState &state = mutableState(Transport::Serial, channel);
+    state.silenceFromMs = m_clock.steadyMs();
+    received(Transport::Serial, channel, state, bytes);
+    watchSilence(state);
 }
 
 void Reassembler::tcpReceived(int channel, const QByteArray &chunk)
 {
     if (channel < 0 || channel >= kTcpChannels)
         return;
-    setIndications(m_acknowledged, false);
-    ReceiveState &state = tcpState(channel);
-    if (state.rawCollection) {
-        state.buffer.append(chunk);
-        if (state.buffer.size() >= kFingerprintBytes) {
-            logReceived(Transport::Tcp, channel, state.buffer);
-            fingerprintComplete(state.announcedTerminal, channel, state,
-                QString::fromLatin1(state.buffer.toHex().toUpper()));
-        }
+    ReceiveState &state = m_tcp[channel];
+    state.silenceFromMs = m_clock.steadyMs();
+    received(Transport::Tcp, channel, state, chunk);
+    watchSilence(state);
+}
+
+void Reassembler::received(Transport transport, int channel, ReceiveState &state,
+    const QByteArray &chunk)
+{
+    // Whatever this terminal sends clears its failed indication first.
+    if (state.indications.failed)
+        changeIndications(state, { state.indications.acknowledged, false });
+    if (state.reception == Reception::Finger)
+        fingerBytes(transport, channel, state, chunk);
+    else
+        textChunk(transport, channel, state, chunk);
+}
+
+void Reassembler::fingerBytes(Transport transport, int channel, ReceiveState &state,
+    const QByteArray &chunk)
+{
+    // The data is exactly kFingerprintBytes long: what follows it in the same chunk is the
+    // terminal's next message.
+    QByteArray rest;
+    if (transport == Transport::Serial) {
+        // A serial line keeps the data as hexadecimal text while it arrives.
+        const qsizetype wanted = kFingerprintBytes - state.buffer.size() / 2;
+        state.buffer.append(chunk.left(wanted).toHex().toUpper());
+        if (state.buffer.size() < 2 * kFingerprintBytes)
+            return;
+        rest = chunk.sliced(std::min(wanted, chunk.size()));
+        fingerprintComplete(channel, channel, state, QString::fromLatin1(state.buffer));
     } else {
-        textChunk(Transport::Tcp, channel, state, chunk);
+        state.buffer.append(chunk);
+        if (state.buffer.size() < kFingerprintBytes)
+            return;
+        rest = state.buffer.sliced(kFingerprintBytes);
+        state.buffer.truncate(kFingerprintBytes);
+        logReceived(transport, channel, state.buffer);
+        fingerprintComplete(state.announcedTerminal, channel, state,
+            QString::fromLatin1(state.buffer.toHex().toUpper()));
     }
-    state.lastDataMs = m_uptime.elapsed();
-    watchChannelSilence(state);
-    restartWatchdog();
+    if (!rest.isEmpty())
+        received(transport, channel, state, rest);
 }
 
-void Reassembler::watchChannelSilence(const ReceiveState &state)
+void Reassembler::watchSilence(const ReceiveState &state)
 {
-    if (state.receiving() && !m_channelSilence.isActive())
-        m_channelSilence.start(m_watchdogMs);
+    if (state.waitedOn() && !m_silence->isActive())
+        m_silence->start(m_silenceMs);
 }
 
-void Reassembler::channelSilenceFired()
+void Reassembler::silenceCheck()
 {
-    // The console-wide watchdog never fires while any terminal talks, so a terminal that
-    // stops in the middle of a transfer would leave its channel deaf for the next one.
-    const qint64 now = m_uptime.elapsed();
-    qint64 nextDue = -1;
-    QList<int> dropped;
-    for (int channel = 0; channel < kTcpChannels; ++channel) {
-        ReceiveState &state = m_tcp[channel];
-        if (!state.receiving())
-            continue;
-        const qint64 due = state.lastDataMs + m_watchdogMs;
-        if (due <= now) {
-            if (state.transferring())
-                dropped.append(channel);
-            state.dropReception();
-        } else if (nextDue < 0 || due < nextDue) {
-            nextDue = due;
-        }
+    const qint64 now = m_clock.steadyMs();
+    qint64 nextDue = std::numeric_limits<qint64>::max();
+    QList<std::pair<Transport, int>> silent;
+    auto look = [&](Transport transport, int channel, const ReceiveState &state) {
+        if (!state.waitedOn())
+            return;
+        const qint64 due = state.silenceFromMs + m_silenceMs;
+        if (due <= now)
+            silent.append({ transport, channel });
+        else
+            nextDue = std::min(nextDue, due);
+    };
+    look(Transport::Serial, 1, m_serial[0]);
+    look(Transport::Serial, 2, m_serial[1]);
+    for (int channel = 0; channel < kTcpChannels; ++channel)
+        look(Transport::Tcp, channel, m_tcp[channel]);
+    // What a silent channel's owner does when told may start other waits: the timer is set
+    // for the others first.
+    if (nextDue != std::numeric_limits<qint64>::max())
+        m_silence->start(nextDue - now);
+    for (const auto &[transport, channel] : std::as_const(silent))
+        channelSilent(transport, channel);
+}
+
+void Reassembler::channelSilent(Transport transport, int channel)
+{
+    ReceiveState &state = mutableState(transport, channel);
+    if (!state.waitedOn())
+        return;
+    QStringList what;
+    if (state.transferring() || !state.buffer.isEmpty())
+        what.append(receptionWords(state.reception));
+    if (state.awaitingAck)
+        what.append(QStringLiteral("envio sem confirmação do terminal"));
+    m_log.appendSent(QStringLiteral("Erro: %1 sem dados há %2 s: %3.")
+                         .arg(channelName(transport, channel), QString::number(m_silenceMs / 1000.0),
+                             what.join(QStringLiteral("; "))));
+    const bool dropped = state.transferring();
+    const bool sending = state.awaitingAck;
+    state.dropReception();
+    if (sending) {
+        // A send loop that waited sends at most one more row and then stops with its error.
+        state.silenceFromMs = m_clock.steadyMs();
+        watchSilence(state);
+        changeIndications(state, { true, true });
     }
-    if (nextDue >= 0)
-        m_channelSilence.start(static_cast<int>(nextDue - now));
-    for (int channel : dropped)
+    if (dropped)
         emit transferDropped(channel);
 }
 
-void Reassembler::restartWatchdog()
+QString Reassembler::channelName(Transport transport, int channel) const
 {
-    m_sinceTcpData.start();
-    if (!m_tmrTimerCom.isActive())
-        m_tmrTimerCom.start(m_watchdogMs);
+    if (m_nameChannel)
+        return m_nameChannel(transport, channel);
+    return transport == Transport::Tcp ? QStringLiteral("canal %1").arg(channel)
+                                       : QStringLiteral("Terminal %1").arg(channel);
 }
 
 void Reassembler::fingerprintComplete(int terminal, int channel, ReceiveState &state,
     const QString &hex)
 {
-    state.rawCollection = false;
+    state.reception = Reception::Messages;
     state.byteCount = HexParaBytes(hex, state.image);
     state.buffer.clear();
-    const bool enrolment = digitalTerminalPendente;
-    digitalTerminalPendente = false;
+    const bool enrolment = std::exchange(state.enrolmentPending, false);
     if (enrolment)
-        m_receiver->GravaDigitalTerminal(hex);
+        m_receiver->GravaDigitalTerminal(channel, hex);
     else
         m_receiver->VerificaDigital(terminal, channel, state.image, state.byteCount);
 }
@@ -183,73 +330,81 @@ void Reassembler::textChunk(Transport transport, int channel, ReceiveState &stat
 {
     if (state.awaitingAck) {
         const bool ack = chunk.size() == 1 && chunk.at(0) == kAck;
-        setIndications(ack, !ack);
+        changeIndications(state, { ack, !ack });
         return;
     }
-    if (bulkUnit(transport, channel, state, chunk))
+    if (state.transferring()) {
+        bulkUnit(transport, channel, state, chunk);
         return;
+    }
     normalMessages(transport, channel, state, chunk);
 }
 
-bool Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state,
+void Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state,
     const QByteArray &chunk)
 {
-    for (const UnitRule &rule : kRules) {
-        bool &on = state.receptionFlag(rule.mode);
-        if (!on)
-            continue;
-        if (!chunk.isEmpty() && chunk.at(0) == kEndMark) {
-            if (m_sendTerminator)
-                m_sendTerminator(channel);
-            on = false;
-            state.buffer.clear();
-            if (transport == Transport::Tcp)
-                LimpaRecord();
-            if (rule.mode == Reception::Collection)
-                m_receiver->collectionEnded(channel);
-            return true;
-        }
-        state.buffer.append(chunk);
-        const qsizetype size = state.buffer.size();
-        const bool complete = transport == Transport::Serial && rule.serialAtLeast
-            ? size >= rule.length
-            : size == rule.length;
-        if (!complete) {
-            if (size > kMaxBufferedBytes) {
-                qCWarning(lcLink) << "dropping" << size << "bytes that make no record on channel" << channel;
-                state.buffer.clear();
-            }
-            return true;
-        }
-        const QByteArray unit = state.buffer;
+    const Reception mode = state.reception;
+    if (!chunk.isEmpty() && chunk.at(0) == kEndMark) {
+        if (m_sendTerminator)
+            m_sendTerminator(channel);
+        state.reception = Reception::Messages;
         state.buffer.clear();
-        if (transport == Transport::Tcp || rule.serialLogged)
-            logReceived(transport, channel, unit);
-        switch (rule.mode) {
-        case Reception::Collection:
-            m_receiver->RecebeColeta(channel, unit);
-            break;
-        case Reception::List:
-            m_receiver->RecebeLista(channel, unit);
-            break;
-        case Reception::Bells:
-            m_receiver->RecebeSinaleiros(channel, unit);
-            break;
-        case Reception::TimeTables:
-            m_receiver->RecebeHorarios(channel, unit);
-            break;
-        case Reception::Sat:
-            m_receiver->RecebeListaSAT(channel, unit);
-            break;
-        }
-        return true;
+        if (transport == Transport::Tcp)
+            LimpaRecord(transport, channel);
+        if (mode == Reception::Collection)
+            m_receiver->collectionEnded(channel);
+        return;
     }
-    return false;
+    const UnitRule rule = ruleOf(mode);
+    state.buffer.append(chunk);
+    const qsizetype size = state.buffer.size();
+    const bool complete = transport == Transport::Serial && rule.serialAtLeast
+        ? size >= rule.length
+        : size == rule.length;
+    if (!complete) {
+        if (size > kMaxBufferedBytes) {
+            qCWarning(lcLink) << "dropping" << size << "bytes that make no record on channel" << channel;
+            state.buffer.clear();
+        }
+        return;
+    }
+    const QByteArray unit = std::exchange(state.buffer, {});
+    if (transport == Transport::Tcp || rule.serialLogged)
+        logReceived(transport, channel, unit);
+    switch (mode) {
+    case Reception::Collection:
+        m_receiver->RecebeColeta(channel, unit);
+        break;
+    case Reception::List:
+        m_receiver->RecebeLista(channel, unit);
+        break;
+    case Reception::Bells:
+        m_receiver->RecebeSinaleiros(channel, unit);
+        break;
+    case Reception::TimeTables:
+        m_receiver->RecebeHorarios(channel, unit);
+        break;
+    case Reception::Sat:
+        m_receiver->RecebeListaSAT(channel, unit);
+        break;
+    case Reception::Messages:
+    case Reception::Finger:
+        break;
+    }
 }
 
 void Reassembler::normalMessages(Transport transport, int channel, ReceiveState &state,
-    const QByteArray &chunk)
+    QByteArrayView chunk)
 {
+    // The terminal acknowledges the last row of a send after the console stopped waiting: that
+    // 0x06 comes on its own or in front of the terminal's next message, and is no part of it.
+    qsizetype acks = 0;
+    while (acks < chunk.size() && chunk.at(acks) == kAck)
+        ++acks;
+    if (acks > 0) {
+        m_log.appendReceived(logChannel(transport, channel), kLateAckPrefix, chunk.first(acks));
+        chunk = chunk.sliced(acks);
+    }
     if (chunk.isEmpty() || chunk == "$")
         return;
     state.buffer.append(chunk);
@@ -263,7 +418,7 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     // The messages are taken out of the buffer before any is handled: a handler may start a
     // transfer on this channel, and what follows its message then belongs to that transfer.
     // Every complete message is handled now: one left waiting for the next chunk would go
-    // unanswered, and the watchdog would drop it.
+    // unanswered, and the channel's silence would drop it.
     const QByteArray taken = std::exchange(state.buffer, {});
     qsizetype start = 0;
     qsizetype end;
@@ -278,26 +433,10 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
             // A transfer or fingerprint data starts with the bytes after its message.
             state.buffer.clear();
             const QByteArray rest = taken.sliced(start);
-            if (rest.isEmpty())
-                return;
-            if (transport == Transport::Tcp)
-                tcpReceived(channel, rest);
-            else
-                serialReceived(channel, rest);
+            if (!rest.isEmpty())
+                received(transport, channel, state, rest);
             return;
         }
     }
     state.buffer = taken.sliced(start) + state.buffer;
-}
-
-void Reassembler::watchdogFired()
-{
-    const qint64 remaining = m_watchdogMs - m_sinceTcpData.elapsed();
-    if (remaining > 0) {
-        // Data came since the timer was started: wait out the rest of the silence.
-        m_tmrTimerCom.start(static_cast<int>(remaining));
-        return;
-    }
-    setIndications(true, true);
-    LimpaRecord();
 }

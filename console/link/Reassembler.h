@@ -5,13 +5,14 @@
 #include "link/TrafficLog.h"
 
 #include <QObject>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class Clock;
+class ClockTimer;
 class LinkReceiver;
 class TrafficLog;
 
@@ -19,65 +20,90 @@ class TrafficLog;
 // the fixed-length records of bulk transfers, a terminal's raw fingerprint data, and the
 // acknowledgements that pace the console's own bulk sends. Knows nothing of sockets or
 // ports, and nothing of what a message means.
+//
+// Every channel's state is its own: what one terminal sends, or its silence, never changes
+// what another is in the middle of.
 class Reassembler : public QObject {
     Q_OBJECT
 
 public:
+    enum class Transport { Serial, Tcp };
+
+    // How long a channel that owes something (the rest of a message or a transfer, an
+    // acknowledgement) may stay silent before that is given up.
     static constexpr int kWatchdogMs = 5000;
     static constexpr int kTcpChannels = 256;
     static constexpr int kFingerprintBytes = 389;
     // More than any terminal sends between two carriage returns (a full record collection
     // in one message included): beyond it the bytes are noise and are dropped.
     static constexpr int kMaxBufferedBytes = 4 * 1024 * 1024;
+    // The received pane's words for acknowledgements that came after their send loop ended.
+    static inline const QString kLateAckPrefix = QStringLiteral("Confirmação fora de hora descartada: ");
 
     Reassembler(LinkReceiver &receiver, TrafficLog &log, const Clock &clock,
         QObject *parent = nullptr);
+    ~Reassembler() override;
 
     // Sends the terminator 0xAA to a channel (the console's answer to an end mark).
     void setTerminatorSender(std::function<void(int channel)> send) { m_sendTerminator = std::move(send); }
+    // How the traffic log names a channel: its address, its port.
+    void setChannelNamer(std::function<QString(Transport, int channel)> name) { m_nameChannel = std::move(name); }
     void setReceiver(LinkReceiver &receiver) { m_receiver = &receiver; }
 
-    ReceiveState &serialState(int channel) { return m_serial.at(channel == 2 ? 1 : 0); }
-    ReceiveState &tcpState(int channel) { return m_tcp.at(channel); }
+    const ReceiveState &state(Transport transport, int channel) const;
+    const ReceiveState &serialState(int channel) const { return state(Transport::Serial, channel); }
+    const ReceiveState &tcpState(int channel) const { return state(Transport::Tcp, channel); }
 
     void serialReceived(int channel, const QByteArray &bytes);
     void tcpReceived(int channel, const QByteArray &chunk);
-    // Resets every channel's receive state, TCP and serial.
-    void LimpaRecord();
+
+    // Resets this channel's reception: what is half received, the transfer it is in, the
+    // acknowledgement it waits for. Every other channel goes on as it was.
+    void LimpaRecord(Transport transport, int channel);
+    // Another terminal, or none, is on this channel now: nothing of the last one is kept.
+    void forgetTerminal(Transport transport, int channel);
     // The TCP connection at this channel is gone: the states of the channels after it move
     // down with their connections, and the last place is left empty.
     void channelRemoved(int channel);
 
-    // Console-wide indications that pace and stop the bulk send loops.
-    bool acknowledged() const { return m_acknowledged; }
-    bool failed() const { return m_failed; }
-    void setIndications(bool acknowledged, bool failed);
-    // While on, fingerprint data is an enrolment, not an access.
-    bool digitalTerminalPendente = false;
+    // The terminal at this channel starts a transfer: its next bytes are its records.
+    void startReception(Transport transport, int channel, Reception mode);
+    // The terminal's fingerprint data follows (its message 15); on TCP it names the terminal.
+    void expectFinger(Transport transport, int channel, std::optional<int> announcedTerminal);
+    // The next fingerprint data of this channel is a finger to enrol.
+    void expectEnrolment(Transport transport, int channel);
+    // The console streams rows to this channel's terminal and waits for each 0x06.
+    void awaitAcknowledgements(Transport transport, int channel, bool on);
+    Indications indications(Transport transport, int channel) const
+    {
+        return state(transport, channel).indications;
+    }
+    void setIndications(Transport transport, int channel, Indications indications);
 
-    // TCP silence after which every channel is reset and a waiting send loop fails. The same
-    // silence on one channel alone, while others talk, drops what that channel was in the
-    // middle of receiving.
-    void setWatchdogInterval(int ms) { m_watchdogMs = ms; }
-    bool watchdogRunning() const { return m_tmrTimerCom.isActive(); }
-    void stopWatchdog() { m_tmrTimerCom.stop(); }
+    void setSilenceBound(int ms) { m_silenceMs = ms; }
+    int silenceBound() const { return m_silenceMs; }
 
 signals:
+    // A channel's acknowledged or failed indication changed.
     void indicationsChanged();
-    // A TCP channel stopped receiving its transfer before the end mark (its silence, every
-    // channel reset): whoever keeps what came so far must close it.
+    // A channel stopped receiving its transfer before the end mark (its silence, its reset):
+    // whoever keeps what came so far must close it.
     void transferDropped(int channel);
 
 private:
-    enum class Transport { Serial, Tcp };
-
+    ReceiveState &mutableState(Transport transport, int channel);
+    void received(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
+    void fingerBytes(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
     void textChunk(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
-    bool bulkUnit(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
-    void normalMessages(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
+    void bulkUnit(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
+    void normalMessages(Transport transport, int channel, ReceiveState &state, QByteArrayView chunk);
     void fingerprintComplete(int terminal, int channel, ReceiveState &state, const QString &hex);
-    void watchdogFired();
-    void watchChannelSilence(const ReceiveState &state);
-    void channelSilenceFired();
+    void changeIndications(ReceiveState &state, Indications indications);
+    void waitOn(ReceiveState &state);
+    void watchSilence(const ReceiveState &state);
+    void silenceCheck();
+    void channelSilent(Transport transport, int channel);
+    QString channelName(Transport transport, int channel) const;
     static CaptureChannel logChannel(Transport transport, int channel);
     void logReceived(Transport transport, int channel, const QByteArray &bytes);
 
@@ -86,18 +112,14 @@ private:
     const Clock &m_clock;
     TrafficLog::ReceivedStamp m_receivedStamp;
     std::function<void(int)> m_sendTerminator;
+    std::function<QString(Transport, int)> m_nameChannel;
     std::array<ReceiveState, 2> m_serial;
     std::array<ReceiveState, kTcpChannels> m_tcp;
-    bool m_acknowledged = false;
-    bool m_failed = false;
-    void restartWatchdog();
-
-    QTimer m_tmrTimerCom;
-    int m_watchdogMs = kWatchdogMs;
-    // The watchdog counts from the end of the last TCP receive event. Rather than restart
-    // its timer on every chunk, it notes the moment and looks again when the timer fires.
-    QElapsedTimer m_sinceTcpData;
-    // One timer for the silence of single channels, due at the earliest channel's deadline.
-    QTimer m_channelSilence;
-    QElapsedTimer m_uptime;
+    // What a channel number that no transport has reads and writes: never waited on.
+    ReceiveState m_nowhere;
+    int m_silenceMs = kWatchdogMs;
+    // One timer for every channel's silence, due at the earliest deadline. Started when it is
+    // idle and a channel is waited on, rather than restarted on every chunk: each channel
+    // notes its own moment and the timer looks at them all when it fires.
+    std::unique_ptr<ClockTimer> m_silence;
 };

@@ -2,51 +2,51 @@
 
 #include <QByteArray>
 
-// The bulk transfers from a terminal that a channel can be receiving.
-enum class Reception { Collection, List, Bells, TimeTables, Sat };
+// What a channel's next bytes are. A channel is in exactly one reception at a time: messages,
+// or one that a terminal's message started and that ends with its end mark, its completion,
+// the channel's silence or the terminal leaving.
+enum class Reception {
+    Messages, // carriage-return-ended messages, for the dispatcher
+    Finger, // a terminal's raw fingerprint data after its message 15, for the verification or an enrolment
+    Collection, // stored access records after message 45 or 46, for the record collection
+    List, // offline-list rows after message 41
+    Bells, // bell schedules after message 49
+    TimeTables, // time tables after message 43
+    Sat, // SAT-list rows after message 61
+};
 
-// What one channel has received and not yet taken, and how its next bytes are to be read.
+// The console's pacing of its own bulk send to a channel's terminal.
+struct Indications {
+    bool acknowledged = false;
+    bool failed = false;
+};
+
+// What one channel has received and not yet taken, how its next bytes are to be read, and
+// what the console waits for from its terminal. Belongs to that channel alone.
 struct ReceiveState {
     QByteArray buffer;
-    // The next bytes are a terminal's fingerprint data, not text.
-    bool rawCollection = false;
-    QByteArray image; // the fingerprint data as bytes after conversion
+    Reception reception = Reception::Messages;
+    QByteArray image; // the last fingerprint data as bytes after conversion
     quint16 byteCount = 0;
     int announcedTerminal = 0; // terminal number of the channel's last fingerprint notice
+    // The operator asked this terminal for a finger to enrol: its next fingerprint data is
+    // that finger, not an access.
+    bool enrolmentPending = false;
     // The console is streaming rows to this channel's terminal and waits for each 0x06.
     bool awaitingAck = false;
-    // Bulk records of the terminal's tables are arriving.
-    bool listReception = false;
-    bool satReception = false;
-    bool timeTableReception = false;
-    bool collectionReception = false;
-    bool bellReception = false;
-    // When the channel's last bytes arrived, on the reassembly's own monotonic count (ms).
-    qint64 lastDataMs = 0;
+    Indications indications;
+    // Where the channel's silence is counted from: its last bytes, or the moment it began to
+    // be waited on (steady milliseconds of the clock).
+    qint64 silenceFromMs = 0;
 
-    bool &receptionFlag(Reception mode)
-    {
-        switch (mode) {
-        case Reception::Collection:
-            return collectionReception;
-        case Reception::List:
-            return listReception;
-        case Reception::Bells:
-            return bellReception;
-        case Reception::TimeTables:
-            return timeTableReception;
-        case Reception::Sat:
-            break;
-        }
-        return satReception;
-    }
-
-    // Drops what is half received and every mode; the last fingerprint data and the
-    // announced terminal stay.
+    // A new terminal on the channel, or none: nothing of the last one stays but its last
+    // fingerprint data and announced number.
     void reset()
     {
         dropReception();
         awaitingAck = false;
+        enrolmentPending = false;
+        indications = {};
     }
 
     // Drops what the terminal was in the middle of sending: half a message or unit, a
@@ -54,21 +54,13 @@ struct ReceiveState {
     void dropReception()
     {
         buffer.clear();
-        rawCollection = false;
-        listReception = false;
-        satReception = false;
-        timeTableReception = false;
-        collectionReception = false;
-        bellReception = false;
+        reception = Reception::Messages;
     }
 
     // The terminal's bytes are a transfer or fingerprint data, not messages.
-    bool transferring() const
-    {
-        return rawCollection || listReception || satReception || timeTableReception
-            || collectionReception || bellReception;
-    }
+    bool transferring() const { return reception != Reception::Messages; }
 
-    // The terminal is in the middle of sending something.
-    bool receiving() const { return !buffer.isEmpty() || transferring(); }
+    // Something is owed on this channel, so its silence is bounded: the rest of a message or
+    // a transfer, or an acknowledgement.
+    bool waitedOn() const { return !buffer.isEmpty() || transferring() || awaitingAck; }
 };

@@ -10,8 +10,8 @@
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 
-#include <QHostAddress>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
@@ -34,9 +34,12 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
         makePort = [] { return std::make_unique<QtSerialPort>(); };
     m_comPort1 = makePort();
     m_comPort2 = makePort();
-    m_comPort3 = makePort();
 
     m_reassembler.setTerminatorSender([this](int channel) { EnviaTerminador(channel); });
+    m_reassembler.setChannelNamer(
+        [this](Reassembler::Transport transport, int channel) { return channelName(transport, channel); });
+    connect(&m_reassembler, &Reassembler::indicationsChanged, this, &TerminalLink::indicationsChanged);
+    connect(&m_reassembler, &Reassembler::transferDropped, this, &TerminalLink::transferDropped);
     for (int terminal : { 1, 2 }) {
         SerialPort *port = &comPort(terminal);
         connect(port, &SerialPort::readyRead, this, [this, port, terminal] {
@@ -46,19 +49,17 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
         });
         connect(port, &SerialPort::lost, this, [this, terminal](const QString &reason) {
             m_log.appendSent(QStringLiteral("Terminal %1: porta fechada (%2)").arg(terminal).arg(reason));
+            m_reassembler.forgetTerminal(Reassembler::Transport::Serial, terminal);
+            emit channelReset(terminal);
+            updateState();
         });
     }
-    connect(m_comPort3.get(), &SerialPort::readyRead, this, &TerminalLink::firmwarePortReadyRead);
 
     connect(&m_listener, &TcpListener::accepted, this, &TerminalLink::connectionAccepted);
     connect(&m_listener, &TcpListener::closed, this, &TerminalLink::connectionClosed);
     connect(&m_listener, &TcpListener::dataReceived, &m_reassembler, &Reassembler::tcpReceived);
     connect(&m_listener, &TcpListener::notice, this,
         [this](const QString &text) { m_log.appendSent(QStringLiteral("Info: ") + text); });
-
-    m_timerAtualizacao.setSingleShot(true);
-    m_timerAtualizacao.setInterval(kLoaderWaitMs);
-    connect(&m_timerAtualizacao, &QTimer::timeout, this, &TerminalLink::loaderTimerFired);
 }
 
 TerminalLink::~TerminalLink()
@@ -71,9 +72,29 @@ bool TerminalLink::isEthernet() const
     return m_settings.index(QStringLiteral("cbInterface")) == 1;
 }
 
-bool TerminalLink::isRunning() const
+Reassembler::Transport TerminalLink::transport() const
 {
-    return m_settings.text(QStringLiteral("btIniciar")) == kRunning;
+    return isEthernet() ? Reassembler::Transport::Tcp : Reassembler::Transport::Serial;
+}
+
+int TerminalLink::chosenSerialTerminal() const
+{
+    return m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+}
+
+int TerminalLink::receiveChannel(int channel) const
+{
+    // The operator's commands use channel 0 on serial: the terminal chosen answers them.
+    if (!isEthernet() && channel != 1 && channel != 2)
+        return chosenSerialTerminal();
+    return channel;
+}
+
+QString TerminalLink::channelName(Reassembler::Transport transport, int channel) const
+{
+    if (transport == Reassembler::Transport::Serial)
+        return QStringLiteral("Terminal %1 (%2)").arg(channel).arg(m_serialNames[channel == 2 ? 1 : 0]);
+    return QStringLiteral("canal %1 (%2)").arg(channel).arg(m_listener.peerAddress(channel));
 }
 
 void TerminalLink::terminalChoiceChanged()
@@ -96,54 +117,92 @@ void TerminalLink::EscrevePorta(const QString &packet, int channel)
 
 void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
 {
+    if (isEthernet() && m_listener.count() == 0) {
+        Informa(QStringLiteral("Não Existe nenhum terminal Conectado."));
+        return;
+    }
+    if (write(packet, channel))
+        return;
     if (isEthernet()) {
-        if (m_listener.count() == 0) {
-            Informa(QStringLiteral("Não Existe nenhum terminal Conectado."));
-            return;
+        if (m_listener.connection(channel)) {
+            Informa(QStringLiteral("Não foi possível comunicar com o equipamento.\n"
+                                   "Verifique se o endereço IP está correto e tente novamente."));
         }
+        return;
+    }
+    Informa(QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\n"
+                           "ou se já está sendo utilizada."));
+}
+
+bool TerminalLink::write(const QByteArray &packet, int channel)
+{
+    if (isEthernet()) {
         const TcpConnection *connection = m_listener.connection(channel);
         if (!connection) {
             // The connection went away since the channel was chosen.
             m_log.appendSent(QStringLiteral("Erro: nenhum terminal no canal %1").arg(channel));
-            return;
+            return false;
         }
-        if (!m_listener.send(channel, packet)) {
-            Informa(QStringLiteral("Não foi possível comunicar com o equipamento.\n"
-                                   "Verifique se o endereço IP está correto e tente novamente."));
-            return;
-        }
+        if (!m_listener.send(channel, packet))
+            return false;
         m_log.appendSent({ CaptureChannel::Link::Tcp, channel }, connection->bracketedAddress(), packet);
-        return;
+        return true;
     }
     // On serial every packet goes to the terminal chosen by the operator.
-    const int terminal = m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+    const int terminal = chosenSerialTerminal();
     m_log.appendSent({ CaptureChannel::Link::Serial, terminal },
         QStringLiteral("Terminal %1: ").arg(terminal), packet);
-    if (!comPort(terminal).write(packet)) {
-        Informa(QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\n"
-                               "ou se já está sendo utilizada."));
-    }
+    return comPort(terminal).write(packet);
 }
 
-ReceiveState &TerminalLink::receiveState(int channel)
+const ReceiveState &TerminalLink::receiveState(int channel) const
 {
-    return isEthernet() ? m_reassembler.tcpState(channel % Reassembler::kTcpChannels)
-                        : m_reassembler.serialState(channel);
+    return m_reassembler.state(transport(), receiveChannel(channel));
 }
 
 void TerminalLink::startReception(int channel, Reception mode)
 {
-    receiveState(channel).receptionFlag(mode) = true;
+    m_reassembler.startReception(transport(), receiveChannel(channel), mode);
+}
+
+void TerminalLink::expectFinger(int channel, std::optional<int> announcedTerminal)
+{
+    m_reassembler.expectFinger(transport(), receiveChannel(channel), announcedTerminal);
+}
+
+void TerminalLink::expectEnrolment(int channel)
+{
+    m_reassembler.expectEnrolment(transport(), receiveChannel(channel));
+}
+
+void TerminalLink::awaitAcknowledgements(int channel, bool on)
+{
+    m_reassembler.awaitAcknowledgements(transport(), receiveChannel(channel), on);
+}
+
+Indications TerminalLink::indications(int channel) const
+{
+    return m_reassembler.indications(transport(), receiveChannel(channel));
+}
+
+void TerminalLink::setIndications(int channel, Indications indications)
+{
+    m_reassembler.setIndications(transport(), receiveChannel(channel), indications);
 }
 
 int TerminalLink::GetComponentIndex(const QString &address) const
+{
+    return channelOfAddress(address).value_or(0);
+}
+
+std::optional<int> TerminalLink::channelOfAddress(const QString &address) const
 {
     const QString wanted = TrimAll(address);
     for (int channel = 0; channel < m_listener.count(); ++channel) {
         if (TrimAll(m_listener.peerAddress(channel)) == wanted)
             return channel;
     }
-    return 0;
+    return std::nullopt;
 }
 
 int TerminalLink::addressedChannel() const
@@ -165,7 +224,7 @@ void TerminalLink::FechaConexoes()
     m_listener.stopListening();
     m_log.appendSent(QStringLiteral("Fechando conexões..."));
     m_listener.closeAll();
-    m_settings.setText(QStringLiteral("btIniciar"), kStopped);
+    updateState();
 }
 
 void TerminalLink::EnviaAck(int channel)
@@ -197,10 +256,28 @@ void TerminalLink::EnviaTerminador(int channel)
     EscrevePorta(QByteArray(1, static_cast<char>(0xAA)), channel);
 }
 
-void TerminalLink::setRunning(bool running)
+void TerminalLink::updateState()
 {
+    CommunicationState now;
+    if (m_listener.isListening()) {
+        now.mode = CommunicationState::Mode::Ethernet;
+        now.port = m_listener.serverPort();
+        now.connections = m_listener.count();
+    } else {
+        for (int terminal : { 1, 2 }) {
+            if (comPort(terminal).isOpen())
+                now.serialPorts.append(m_serialNames[terminal - 1]);
+        }
+        if (!now.serialPorts.isEmpty())
+            now.mode = CommunicationState::Mode::Serial;
+    }
+    const bool running = now.mode != CommunicationState::Mode::Stopped;
     m_settings.setText(QStringLiteral("btIniciar"), running ? kRunning : kStopped);
     m_settings.setEnabled(QStringLiteral("cbInterface"), !running);
+    if (now == m_state)
+        return;
+    m_state = now;
+    emit stateChanged();
 }
 
 void TerminalLink::btIniciarClick()
@@ -215,10 +292,10 @@ void TerminalLink::btIniciarClick()
         startStopSerial(2);
 }
 
-void TerminalLink::startCommunication()
+void TerminalLink::start()
 {
     if (isEthernet()) {
-        if (!isRunning())
+        if (!m_listener.isListening())
             startStopEthernet();
         return;
     }
@@ -230,6 +307,15 @@ void TerminalLink::startCommunication()
     }
 }
 
+void TerminalLink::stop()
+{
+    if (m_listener.isListening() || m_listener.count() > 0)
+        FechaConexoes();
+    for (int terminal : { 1, 2 })
+        releaseSerialPort(terminal);
+    updateState();
+}
+
 void TerminalLink::releaseSerialPort(int terminal)
 {
     if (comPort(terminal).isOpen())
@@ -238,9 +324,8 @@ void TerminalLink::releaseSerialPort(int terminal)
 
 void TerminalLink::startStopEthernet()
 {
-    if (isRunning()) {
+    if (m_listener.isListening()) {
         FechaConexoes();
-        setRunning(false);
         return;
     }
     bool ok = false;
@@ -260,22 +345,23 @@ void TerminalLink::startStopEthernet()
             MessageIcon::Error);
         return;
     }
-    setRunning(true);
+    updateState();
 }
 
 void TerminalLink::startStopSerial(int terminal)
 {
     // Whatever the line held belongs to the session that ends or to none.
-    m_reassembler.serialState(terminal).reset();
+    m_reassembler.forgetTerminal(Reassembler::Transport::Serial, terminal);
     emit channelReset(terminal);
     SerialPort &port = comPort(terminal);
     if (port.isOpen()) {
         port.close();
-        setRunning(false);
+        updateState();
         return;
     }
     // The terminals always talk at 9600 bit/s, whatever speed the settings keep.
-    port.setPortName(m_settings.serialPort(terminal).port);
+    m_serialNames[terminal - 1] = m_settings.serialPort(terminal).port;
+    port.setPortName(m_serialNames[terminal - 1]);
     port.setBaudRate(kSerialBaudRate);
     if (!port.open()) {
         m_operator.inform(QStringLiteral("Erro"),
@@ -286,7 +372,7 @@ void TerminalLink::startStopSerial(int terminal)
             MessageIcon::Error);
         return;
     }
-    setRunning(true);
+    updateState();
     const QString equipment = m_settings.text(
         terminal == 2 ? QStringLiteral("edEquipamento2") : QStringLiteral("edEquipamento"));
     bool ok = false;
@@ -301,11 +387,12 @@ QString TerminalLink::dateTimePacket(const QString &terminal) const
 
 void TerminalLink::connectionAccepted(int channel, const QString &address)
 {
-    m_reassembler.tcpState(channel).reset();
+    m_reassembler.forgetTerminal(Reassembler::Transport::Tcp, channel);
     emit channelReset(channel);
     m_log.appendSent(QStringLiteral("Terminal ZPT Conectado! Endereço IP:") + address);
     m_terminals.append(address);
     emit terminalsChanged();
+    updateState();
     EscrevePorta(QByteArray("$"), channel);
     // The terminal needs a second after the wake-up before it takes the clock.
     afterPause(channel, kDateTimePauseMs, this,
@@ -318,6 +405,7 @@ void TerminalLink::connectionClosed(int channel, const QString &address)
     emit channelRemoved(channel);
     if (m_terminals.removeOne(address))
         emit terminalsChanged();
+    updateState();
 }
 
 void TerminalLink::restaurarComunicacao()
@@ -326,7 +414,7 @@ void TerminalLink::restaurarComunicacao()
         EscrevePorta(QByteArray("$"), addressedChannel());
         return;
     }
-    for (SerialPort *port : { m_comPort1.get(), m_comPort2.get(), m_comPort3.get() }) {
+    for (SerialPort *port : { m_comPort1.get(), m_comPort2.get() }) {
         if (port->isOpen())
             port->write(QByteArray("$"));
     }
@@ -342,85 +430,4 @@ void TerminalLink::chooseListedTerminal(int row)
 {
     if (row >= 0 && row < m_terminals.size())
         m_settings.setText(QStringLiteral("edIP"), m_terminals.at(row));
-}
-
-void TerminalLink::ConectaTerminal(std::function<void(bool)> done)
-{
-    m_clientSocket.abort();
-    const QString address = m_settings.text(QStringLiteral("edIP")).trimmed();
-    const quint16 port = m_settings.text(QStringLiteral("edPortaTeminal")).trimmed().toUShort();
-    auto fail = [this, done] {
-        m_operator.inform(kAtencao, QStringLiteral("Não foi possível conectar com o Terminal."),
-            MessageIcon::Error);
-        done(false);
-    };
-    if (QHostAddress(address).isNull() || port == 0) {
-        fail();
-        return;
-    }
-    auto *timeout = new QTimer(this);
-    timeout->setSingleShot(true);
-    auto finish = std::make_shared<std::function<void(bool)>>();
-    *finish = [this, timeout, fail, done, finish](bool connected) {
-        timeout->deleteLater();
-        m_clientSocket.disconnect(timeout);
-        // Clearing *finish destroys this lambda and its captures: keep what runs after it.
-        const auto doneNow = done;
-        const auto failNow = fail;
-        *finish = nullptr; // breaks the cycle
-        if (connected)
-            doneNow(true);
-        else
-            failNow();
-    };
-    connect(&m_clientSocket, &QTcpSocket::connected, timeout, [finish] {
-        if (*finish)
-            (*finish)(true);
-    });
-    connect(&m_clientSocket, &QTcpSocket::errorOccurred, timeout, [finish] {
-        if (*finish)
-            (*finish)(false);
-    });
-    connect(timeout, &QTimer::timeout, this, [finish] {
-        if (*finish)
-            (*finish)(false);
-    });
-    timeout->start(kConnectTimeoutMs);
-    m_clientSocket.connectToHost(QHostAddress(address), port);
-}
-
-void TerminalLink::DesconectaTerminal()
-{
-    m_clientSocket.disconnectFromHost();
-    if (m_clientSocket.state() != QAbstractSocket::UnconnectedState)
-        m_clientSocket.abort();
-}
-
-void TerminalLink::IniciaTimerComunicacao(int intervalMs)
-{
-    m_timerAtualizacao.stop();
-    m_loaderWait = true;
-    m_reassembler.setIndications(m_reassembler.acknowledged(), false);
-    m_timerAtualizacao.setInterval(intervalMs);
-    m_timerAtualizacao.start();
-}
-
-void TerminalLink::loaderTimerFired()
-{
-    m_loaderWait = false;
-    m_reassembler.setIndications(m_reassembler.acknowledged(), true);
-    emit loaderWaitEnded(false);
-}
-
-void TerminalLink::firmwarePortReadyRead()
-{
-    // Outside the wait the upload reads the port itself.
-    if (!m_loaderWait)
-        return;
-    const QByteArray bytes = m_comPort3->readAll();
-    if (bytes.contains('8') || bytes.contains('$')) {
-        m_loaderWait = false;
-        m_timerAtualizacao.stop();
-        emit loaderWaitEnded(true);
-    }
 }

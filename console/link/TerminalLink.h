@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTcpSocket>
-#include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class LinkReceiver;
@@ -19,9 +19,24 @@ class Operator;
 class Settings;
 class TrafficLog;
 
-// The console's connections to its terminals: two serial lines or a TCP listener, the
-// one send operation every packet leaves through, the choice of the terminal the
-// operator's commands address, and the two auxiliary links of the firmware upload.
+// Whether communication runs, and on what.
+struct CommunicationState {
+    enum class Mode { Stopped, Serial, Ethernet };
+    Mode mode = Mode::Stopped;
+    // Serial: the ports open, terminal 1's first.
+    QStringList serialPorts;
+    // Ethernet: the port listened on and the terminals connected.
+    quint16 port = 0;
+    int connections = 0;
+
+    bool operator==(const CommunicationState &) const = default;
+};
+
+// The console's connections to its terminals: two serial lines or a TCP listener. It owns
+// communication (start, stop, its state), the one send operation every packet leaves through,
+// the choice of the terminal the operator's commands address, and each channel's reception.
+// Nothing else holds its ports, its listener or its sockets: other parts ask it to stop,
+// release a line or start again.
 class TerminalLink : public QObject {
     Q_OBJECT
 
@@ -31,8 +46,6 @@ public:
     static constexpr int kSerialBaudRate = 9600;
     static constexpr int kDateTimePauseMs = 1000; // after the wake-up of a new connection
     static constexpr int kAckPauseMs = 20;
-    static constexpr int kConnectTimeoutMs = 2500; // five pauses of 500 ms
-    static constexpr int kLoaderWaitMs = 5000;
     static inline const QString kStopped = QStringLiteral("Iniciar Comunicação");
     static inline const QString kRunning = QStringLiteral("Parar Comunicação");
 
@@ -41,7 +54,8 @@ public:
     ~TerminalLink() override;
 
     bool isEthernet() const;
-    bool isRunning() const;
+    bool isRunning() const { return m_state.mode != CommunicationState::Mode::Stopped; }
+    const CommunicationState &state() const { return m_state; }
 
     QString terminalPrefix() const { return m_prefix; }
     void setTerminalPrefix(const QString &prefix) { m_prefix = prefix; }
@@ -52,7 +66,12 @@ public:
 
     void EscrevePorta(const QByteArray &packet, int channel);
     void EscrevePorta(const QString &packet, int channel);
+    // The same send, for a caller that reports a failure its own way: false when nothing
+    // left, and the operator is told nothing.
+    bool write(const QByteArray &packet, int channel);
     int GetComponentIndex(const QString &address) const;
+    // The channel of the connected terminal at this address; none when no terminal has it.
+    std::optional<int> channelOfAddress(const QString &address) const;
     // The channel of the terminal the operator's commands address.
     int addressedChannel() const;
     void Informa(const QString &text);
@@ -68,7 +87,9 @@ public:
     void btIniciarClick();
     // Starts what is stopped, as the start button does from a stopped state: the listener on
     // Ethernet, every enabled serial port still closed on serial.
-    void startCommunication();
+    void start();
+    // Stops whatever runs: every connection and the listener, or both serial ports.
+    void stop();
     // Closes one serial port, as stopping communication does, so another user can take the line.
     void releaseSerialPort(int terminal);
     // "Restaurar Comunicação": the wake-up byte again.
@@ -78,44 +99,57 @@ public:
     // A double click on a connected terminal makes it the addressed one.
     void chooseListedTerminal(int row);
     QStringList connectedTerminals() const { return m_terminals; }
+    // The port the listener took (useful when the settings asked for any free one).
+    quint16 listeningPort() const { return m_listener.serverPort(); }
+    bool serialPortOpen(int terminal) const { return comPort(terminal).isOpen(); }
 
-    void ConectaTerminal(std::function<void(bool connected)> done);
-    void DesconectaTerminal();
-    void IniciaTimerComunicacao(int intervalMs);
-    bool loaderWait() const { return m_loaderWait; }
-
-    // The receive state of a channel of the transport in force.
-    ReceiveState &receiveState(int channel);
+    // Each channel's reception. On serial, channel 0 is the terminal the operator chose.
+    const ReceiveState &receiveState(int channel) const;
     // The terminal at this channel starts a bulk transfer: its next bytes are its records.
     void startReception(int channel, Reception mode);
+    // The terminal's fingerprint data follows; on TCP its message named the terminal.
+    void expectFinger(int channel, std::optional<int> announcedTerminal);
+    // The operator asked this channel's terminal for a finger to enrol.
+    void expectEnrolment(int channel);
+    // A send loop streams rows to this channel's terminal and waits for each acknowledgement.
+    void awaitAcknowledgements(int channel, bool on);
+    Indications indications(int channel) const;
+    void setIndications(int channel, Indications indications);
+    // How long a channel that owes something may stay silent (5 s).
+    void setSilenceBound(int ms) { m_reassembler.setSilenceBound(ms); }
 
     // Where messages and units go from now on.
     void setReceiver(LinkReceiver &receiver) { m_reassembler.setReceiver(receiver); }
+    // The reassembly of every channel's bytes, for tests and fuzzers that feed it directly;
+    // the console itself reaches channels only through the calls above.
     Reassembler &reassembly() { return m_reassembler; }
-    TcpListener &listener() { return m_listener; }
-    SerialPort &comPort(int terminal) { return terminal == 2 ? *m_comPort2 : *m_comPort1; }
-    SerialPort &comPort3() { return *m_comPort3; }
-    QTcpSocket &clientSocket() { return m_clientSocket; }
 
 signals:
+    // Communication started or stopped, or the terminals connected changed.
+    void stateChanged();
     void terminalsChanged();
     // A new terminal is on this channel (a connection accepted, a serial port opened or
     // closed): whatever was known of the one before must be forgotten.
     void channelReset(int channel);
     // The TCP connection at this channel is gone and the channels after it moved down one.
     void channelRemoved(int channel);
-    // The firmware loader answered (true) or the wait ran out (false).
-    void loaderWaitEnded(bool answered);
+    // A channel's acknowledged or failed indication changed.
+    void indicationsChanged();
+    // A channel stopped receiving its transfer before the end mark.
+    void transferDropped(int channel);
 
 private:
+    Reassembler::Transport transport() const;
+    int receiveChannel(int channel) const;
+    int chosenSerialTerminal() const;
+    SerialPort &comPort(int terminal) const { return terminal == 2 ? *m_comPort2 : *m_comPort1; }
     void startStopEthernet();
     void startStopSerial(int terminal);
-    void setRunning(bool running);
+    void updateState();
     void connectionAccepted(int channel, const QString &address);
     void connectionClosed(int channel, const QString &address);
-    void firmwarePortReadyRead();
-    void loaderTimerFired();
     QString dateTimePacket(const QString &terminal) const;
+    QString channelName(Reassembler::Transport transport, int channel) const;
 
     Settings &m_settings;
     Operator &m_operator;
@@ -125,10 +159,9 @@ private:
     TcpListener m_listener;
     std::unique_ptr<SerialPort> m_comPort1;
     std::unique_ptr<SerialPort> m_comPort2;
-    std::unique_ptr<SerialPort> m_comPort3;
-    QTcpSocket m_clientSocket;
-    QTimer m_timerAtualizacao;
-    bool m_loaderWait = false;
+    // Each serial port's name as the settings gave it when it was opened.
+    std::array<QString, 2> m_serialNames;
     QStringList m_terminals;
     QString m_prefix = QStringLiteral("01");
+    CommunicationState m_state;
 };

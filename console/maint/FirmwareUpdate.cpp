@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "link/SerialPort.h"
 #include "link/TerminalLink.h"
+#include "link/QtSerialPort.h"
 #include "link/TrafficLog.h"
 #include "maint/SerialUpdateChannel.h"
 #include "maint/TcpUpdateChannel.h"
@@ -28,13 +29,15 @@ int baudRateOf(const SerialSettings &port)
 } // namespace
 
 FirmwareUpdate::FirmwareUpdate(Settings &settings, TerminalLink &link, Operator &op,
-    TrafficLog &log, const Clock &clock, QObject *parent)
+    TrafficLog &log, const Clock &clock, std::function<std::unique_ptr<SerialPort>()> makePort,
+    QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_link(link)
     , m_operator(op)
     , m_log(log)
     , m_clock(clock)
+    , m_comPort3(makePort ? makePort() : std::make_unique<QtSerialPort>())
 {
     // A coarse timer may fire up to 5 % early: the terminal gets the whole of each bound.
     m_replyTimer.setTimerType(Qt::PreciseTimer);
@@ -101,7 +104,7 @@ void FirmwareUpdate::Button2Click()
     if (!openSerialChannel(portName, kDirectBaudRate)) {
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("Não foi possível abrir a porta %1.\n%2")
-                .arg(portName, m_link.comPort3().errorString()),
+                .arg(portName, m_comPort3->errorString()),
             MessageIcon::Error);
         finalStep();
         return;
@@ -147,19 +150,18 @@ bool FirmwareUpdate::fileAccepted()
 
 void FirmwareUpdate::stopCommunication()
 {
-    if (m_ethernet) {
-        m_link.FechaConexoes();
-    } else {
-        m_settings.setText(QStringLiteral("btIniciar"), TerminalLink::kStopped);
-        m_link.comPort(1).close();
-        m_link.comPort(2).close();
-    }
-    m_settings.setEnabled(QStringLiteral("cbInterface"), true);
+    m_link.stop();
+}
+
+void FirmwareUpdate::restaurarComunicacao()
+{
+    if (!m_link.isEthernet() && m_comPort3->isOpen())
+        m_comPort3->write(QByteArray(1, kWakeUp));
 }
 
 bool FirmwareUpdate::openSerialChannel(const QString &portName, int baudRate)
 {
-    SerialPort &port = m_link.comPort3();
+    SerialPort &port = *m_comPort3;
     port.close();
     port.setPortName(portName);
     port.setBaudRate(baudRate);
@@ -172,14 +174,18 @@ bool FirmwareUpdate::openSerialChannel(const QString &portName, int baudRate)
 
 void FirmwareUpdate::connectEthernet(std::function<void()> connected)
 {
-    m_link.ConectaTerminal([this, connected](bool ok) {
+    const QString address = m_settings.text(QStringLiteral("edIP")).trimmed();
+    const quint16 port = m_settings.text(QStringLiteral("edPortaTeminal")).trimmed().toUShort();
+    m_clientSocket.connectTo(address, port, [this, connected](bool ok) {
         if (!ok) {
+            m_operator.inform(kAtencao, QStringLiteral("Não foi possível conectar com o Terminal."),
+                MessageIcon::Error);
             finalStep();
             return;
         }
         // The terminal takes a moment to be ready after it accepts the connection.
         QTimer::singleShot(kAfterConnectMs, this, [this, connected] {
-            QTcpSocket &socket = m_link.clientSocket();
+            QTcpSocket &socket = m_clientSocket.socket();
             if (socket.state() != QAbstractSocket::ConnectedState) {
                 finalStep();
                 return;
@@ -348,9 +354,9 @@ void FirmwareUpdate::closeChannel()
     if (m_channel)
         m_channel->disconnect();
     if (m_ethernet)
-        m_link.DesconectaTerminal();
+        m_clientSocket.disconnectFromTerminal();
     else
-        m_link.comPort3().close();
+        m_comPort3->close();
 }
 
 void FirmwareUpdate::finalStep()

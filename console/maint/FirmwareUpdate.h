@@ -1,7 +1,9 @@
 #pragma once
 
+#include "link/SerialPort.h"
 #include "maint/FirmwareFile.h"
 #include "maint/FirmwareUpload.h"
+#include "maint/TerminalConnection.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,8 +50,10 @@ public:
         int answerMs = FirmwareUpload::kAnswerTimeoutMs;
     };
 
+    // The update's own serial port comes from the factory (a real port when none is given).
     FirmwareUpdate(Settings &settings, TerminalLink &link, Operator &op, TrafficLog &log,
-        const Clock &clock, QObject *parent = nullptr);
+        const Clock &clock, std::function<std::unique_ptr<SerialPort>()> makePort = {},
+        QObject *parent = nullptr);
     ~FirmwareUpdate() override;
 
     void setBounds(const Bounds &bounds) { m_bounds = bounds; }
@@ -62,6 +66,13 @@ public:
     void cancel();
 
     bool isRunning() const { return m_step != Step::Idle; }
+    // "Restaurar Comunicação" on serial wakes the terminal on the update's port too.
+    void restaurarComunicacao();
+
+    // The update's own links: the serial port of the terminal being updated and the
+    // connection to its update port.
+    const SerialPort &firmwarePort() const { return *m_comPort3; }
+    QAbstractSocket::SocketState terminalConnectionState() const { return m_clientSocket.state(); }
 
 signals:
     // "Atualizar Firmware" is disabled while an update runs.
@@ -108,6 +119,8 @@ private:
     Step m_step = Step::Idle;
     bool m_ethernet = false;
     FirmwareFile m_file;
+    std::unique_ptr<SerialPort> m_comPort3;
+    TerminalConnection m_clientSocket;
     std::unique_ptr<UpdateChannel> m_channel;
     std::unique_ptr<FirmwareUpload> m_upload;
     QByteArray m_pending;

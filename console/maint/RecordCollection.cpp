@@ -17,7 +17,7 @@ RecordCollection::RecordCollection(const Parts &parts, QObject *parent)
 
 void RecordCollection::send(const QString &code)
 {
-    if (m_settings.text(QStringLiteral("btIniciar")) == TerminalLink::kStopped) {
+    if (!m_link.isRunning()) {
         m_operator.inform(QStringLiteral("Atenção"),
             QStringLiteral(
                 "É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));

@@ -25,7 +25,7 @@ StreamedCollection::StreamedCollection(const Parts &parts, QObject *parent)
     , m_parts(parts)
 {
     TerminalLink &link = m_parts.link;
-    connect(&link.reassembly(), &Reassembler::transferDropped, this, &StreamedCollection::stopped);
+    connect(&link, &TerminalLink::transferDropped, this, &StreamedCollection::stopped);
     connect(&link, &TerminalLink::channelReset, this, &StreamedCollection::stopped);
     connect(&link, &TerminalLink::channelRemoved, this, &StreamedCollection::channelRemoved);
 }

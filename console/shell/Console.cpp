@@ -32,7 +32,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_operator(op)
     , m_clock(clock)
     , m_rules(declared(m_settings))
-    , m_link(m_settings, op, m_log, clock, m_unhandled, std::move(makePort))
+    , m_link(m_settings, op, m_log, clock, m_unhandled, makePort)
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
@@ -42,7 +42,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_units(m_tableTransfers, m_collection, m_fingerprints, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
           m_directCommands, op, m_log, clock, m_units, m_routes })
-    , m_firmwareUpdate(m_settings, m_link, op, m_log, clock)
+    , m_firmwareUpdate(m_settings, m_link, op, m_log, clock, std::move(makePort))
     , m_fingerprintAccess(m_dispatcher.access(), m_accessList)
     , m_fingerprints({ m_settings, m_link, m_tables.digitais(), m_fingerprintAccess, op, clock })
     , m_moduleBackup(m_settings, m_link, m_log, op, m_fingerprintModule,
@@ -244,8 +244,7 @@ bool Console::closeRequested()
         return false;
     if (!postPendingRecords())
         return false;
-    if (m_link.isRunning())
-        m_link.btIniciarClick();
+    m_link.stop();
     saveTables();
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),
              &m_tables.sinaleiros(), &m_tables.listaCad(), &m_tables.historico(),

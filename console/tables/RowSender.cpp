@@ -1,7 +1,6 @@
 #include "tables/RowSender.h"
 
 #include "Packets.h"
-#include "link/Reassembler.h"
 #include "link/TerminalLink.h"
 #include "operator/Operator.h"
 
@@ -19,9 +18,7 @@ RowSender::RowSender(TerminalLink &link, Operator &op, QObject *parent)
     // transfer by its slack.
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &RowSender::pauseOver);
-    m_bound.setSingleShot(true);
-    connect(&m_bound, &QTimer::timeout, this, &RowSender::boundRanOut);
-    connect(&indications(), &Reassembler::indicationsChanged, this, &RowSender::indicationsChanged);
+    connect(&link, &TerminalLink::indicationsChanged, this, &RowSender::indicationsChanged);
     connect(&link, &TerminalLink::channelRemoved, this, [this](int channel) {
         if (!isRunning() || !m_link.isEthernet())
             return;
@@ -29,6 +26,8 @@ RowSender::RowSender(TerminalLink &link, Operator &op, QObject *parent)
             --m_channel;
         } else if (channel == m_channel) {
             qCWarning(lcTables) << "the terminal left during a transfer on channel" << channel;
+            // Its place now belongs to the next terminal, whose state is not ours to end.
+            m_channel = -1;
             fail();
         }
     });
@@ -39,9 +38,14 @@ RowSender::RowSender(TerminalLink &link, Operator &op, QObject *parent)
     });
 }
 
-Reassembler &RowSender::indications() const
+Indications RowSender::indications() const
 {
-    return m_link.reassembly();
+    return m_link.indications(m_channel);
+}
+
+void RowSender::setIndications(Indications indications)
+{
+    m_link.setIndications(m_channel, indications);
 }
 
 bool RowSender::start(int channel, Pacing pacing, Source source)
@@ -53,9 +57,8 @@ bool RowSender::start(int channel, Pacing pacing, Source source)
     m_source = std::move(source);
     m_next = 0;
     m_sent = 0;
-    Reassembler &flags = indications();
     // The first record goes without waiting.
-    flags.setIndications(true, flags.failed());
+    setIndications({ true, indications().failed });
     setAwaiting(true);
     m_state = State::Waiting;
     emit runningChanged(true);
@@ -75,12 +78,12 @@ void RowSender::cancel()
 
 void RowSender::setAwaiting(bool on)
 {
-    m_link.receiveState(m_channel).awaitingAck = on;
+    m_link.awaitAcknowledgements(m_channel, on);
 }
 
 void RowSender::nextRecord()
 {
-    if (m_next >= m_source.count() || indications().failed()) {
+    if (m_next >= m_source.count() || indications().failed) {
         finish(Outcome::Completed);
         return;
     }
@@ -97,7 +100,7 @@ void RowSender::nextTable()
             return;
         }
         ++m_next;
-        if (indications().failed()) {
+        if (indications().failed) {
             fail();
             return;
         }
@@ -108,7 +111,6 @@ void RowSender::nextTable()
 void RowSender::wait()
 {
     m_state = State::Waiting;
-    m_bound.start(m_link.isEthernet() ? 2 * m_ackWaitMs : m_ackWaitMs);
     indicationsChanged();
 }
 
@@ -116,12 +118,11 @@ void RowSender::indicationsChanged()
 {
     if (m_state != State::Waiting)
         return;
-    const Reassembler &flags = indications();
-    const bool due = m_pacing == Pacing::EachRecord ? flags.acknowledged() || flags.failed()
-                                                    : flags.acknowledged();
+    const Indications flags = indications();
+    const bool due = m_pacing == Pacing::EachRecord ? flags.acknowledged || flags.failed
+                                                    : flags.acknowledged;
     if (!due)
         return;
-    m_bound.stop();
     waitOver();
 }
 
@@ -137,13 +138,12 @@ void RowSender::waitOver()
 
 void RowSender::pauseOver()
 {
-    Reassembler &flags = indications();
-    if (flags.acknowledged()) {
-        flags.setIndications(false, flags.failed());
+    if (indications().acknowledged) {
+        setIndications({ false, indications().failed });
         sendAt(m_next);
         ++m_next;
     }
-    if (flags.failed()) {
+    if (indications().failed) {
         fail();
         return;
     }
@@ -165,14 +165,6 @@ void RowSender::sendAt(int index)
     emit progress(m_sent, total());
 }
 
-void RowSender::boundRanOut()
-{
-    if (m_state != State::Waiting)
-        return;
-    qCWarning(lcTables) << "no acknowledgement for" << m_ackWaitMs << "ms on channel" << m_channel;
-    fail();
-}
-
 void RowSender::fail()
 {
     // The loop ends before the message: it is shown without waiting, and a terminal's next
@@ -184,7 +176,6 @@ void RowSender::fail()
 void RowSender::finish(Outcome outcome)
 {
     m_pause.stop();
-    m_bound.stop();
     m_state = State::Idle;
     setAwaiting(false);
     emit finished(outcome);

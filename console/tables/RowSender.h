@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ReceiveState.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -8,33 +10,30 @@
 #include <optional>
 
 class Operator;
-class Reassembler;
 class TerminalLink;
 
-// The one loop that streams a table's records to a terminal, paced by the console-wide
-// acknowledged and failed indications. It is a small state machine driven by the
+// The one loop that streams a table's records to a terminal, paced by the acknowledged and
+// failed indications of that terminal's channel. It is a small state machine driven by the
 // indications' changes and single-shot timers, so the window keeps running while it waits.
 //
 // Two pacings share it:
 // - EachRecord (offline list, bell schedules, SAT list): the first record goes without
 //   waiting; before each record the loop waits for either indication, pauses kRowPauseMs,
 //   then sends the record when acknowledged and stops with the error when failed. Both
-//   indications at once (the TCP silence timeout sets both) send the pending record and then
+//   indications at once (the channel's silence sets both) send the pending record and then
 //   show the error. No end mark follows the last record and its acknowledgement is not
 //   awaited.
 // - AcknowledgedOnly (time tables): no pause; before each record the loop waits for the
 //   acknowledged indication alone, an index without a record is skipped without waiting,
 //   and the failed indication is looked at after each index.
 //
-// Every wait has a bound: kAckWaitMs on serial, where nothing else bounds it, and twice that
-// on TCP, where the link's silence timeout normally acts first but never fires while another
-// terminal keeps talking. A wait that runs out ends the transfer with the error.
+// Every wait has the link's bound: a channel that waits for an acknowledgement and stays
+// silent for 5 s gets both indications, on serial as on TCP, whatever other terminals do.
 class RowSender : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kRowPauseMs = 10;
-    static constexpr int kAckWaitMs = 5000;
     static inline const QString kTitle = QStringLiteral("Atenção");
     static inline const QString kSendError = QStringLiteral("Erro Ao Enviar Dados.");
 
@@ -62,8 +61,6 @@ public:
     int sent() const { return m_sent; }
     int total() const { return m_source.count ? m_source.count() : 0; }
 
-    void setAckWaitMs(int ms) { m_ackWaitMs = ms; }
-
 signals:
     void runningChanged(bool running);
     // After each record written.
@@ -73,7 +70,8 @@ signals:
 private:
     enum class State { Idle, Waiting, Pausing };
 
-    Reassembler &indications() const;
+    Indications indications() const;
+    void setIndications(Indications indications);
     void nextRecord();
     void nextTable();
     void wait();
@@ -81,7 +79,6 @@ private:
     void waitOver();
     void pauseOver();
     void sendAt(int index);
-    void boundRanOut();
     void fail();
     void finish(Outcome outcome);
     void setAwaiting(bool on);
@@ -94,7 +91,5 @@ private:
     int m_channel = 0;
     int m_next = 0;
     int m_sent = 0;
-    int m_ackWaitMs = kAckWaitMs;
     QTimer m_pause;
-    QTimer m_bound;
 };

@@ -101,8 +101,7 @@ void TableTransfers::btnReceberListaSATClick()
 void TableTransfers::readyForRows(int code, int channel)
 {
     if (m_sender.isRunning()) {
-        // The indications are console-wide: a second loop would take the first one's
-        // acknowledgements.
+        // One send at a time: the progress window and the buttons follow a single transfer.
         m_log.appendSent(QStringLiteral("Código %1 do terminal ignorado: um envio de tabela já está em andamento.")
                              .arg(twoDigits(code)));
         return;

@@ -4,6 +4,7 @@
 // leave its channel deaf while others keep talking.
 #include "Clock.h"
 #include "FreePort.h"
+#include "RawTerminal.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -17,35 +18,6 @@ namespace {
 constexpr int kWaitMs = 5000;
 constexpr int kQuietMs = 200;
 const QString kBadge = QStringLiteral("0000000000012345");
-
-// A terminal played by hand, so a test sends exactly the bytes it means.
-class RawTerminal : public QObject {
-public:
-    QTcpSocket socket;
-    QByteArray received;
-
-    RawTerminal()
-    {
-        connect(&socket, &QTcpSocket::readyRead, this, [this] { received += socket.readAll(); });
-    }
-    void send(const QByteArray &bytes)
-    {
-        socket.write(bytes);
-        socket.flush();
-    }
-    // Replies are packets ended by a carriage return; the wake-up byte and the clock are not
-    // what a test looks for.
-    QStringList replies() const
-    {
-        QStringList lines;
-        for (const QByteArray &line : received.split('\r')) {
-            const QString text = QString::fromLatin1(line).remove(u'$');
-            if (!text.isEmpty() && !text.contains(QLatin1String(";01;")))
-                lines << text;
-        }
-        return lines;
-    }
-};
 
 } // namespace
 
@@ -64,19 +36,18 @@ private:
     std::unique_ptr<RawTerminal> connectTerminal()
     {
         auto terminal = std::make_unique<RawTerminal>();
-        const int before = link().listener().count();
-        terminal->socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!terminal->socket.waitForConnected(kWaitMs)
-            || !QTest::qWaitFor([&] { return link().listener().count() == before + 1; }, kWaitMs))
+        const int before = link().state().connections;
+        if (!terminal->connectTo(m_port)
+            || !QTest::qWaitFor([&] { return link().state().connections == before + 1; }, kWaitMs))
             return nullptr;
         return terminal;
     }
 
     void leave(std::unique_ptr<RawTerminal> &terminal)
     {
-        const int before = link().listener().count();
+        const int before = link().state().connections;
         terminal->socket.disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(link().listener().count(), before - 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link().state().connections, before - 1, kWaitMs);
         terminal.reset();
     }
 
@@ -134,7 +105,7 @@ private slots:
         auto first = connectTerminal();
         QVERIFY(first);
         first->send("07;41;\r");
-        QTRY_VERIFY_WITH_TIMEOUT(link().reassembly().tcpState(0).listReception, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link().reassembly().tcpState(0).reception == Reception::List, kWaitMs);
         leave(first);
 
         auto next = connectTerminal();
@@ -164,20 +135,20 @@ private slots:
     void silentTransferWhileOthersTalk()
     {
         constexpr int kSilenceMs = 400;
-        link().reassembly().setWatchdogInterval(kSilenceMs);
+        link().setSilenceBound(kSilenceMs);
         auto quiet = connectTerminal();
         auto busy = connectTerminal();
         QVERIFY(quiet && busy);
         quiet->send("07;41;\r");
-        QTRY_VERIFY_WITH_TIMEOUT(link().reassembly().tcpState(0).listReception, kWaitMs);
-        // The other terminal talks all the time, so the console-wide watchdog never fires.
+        QTRY_VERIFY_WITH_TIMEOUT(link().reassembly().tcpState(0).reception == Reception::List, kWaitMs);
+        // The other terminal talks all the time, so the channel's own silence still counts.
         QElapsedTimer talking;
         talking.start();
         while (talking.elapsed() < 3 * kSilenceMs) {
             busy->send("08;19;\r");
             QTest::qWait(50);
         }
-        QVERIFY(!link().reassembly().tcpState(0).listReception);
+        QCOMPARE(link().reassembly().tcpState(0).reception, Reception::Messages);
         quiet->send("07;29;V3.01;\r");
         QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lblVerFirmware"), QStringLiteral("V3.01"), 1000);
     }
@@ -192,7 +163,7 @@ private slots:
         // second must not go to the third, which takes channel 1 meanwhile.
         first->socket.abort();
         link().EnviaAck(1);
-        QTRY_COMPARE_WITH_TIMEOUT(link().listener().count(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link().state().connections, 2, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(second->received.contains('\x06'), kWaitMs);
         QTest::qWait(kQuietMs);
         QVERIFY(!third->received.contains('\x06'));

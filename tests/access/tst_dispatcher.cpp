@@ -364,10 +364,10 @@ private slots:
         QCOMPARE(p.requestTime, m_clock.now());
         const ReceiveState &state = m_console->link().reassembly().tcpState(0);
         QCOMPARE(state.announcedTerminal, 7);
-        QVERIFY(state.rawCollection);
+        QCOMPARE(state.reception, Reception::Finger);
         // The block ends the raw collection; the channel reads messages again.
         m_terminal->sendRaw(QByteArray(389, '\x11'));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_console->link().reassembly().tcpState(0).rawCollection, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->link().reassembly().tcpState(0).reception, Reception::Messages, kWaitMs);
         QCOMPARE(exchange(QStringLiteral("07;21;"), 1).size(), 1);
     }
 
@@ -423,7 +423,7 @@ private slots:
         lista.setValue("Nome", QStringLiteral("FULANO"));
         QVERIFY(lista.post());
         console.link().btIniciarClick();
-        QVERIFY(console.link().comPort(1).isOpen());
+        QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
 
         auto readUntil = [&line](const QByteArray &end) {

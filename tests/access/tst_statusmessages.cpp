@@ -163,12 +163,12 @@ private slots:
         horarios.setFiltered(true);
 
         feed(message);
-        const ReceiveState &state = m_console->link().reassembly().serialState(1);
-        QCOMPARE(state.listReception, mode == QLatin1String("list"));
-        QCOMPARE(state.timeTableReception, mode == QLatin1String("time"));
-        QCOMPARE(state.collectionReception, mode == QLatin1String("collection"));
-        QCOMPARE(state.bellReception, mode == QLatin1String("bell"));
-        QCOMPARE(state.satReception, mode == QLatin1String("sat"));
+        const QHash<QString, Reception> modes { { QStringLiteral("list"), Reception::List },
+            { QStringLiteral("time"), Reception::TimeTables },
+            { QStringLiteral("collection"), Reception::Collection },
+            { QStringLiteral("bell"), Reception::Bells }, { QStringLiteral("sat"), Reception::Sat } };
+        QCOMPARE(m_console->link().reassembly().serialState(1).reception,
+            modes.value(mode, Reception::Messages));
         // Only the time tables' answer empties the time tables and their filter.
         const bool timeTables = mode == QLatin1String("time");
         QCOMPARE(horarios.recordCount(), timeTables ? 0 : 1);
@@ -180,8 +180,8 @@ private slots:
     {
         settings().setIndex("cbInterface", 1);
         m_console->dispatcher().ProcessaMensagem(QStringLiteral("01;41;"), 4);
-        QVERIFY(m_console->link().reassembly().tcpState(4).listReception);
-        QVERIFY(!m_console->link().reassembly().serialState(1).listReception);
+        QCOMPARE(m_console->link().reassembly().tcpState(4).reception, Reception::List);
+        QCOMPARE(m_console->link().reassembly().serialState(1).reception, Reception::Messages);
     }
 
     void ticketsAdvanceTheNumber()

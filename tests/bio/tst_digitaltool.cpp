@@ -286,9 +286,15 @@ private slots:
         bool runningWhenStarted = true;
         connect(&tool(), &DigitalTool::toolStarted, this,
             [&] { runningWhenStarted = m_console->link().isRunning(); });
+        QSignalSpy changed(&m_console->link(), &TerminalLink::stateChanged);
         press(Button::Ativar, Job::RotationOn, true);
         QVERIFY(!runningWhenStarted);
         QVERIFY(!m_console->link().isRunning());
+        // The link stopped it: its state, its signal and the start button agree.
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m_console->link().state().mode, CommunicationState::Mode::Stopped);
+        QCOMPARE(settings().text("btIniciar"), TerminalLink::kStopped);
+        QVERIFY(settings().isEnabled("cbInterface"));
     }
 
     void removalChoices_data()

@@ -324,7 +324,7 @@ private slots:
         digitais().first();
         QCOMPARE(digitais().text("Cracha"), current);
         QCOMPARE(digitais().text("Digital"), hexOf(7, 1));
-        QVERIFY(!m_console->link().reassembly().digitalTerminalPendente);
+        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending);
         QVERIFY(historyRows().isEmpty());
         // The flag is gone: the next finger is verified.
         QCOMPARE(sendFinger(fingerBlock(7, 2)), QByteArray("01;02;E;05;       c        ;       d        ;\r"));
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(sendFinger(fingerBlock(7, 1, SimulatedTerminal::FingerprintChecksum::Bad)),
             QByteArray("01;03;05;    Digital     ;    Invalida    ;\r"));
         QCOMPARE(digitais().recordCount(), 0);
-        QVERIFY(!m_console->link().reassembly().digitalTerminalPendente);
+        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending);
     }
 };
 

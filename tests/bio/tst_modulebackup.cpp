@@ -89,7 +89,7 @@ public:
 private:
     void note(const QString &what)
     {
-        calls.append({ what, m_clock.elapsed(), m_link.listener().isListening() });
+        calls.append({ what, m_clock.elapsed(), m_link.state().mode == CommunicationState::Mode::Ethernet });
     }
 
     TerminalLink &m_link;
@@ -434,7 +434,7 @@ private slots:
         QSignalSpy finished(&m_console->moduleBackup(), &ModuleBackup::finished);
         // Communication is stopped: the backup starts it first.
         m_console->moduleBackup().BitBtn1Click(ModuleBackup::Operation::Backup);
-        QVERIFY(m_console->link().comPort(2).isOpen());
+        QVERIFY(m_console->link().serialPortOpen(2));
         QByteArray written;
         QTRY_VERIFY_WITH_TIMEOUT((written += line.readAvailable()).contains("03;11;\r"), kWaitMs);
         line.write("03;11;\r");
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(shownTexts(), QStringList { "Atenção|Operação concluída!!" });
         QCOMPARE(ModuleDatabaseFile::decode(readFile(backupFile())).value(), kInFile);
         // Restarted: the port is the console's again.
-        QVERIFY(m_console->link().comPort(2).isOpen());
+        QVERIFY(m_console->link().serialPortOpen(2));
         QVERIFY(m_console->link().isRunning());
     }
 };

@@ -284,7 +284,7 @@ private slots:
         f.settings.setText("edPortaTCP", QStringLiteral("0"));
         f.link.btIniciarClick();
         QVERIFY(f.link.isRunning());
-        const quint16 port = f.link.listener().serverPort();
+        const quint16 port = f.link.listeningPort();
 
         QTcpSocket first;
         QTcpSocket second;

@@ -137,7 +137,7 @@ struct ListeningConsole {
         QVERIFY(console.link().isRunning());
     }
 
-    quint16 port() { return console.link().listener().serverPort(); }
+    quint16 port() { return console.link().listeningPort(); }
 };
 
 } // namespace
@@ -654,7 +654,7 @@ private slots:
         QTcpSocket terminal;
         QByteArray received;
         connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, console.link().listener().serverPort());
+        terminal.connectToHost(QHostAddress::LocalHost, console.link().listeningPort());
         QTRY_COMPARE_WITH_TIMEOUT(console.link().connectedTerminals().size(), 1, kWaitMs);
 
         const ParameterBlock::Packet expected = console.parameterBlock().parametrosPacket();

@@ -405,7 +405,7 @@ private slots:
         QVERIFY(!choice->isEnabled());
 
         QTcpSocket terminal;
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listener().serverPort());
+        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
         auto *list = control<QListWidget>("ListBoxTerminais");
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1"));
@@ -428,7 +428,7 @@ private slots:
         QTcpSocket terminal;
         QByteArray received;
         connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listener().serverPort());
+        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
         auto *list = control<QListWidget>("ListBoxTerminais");
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         emit list->itemDoubleClicked(list->item(0));

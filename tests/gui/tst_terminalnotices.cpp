@@ -109,7 +109,7 @@ private slots:
         m_console->settings().setIndex("cbInterface", 0);
         m_console->settings().serialPort(1).port = pty.slavePath();
         m_console->link().btIniciarClick();
-        QVERIFY(m_console->link().comPort(1).isOpen());
+        QVERIFY(m_console->link().serialPortOpen(1));
         pty.releaseSlave();
 
         QByteArray received;

@@ -73,9 +73,10 @@ private slots:
         f.settings.setText("edEquipamento", QStringLiteral("7"));
         f.link->btIniciarClick();
         QVERIFY2(f.op.shown.isEmpty(), f.op.shown.isEmpty() ? "" : qPrintable(f.op.shown[0].text));
-        QVERIFY(f.link->comPort(1).isOpen());
-        QCOMPARE(f.link->comPort(1).baudRate(), 9600);
+        QVERIFY(f.link->serialPortOpen(1));
         QVERIFY(f.link->isRunning());
+        QCOMPARE(f.link->state().mode, CommunicationState::Mode::Serial);
+        QCOMPARE(f.link->state().serialPorts, QStringList({ pty.slavePath() }));
         QVERIFY(!f.settings.isEnabled("cbInterface"));
         pty.releaseSlave();
 
@@ -88,7 +89,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.receiver.calls, QStringList({ "message:1:07;19;" }), kWaitMs);
 
         f.link->btIniciarClick();
-        QVERIFY(!f.link->comPort(1).isOpen());
+        QVERIFY(!f.link->serialPortOpen(1));
         QVERIFY(!f.link->isRunning());
     }
 
@@ -99,11 +100,11 @@ private slots:
         Fixture f(false);
         f.settings.serialPort(1).port = pty.slavePath();
         f.link->btIniciarClick();
-        QVERIFY(f.link->comPort(1).isOpen());
+        QVERIFY(f.link->serialPortOpen(1));
         pty.releaseSlave();
         readFrom(pty, "\r");
         pty.closeMaster();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.link->comPort(1).isOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.link->serialPortOpen(1), kWaitMs);
         // Closed, and quiet: the event loop does not spin on the dead port, so waiting
         // costs next to no processor time.
         const std::clock_t before = std::clock();
@@ -206,7 +207,6 @@ private slots:
         f.link->restaurarComunicacao();
         QCOMPARE(f.memoryPorts[0]->written, QByteArray("$"));
         QCOMPARE(f.memoryPorts[1]->written, QByteArray("$"));
-        QVERIFY(f.memoryPorts[2]->written.isEmpty()); // the firmware port is closed
     }
 
     void prefixFollowsTheTerminalChoice_data()
@@ -247,37 +247,16 @@ private slots:
     {
         Fixture f(true);
         f.link->btIniciarClick();
+        QSignalSpy changed(f.link.get(), &TerminalLink::stateChanged);
         f.memoryPorts[0]->dropLine();
-        QVERIFY(!f.link->comPort(1).isOpen());
+        QVERIFY(!f.link->serialPortOpen(1));
         QVERIFY(f.sent.last().startsWith(QStringLiteral("Terminal 1:")));
+        // Nothing else runs: the state says so, and the start button offers to start again.
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!f.link->isRunning());
+        QCOMPARE(f.settings.text("btIniciar"), TerminalLink::kStopped);
     }
 
-    void loaderAnswerOnTheFirmwarePort_data()
-    {
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("eight") << QByteArray("ok8") << true;
-        QTest::newRow("dollar") << QByteArray("$") << true;
-        QTest::newRow("something else") << QByteArray("xyz") << false;
-    }
-
-    void loaderAnswerOnTheFirmwarePort()
-    {
-        QFETCH(QByteArray, answer);
-        QFETCH(bool, answered);
-        Fixture f(true);
-        QSignalSpy ended(f.link.get(), &TerminalLink::loaderWaitEnded);
-        f.link->IniciaTimerComunicacao(100);
-        QVERIFY(f.link->loaderWait());
-        f.memoryPorts[2]->feed(answer);
-        QCOMPARE(f.link->loaderWait(), !answered);
-        if (!answered)
-            QVERIFY(ended.wait(kWaitMs));
-        QCOMPARE(ended.size(), 1);
-        QCOMPARE(ended[0][0].toBool(), answered);
-        QCOMPARE(f.link->reassembly().failed(), !answered);
-        QVERIFY(!f.link->loaderWait());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestLinkSerial)

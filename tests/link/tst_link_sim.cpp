@@ -44,9 +44,9 @@ private slots:
         one.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(one.connectAttempts() >= 1, kWaitMs);
         link.btIniciarClick();
-        QTRY_COMPARE_WITH_TIMEOUT(link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.state().connections, 1, kWaitMs);
         two.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(link.listener().count(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.state().connections, 2, kWaitMs);
 
         QVERIFY(oneClock.size() == 1 || oneClock.wait(kWaitMs));
         QVERIFY(twoClock.size() == 1 || twoClock.wait(kWaitMs));

@@ -36,7 +36,7 @@ struct Fixture {
         settings.setText("edPortaTCP", QStringLiteral("0"));
     }
 
-    quint16 port() const { return const_cast<TerminalLink &>(link).listener().serverPort(); }
+    quint16 port() const { return const_cast<TerminalLink &>(link).listeningPort(); }
 
     QTcpSocket *connectTerminal()
     {
@@ -68,16 +68,22 @@ private slots:
     void twoTerminalsGetChannelsInOrder()
     {
         Fixture f;
+        QSignalSpy changed(&f.link, &TerminalLink::stateChanged);
         f.link.btIniciarClick();
         QVERIFY(f.link.isRunning());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(f.link.state().mode, CommunicationState::Mode::Ethernet);
+        QCOMPARE(f.link.state().port, f.link.listeningPort());
+        QVERIFY(f.link.listeningPort() != 0);
         QCOMPARE(f.settings.text("btIniciar"), QStringLiteral("Parar Comunicação"));
         QVERIFY(!f.settings.isEnabled("cbInterface"));
 
         QTcpSocket *first = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         QTcpSocket *second = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 2, kWaitMs);
         QCOMPARE(f.link.connectedTerminals(), QStringList({ "127.0.0.1", "127.0.0.1" }));
+        QCOMPARE(changed.size(), 3); // each connection changes the state
         QVERIFY(f.sent.contains(QStringLiteral("Terminal ZPT Conectado! Endereço IP:127.0.0.1")));
 
         // Each gets the wake-up at once and its clock a second later.
@@ -98,7 +104,7 @@ private slots:
 
         // The first goes away: the second moves down to channel 0.
         first->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         QCOMPARE(f.link.connectedTerminals(), QStringList({ "127.0.0.1" }));
         second->write("01;10;\r");
         QTRY_COMPARE_WITH_TIMEOUT(f.receiver.calls.size(), 2, kWaitMs);
@@ -123,21 +129,25 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("channel");
-        QTest::newRow("known address with spaces") << " 127.0.0.1 " << 0;
-        QTest::newRow("unknown address goes to the first") << "10.9.9.9" << 0;
-        QTest::newRow("empty goes to the first") << "" << 0;
+        QTest::addColumn<bool>("known");
+        QTest::newRow("known address with spaces") << " 127.0.0.1 " << 0 << true;
+        QTest::newRow("unknown address goes to the first") << "10.9.9.9" << 0 << false;
+        QTest::newRow("empty goes to the first") << "" << 0 << false;
     }
 
     void addressedChannel()
     {
         QFETCH(QString, typed);
         QFETCH(int, channel);
+        QFETCH(bool, known);
         Fixture f;
         f.link.btIniciarClick();
         f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         f.settings.setText("edIP", typed);
         QCOMPARE(f.link.addressedChannel(), channel);
+        // A caller that must not fall back to the first terminal is told there is none.
+        QCOMPARE(f.link.channelOfAddress(typed).has_value(), known);
     }
 
     void testAndRestore()
@@ -145,7 +155,7 @@ private slots:
         Fixture f;
         f.link.btIniciarClick();
         QTcpSocket *terminal = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         QByteArray got;
         QVERIFY(readUntil(terminal, got, kDateTime));
         got.clear();
@@ -175,16 +185,16 @@ private slots:
         f.link.btIniciarClick();
         QTcpSocket *a = f.connectTerminal();
         QTcpSocket *b = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 2, kWaitMs);
         f.link.btIniciarClick();
         QVERIFY(!f.link.isRunning());
         QVERIFY(f.settings.isEnabled("cbInterface"));
-        QVERIFY(!f.link.listener().isListening());
+        QCOMPARE(f.link.state().mode, CommunicationState::Mode::Stopped);
         QVERIFY(f.link.connectedTerminals().isEmpty());
         QVERIFY(f.sent.contains(QStringLiteral("Fechando conexões...")));
         QTRY_COMPARE_WITH_TIMEOUT(a->state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(b->state(), QAbstractSocket::UnconnectedState, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 0, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 0, kWaitMs);
     }
 
     void portInUseIsReported()
@@ -206,57 +216,18 @@ private slots:
         Fixture f;
         f.link.btIniciarClick();
         QTcpSocket *a = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         a->write("01;09;1;00000");
         a->flush();
         QTRY_VERIFY_WITH_TIMEOUT(!f.link.reassembly().tcpState(0).buffer.isEmpty(), kWaitMs);
         a->abort();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 0, kWaitMs);
-        // The half message stays with the channel until the watchdog drops it.
-        f.link.reassembly().setWatchdogInterval(50);
-        f.link.reassembly().tcpReceived(5, QByteArray()); // any TCP data starts the watchdog
-        QTRY_VERIFY_WITH_TIMEOUT(f.link.reassembly().tcpState(0).buffer.isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 0, kWaitMs);
+        // The half message leaves with its terminal: the next one on the place starts clean.
+        QVERIFY(f.link.reassembly().tcpState(0).buffer.isEmpty());
         QTcpSocket *b = f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         b->write("02;19;\r");
         QTRY_COMPARE_WITH_TIMEOUT(f.receiver.messages, QStringList({ "02;19;" }), kWaitMs);
-    }
-
-    void connectingToATerminalForFirmware_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("listening");
-        QTest::addColumn<bool>("connected");
-        QTest::newRow("terminal listening") << "127.0.0.1" << true << true;
-        QTest::newRow("nobody listening") << "127.0.0.1" << false << false;
-        QTest::newRow("not an address") << "terminal-7" << true << false;
-    }
-
-    void connectingToATerminalForFirmware()
-    {
-        QFETCH(QString, address);
-        QFETCH(bool, listening);
-        QFETCH(bool, connected);
-        Fixture f;
-        QTcpServer terminal;
-        QVERIFY(terminal.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = terminal.serverPort();
-        if (!listening)
-            terminal.close();
-        f.settings.setText("edIP", address);
-        f.settings.setText("edPortaTeminal", QString::number(port));
-        std::optional<bool> result;
-        f.link.ConectaTerminal([&result](bool ok) { result = ok; });
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWaitMs);
-        QCOMPARE(*result, connected);
-        QCOMPARE(f.link.clientSocket().state() == QAbstractSocket::ConnectedState, connected);
-        QCOMPARE(f.op.shown.size(), connected ? 0 : 1);
-        if (!connected) {
-            QCOMPARE(f.op.shown[0].text, QStringLiteral("Não foi possível conectar com o Terminal."));
-            QCOMPARE(f.op.shown[0].icon, MessageIcon::Error);
-        }
-        f.link.DesconectaTerminal();
-        QCOMPARE(f.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
     }
 
     void oneMoreThanTheMostIsTurnedAway()
@@ -265,7 +236,7 @@ private slots:
         f.link.btIniciarClick();
         for (int i = 0; i <= TcpListener::kMaxConnections; ++i)
             f.connectTerminal();
-        QTRY_COMPARE_WITH_TIMEOUT(f.link.listener().count(), TcpListener::kMaxConnections, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, TcpListener::kMaxConnections, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(f.sent.cbegin(), f.sent.cend(),
                                      [](const QString &line) { return line.contains(QLatin1String("refused")); }),
             kWaitMs);

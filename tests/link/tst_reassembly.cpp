@@ -1,40 +1,39 @@
 // Reassembly without sockets: messages, bulk units by transport, fingerprint data, the
-// acknowledgement wait, the watchdog, and noise.
+// acknowledgement wait, each channel's silence on the test's own clock, and noise.
 #include "Clock.h"
 #include "RecordingReceiver.h"
 #include "link/Reassembler.h"
 #include "link/TrafficLog.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
 using Chunks = QList<QByteArray>;
+using Transport = Reassembler::Transport;
 
 namespace {
-
-enum class Transport { Serial, Tcp };
 
 struct Fixture {
     RecordingReceiver receiver;
     TrafficLog log;
-    FixedClock clock { QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5, 123)) };
+    ManualClock clock { QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5, 123)) };
     Reassembler reassembler { receiver, log, clock };
     QList<int> terminators;
     QStringList received;
+    QStringList sent;
 
     Fixture()
     {
         reassembler.setTerminatorSender([this](int channel) { terminators.append(channel); });
         QObject::connect(&log, &TrafficLog::received, &log,
             [this](const QString &line) { received.append(line); });
+        QObject::connect(&log, &TrafficLog::sent, &log, [this](const QString &line) { sent.append(line); });
     }
 
-    ReceiveState &state(Transport transport, int channel)
+    const ReceiveState &state(Transport transport, int channel)
     {
-        return transport == Transport::Serial ? reassembler.serialState(channel)
-                                              : reassembler.tcpState(channel);
+        return reassembler.state(transport, channel);
     }
 
     void feed(Transport transport, int channel, const QByteArray &chunk)
@@ -43,6 +42,16 @@ struct Fixture {
             reassembler.serialReceived(channel, chunk);
         else
             reassembler.tcpReceived(channel, chunk);
+    }
+
+    // Moves the clock on a second at a time, as the event loop would see it.
+    void passSeconds(int seconds, const std::function<void()> &eachSecond = {})
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock.advanceMs(1000);
+            if (eachSecond)
+                eachSecond();
+        }
     }
 };
 
@@ -54,9 +63,26 @@ QByteArray digits(int length, char first = '0')
     return unit;
 }
 
+Reception receptionNamed(const QString &name)
+{
+    static const QHash<QString, Reception> names { { QStringLiteral("lista"), Reception::List },
+        { QStringLiteral("coleta"), Reception::Collection },
+        { QStringLiteral("sinaleiros"), Reception::Bells },
+        { QStringLiteral("horarios"), Reception::TimeTables }, { QStringLiteral("sat"), Reception::Sat } };
+    return names.value(name, Reception::Messages);
+}
+
+QByteArray fingerData()
+{
+    QByteArray data;
+    for (int i = 0; i < Reassembler::kFingerprintBytes; ++i)
+        data.append(static_cast<char>(i * 7));
+    return data;
+}
+
 } // namespace
 
-Q_DECLARE_METATYPE(Transport)
+Q_DECLARE_METATYPE(Reassembler::Transport)
 
 class TestReassembly : public QObject {
     Q_OBJECT
@@ -152,17 +178,7 @@ private slots:
         QFETCH(int, logged);
         Fixture f;
         const int channel = transport == Transport::Serial ? 2 : 5;
-        ReceiveState &state = f.state(transport, channel);
-        if (mode == QLatin1String("lista"))
-            state.listReception = true;
-        else if (mode == QLatin1String("coleta"))
-            state.collectionReception = true;
-        else if (mode == QLatin1String("sinaleiros"))
-            state.bellReception = true;
-        else if (mode == QLatin1String("horarios"))
-            state.timeTableReception = true;
-        else
-            state.satReception = true;
+        f.reassembler.startReception(transport, channel, receptionNamed(mode));
         for (const QByteArray &chunk : chunks)
             f.feed(transport, channel, chunk);
         QCOMPARE(f.receiver.calls, calls);
@@ -170,31 +186,34 @@ private slots:
         QVERIFY(f.receiver.messages.isEmpty());
     }
 
-    void endMarkEndsTheTransfer_data()
+    void endMarkEndsOnlyItsChannel_data()
     {
         QTest::addColumn<Transport>("transport");
         QTest::newRow("serial") << Transport::Serial;
         QTest::newRow("tcp") << Transport::Tcp;
     }
 
-    void endMarkEndsTheTransfer()
+    void endMarkEndsOnlyItsChannel()
     {
         QFETCH(Transport, transport);
         Fixture f;
         const int channel = transport == Transport::Serial ? 1 : 3;
-        f.state(transport, channel).satReception = true;
+        f.reassembler.startReception(transport, channel, Reception::Sat);
         f.feed(transport, channel, digits(7));
-        // Another channel's transfer in progress.
-        f.reassembler.tcpState(9).listReception = true;
-        f.reassembler.tcpState(9).buffer = "123";
+        // Other terminals in the middle of their own transfers.
+        f.reassembler.startReception(Transport::Tcp, 9, Reception::Collection);
+        f.feed(Transport::Tcp, 9, "0123");
+        f.reassembler.startReception(Transport::Serial, 2, Reception::List);
         f.feed(transport, channel, QByteArray("\xaa"));
         QCOMPARE(f.terminators, QList<int>({ channel }));
-        QVERIFY(!f.state(transport, channel).satReception);
+        QCOMPARE(f.state(transport, channel).reception, Reception::Messages);
         QVERIFY(f.state(transport, channel).buffer.isEmpty());
-        // On TCP an end mark resets every channel.
-        const bool tcp = transport == Transport::Tcp;
-        QCOMPARE(f.reassembler.tcpState(9).listReception, !tcp);
-        QCOMPARE(f.reassembler.tcpState(9).buffer.isEmpty(), tcp);
+        QCOMPARE(f.state(Transport::Tcp, 9).reception, Reception::Collection);
+        QCOMPARE(f.state(Transport::Tcp, 9).buffer, QByteArray("0123"));
+        QCOMPARE(f.state(Transport::Serial, 2).reception, Reception::List);
+        // The other collection goes on: its record is taken whole.
+        f.feed(Transport::Tcp, 9, digits(28));
+        QCOMPARE(f.receiver.calls, QStringList({ "coleta:9:0123" + QString::fromLatin1(digits(28)) }));
         // Back to messages.
         f.feed(transport, channel, "01;19;\r");
         QCOMPARE(f.receiver.messages, QStringList({ "01;19;" }));
@@ -203,11 +222,8 @@ private slots:
     void fingerprintOnSerialInFourChunks()
     {
         Fixture f;
-        ReceiveState &state = f.reassembler.serialState(2);
-        state.rawCollection = true;
-        QByteArray data;
-        for (int i = 0; i < 389; ++i)
-            data.append(static_cast<char>(i * 7));
+        f.reassembler.expectFinger(Transport::Serial, 2, std::nullopt);
+        const QByteArray data = fingerData();
         f.feed(Transport::Serial, 2, data.left(100));
         f.feed(Transport::Serial, 2, data.mid(100, 100));
         f.feed(Transport::Serial, 2, data.mid(200, 100));
@@ -216,10 +232,37 @@ private slots:
         QCOMPARE(f.receiver.calls, QStringList({ "verifica:2:2:389" }));
         QCOMPARE(f.receiver.lastImage.left(389), data);
         QCOMPARE(f.receiver.lastImage.mid(389), QByteArray(5, '\xff'));
-        QVERIFY(!state.rawCollection);
-        QVERIFY(state.buffer.isEmpty());
+        QCOMPARE(f.state(Transport::Serial, 2).reception, Reception::Messages);
+        QVERIFY(f.state(Transport::Serial, 2).buffer.isEmpty());
         f.feed(Transport::Serial, 2, "01;10;\r");
         QCOMPARE(f.receiver.messages, QStringList({ "01;10;" }));
+    }
+
+    void fingerprintTakesExactlyItsBytes_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<int>("split");
+        QTest::newRow("serial, all in one chunk") << Transport::Serial << 0;
+        QTest::newRow("tcp, all in one chunk") << Transport::Tcp << 0;
+        QTest::newRow("serial, the end and the message together") << Transport::Serial << 300;
+        QTest::newRow("tcp, the end and the message together") << Transport::Tcp << 300;
+    }
+
+    void fingerprintTakesExactlyItsBytes()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(int, split);
+        Fixture f;
+        f.reassembler.expectFinger(transport, 1, 7);
+        const QByteArray data = fingerData();
+        if (split > 0)
+            f.feed(transport, 1, data.left(split));
+        // The terminal's next message arrives in the same chunk as the last bytes of the finger.
+        f.feed(transport, 1, data.mid(split) + "07;21;\r");
+        const int terminal = transport == Transport::Serial ? 1 : 7;
+        QCOMPARE(f.receiver.calls,
+            QStringList({ QStringLiteral("verifica:%1:1:389").arg(terminal), "message:1:07;21;" }));
+        QCOMPARE(f.receiver.lastImage.left(389), data);
     }
 
     void fingerprintOnTcpFollowsItsAnnouncement()
@@ -228,10 +271,8 @@ private slots:
         // The dispatcher switches to raw collection on the announcement; the data may
         // follow in the same chunk.
         f.receiver.onMessage = [&f](const QString &message, int channel) {
-            if (message.startsWith(QStringLiteral("07;15;"))) {
-                f.reassembler.tcpState(channel).rawCollection = true;
-                f.reassembler.tcpState(channel).announcedTerminal = 7;
-            }
+            if (message.startsWith(QStringLiteral("07;15;")))
+                f.reassembler.expectFinger(Transport::Tcp, channel, 7);
         };
         QByteArray data(389, '\x0d'); // carriage returns are data here, not message ends
         f.feed(Transport::Tcp, 4, "07;15;\r" + data.left(200));
@@ -240,77 +281,148 @@ private slots:
         QCOMPARE(f.received.size(), 2); // the message, then the raw block
     }
 
-    void fingerprintEnrolment()
+    void enrolmentBelongsToItsChannel()
     {
         Fixture f;
-        f.reassembler.tcpState(0).rawCollection = true;
-        f.reassembler.digitalTerminalPendente = true;
-        f.feed(Transport::Tcp, 0, QByteArray(400, 'A'));
-        QCOMPARE(f.receiver.calls, QStringList({ "grava:800" }));
-        QVERIFY(!f.reassembler.digitalTerminalPendente);
+        f.reassembler.expectEnrolment(Transport::Tcp, 0);
+        // Another terminal's finger while the operator waits for the first one's: an access.
+        f.reassembler.expectFinger(Transport::Tcp, 1, 8);
+        f.feed(Transport::Tcp, 1, fingerData());
+        f.reassembler.expectFinger(Transport::Tcp, 0, 7);
+        f.feed(Transport::Tcp, 0, fingerData());
+        QCOMPARE(f.receiver.calls, QStringList({ "verifica:8:1:389", "grava:0:778" }));
+        QVERIFY(!f.state(Transport::Tcp, 0).enrolmentPending);
+        // Taken once: the next finger of the same terminal is an access again.
+        f.reassembler.expectFinger(Transport::Tcp, 0, 7);
+        f.feed(Transport::Tcp, 0, fingerData());
+        QCOMPARE(f.receiver.calls.last(), QStringLiteral("verifica:7:0:389"));
     }
 
     void awaitingAcknowledgement()
     {
         Fixture f;
         QSignalSpy changes(&f.reassembler, &Reassembler::indicationsChanged);
-        ReceiveState &state = f.reassembler.tcpState(2);
-        state.awaitingAck = true;
+        f.reassembler.awaitAcknowledgements(Transport::Tcp, 2, true);
         f.feed(Transport::Tcp, 2, QByteArray(1, '\x06'));
-        QVERIFY(f.reassembler.acknowledged());
-        QVERIFY(!f.reassembler.failed());
+        QVERIFY(f.reassembler.indications(Transport::Tcp, 2).acknowledged);
+        QVERIFY(!f.reassembler.indications(Transport::Tcp, 2).failed);
+        // Another terminal's bytes, an acknowledgement among them, are that terminal's business.
+        f.feed(Transport::Tcp, 3, "01;19;\r");
+        f.feed(Transport::Tcp, 3, QByteArray(1, '\x06'));
+        QVERIFY(!f.reassembler.indications(Transport::Tcp, 3).acknowledged);
+        QVERIFY(f.reassembler.indications(Transport::Tcp, 2).acknowledged);
         // A message while we wait for an acknowledgement is a refusal, not a message.
         f.feed(Transport::Tcp, 2, "01;19;\r");
-        QVERIFY(!f.reassembler.acknowledged());
-        QVERIFY(f.reassembler.failed());
-        QVERIFY(f.receiver.messages.isEmpty());
-        QVERIFY(state.buffer.isEmpty());
+        QVERIFY(!f.reassembler.indications(Transport::Tcp, 2).acknowledged);
+        QVERIFY(f.reassembler.indications(Transport::Tcp, 2).failed);
+        QCOMPARE(f.receiver.messages, QStringList({ "01;19;" })); // terminal 3's only
+        QVERIFY(f.state(Transport::Tcp, 2).buffer.isEmpty());
         QVERIFY(changes.size() >= 2);
     }
 
-    void watchdogClearsEveryChannel()
+    void lateAcknowledgementIsNoPartOfAMessage_data()
     {
-        Fixture f;
-        f.reassembler.setWatchdogInterval(50);
-        f.reassembler.tcpState(200).listReception = true;
-        f.reassembler.serialState(1).buffer = "01;0";
-        f.feed(Transport::Tcp, 3, "01;09;1;00000000");
-        QSignalSpy changes(&f.reassembler, &Reassembler::indicationsChanged);
-        QVERIFY(changes.wait(2000));
-        QVERIFY(f.reassembler.failed());
-        QVERIFY(f.reassembler.acknowledged());
-        QVERIFY(f.reassembler.tcpState(3).buffer.isEmpty());
-        QVERIFY(!f.reassembler.tcpState(200).listReception);
-        QVERIFY(f.reassembler.serialState(1).buffer.isEmpty());
-        // The next TCP data clears the failure again, and starts the watchdog again.
-        f.feed(Transport::Tcp, 3, "01;19;\r");
-        QVERIFY(!f.reassembler.failed());
-        QVERIFY(f.reassembler.watchdogRunning());
-        QCOMPARE(f.receiver.messages, QStringList({ "01;19;" }));
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<Chunks>("chunks");
+        for (Transport t : { Transport::Serial, Transport::Tcp }) {
+            const char *name = t == Transport::Serial ? "serial" : "tcp";
+            QTest::addRow("%s: alone, then the message", name) << t << Chunks { "\x06", "01;09;1;x\r" };
+            QTest::addRow("%s: in front of the message", name) << t << Chunks { "\x06" "01;09;1;x\r" };
+            QTest::addRow("%s: two in front of the message", name) << t << Chunks { "\x06\x06" "01;09;1;x\r" };
+        }
     }
 
-    void watchdogCountsFromTheLastData()
+    void lateAcknowledgementIsNoPartOfAMessage()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(Chunks, chunks);
+        Fixture f;
+        for (const QByteArray &chunk : chunks)
+            f.feed(transport, 1, chunk);
+        QCOMPARE(f.receiver.messages, QStringList({ "01;09;1;x" }));
+        QVERIFY(f.state(transport, 1).buffer.isEmpty());
+        // The traffic log still shows it came.
+        QVERIFY(f.received.first().startsWith(Reassembler::kLateAckPrefix));
+    }
+
+    void silenceEndsOnlyThatChannel_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("serial") << Transport::Serial
+                                << "Erro: Terminal 1 sem dados há 5 s: recepção da lista interrompida.";
+        QTest::newRow("tcp") << Transport::Tcp << "Erro: canal 1 sem dados há 5 s: recepção da lista interrompida.";
+    }
+
+    void silenceEndsOnlyThatChannel()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(QString, logged);
+        Fixture f;
+        QSignalSpy dropped(&f.reassembler, &Reassembler::transferDropped);
+        f.reassembler.startReception(transport, 1, Reception::List);
+        f.feed(transport, 1, digits(20));
+        // Another terminal keeps talking, and a third is in the middle of its collection.
+        f.reassembler.startReception(Transport::Tcp, 6, Reception::Collection);
+        int talked = 0;
+        f.passSeconds(4, [&] {
+            f.feed(Transport::Tcp, 5, "05;19;\r");
+            f.feed(Transport::Tcp, 6, digits(32));
+            ++talked;
+        });
+        QCOMPARE(f.state(transport, 1).reception, Reception::List);
+        f.clock.advanceMs(999);
+        QCOMPARE(f.state(transport, 1).reception, Reception::List);
+        QVERIFY(f.sent.isEmpty());
+        f.clock.advanceMs(1);
+        QCOMPARE(f.state(transport, 1).reception, Reception::Messages);
+        QVERIFY(f.state(transport, 1).buffer.isEmpty());
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0][0].toInt(), 1);
+        QCOMPARE(f.sent, QStringList({ logged }));
+        QCOMPARE(f.state(Transport::Tcp, 6).reception, Reception::Collection);
+        QCOMPARE(f.receiver.messages.size(), talked);
+        // The channel reads messages again.
+        f.feed(transport, 1, "01;19;\r");
+        QCOMPARE(f.receiver.messages.last(), QStringLiteral("01;19;"));
+    }
+
+    void silenceCountsFromTheLastData()
     {
         Fixture f;
-        f.reassembler.setWatchdogInterval(1000);
-        QElapsedTimer clock;
-        clock.start();
         f.feed(Transport::Tcp, 3, "01;09;");
-        QTest::qWait(500);
+        f.clock.advanceMs(4000);
         f.feed(Transport::Tcp, 3, "1;0000");
-        const qint64 secondChunk = clock.elapsed();
-        QTest::qWait(800);
-        if (clock.elapsed() - secondChunk < 1000)
-            QCOMPARE(f.reassembler.tcpState(3).buffer, QByteArray("01;09;1;0000"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.reassembler.tcpState(3).buffer.isEmpty(), 5000);
-        QVERIFY(clock.elapsed() - secondChunk >= 1000);
+        f.clock.advanceMs(4999);
+        QCOMPARE(f.state(Transport::Tcp, 3).buffer, QByteArray("01;09;1;0000"));
+        f.clock.advanceMs(1);
+        QVERIFY(f.state(Transport::Tcp, 3).buffer.isEmpty());
+        QCOMPARE(f.sent, QStringList({ "Erro: canal 3 sem dados há 5 s: mensagem incompleta descartada." }));
     }
 
-    void serialDataDoesNotFeedTheWatchdog()
+    void silenceFailsOnlyThatChannelsSend()
     {
         Fixture f;
-        f.feed(Transport::Serial, 1, "01;1");
-        QVERIFY(!f.reassembler.watchdogRunning());
+        // A channel that has been quiet for a minute is waited on from the moment its send starts.
+        f.clock.advanceMs(60000);
+        f.reassembler.awaitAcknowledgements(Transport::Tcp, 2, true);
+        f.reassembler.awaitAcknowledgements(Transport::Tcp, 4, true);
+        f.passSeconds(4, [&] { f.feed(Transport::Tcp, 4, QByteArray(1, '\x06')); });
+        QCOMPARE(f.reassembler.indications(Transport::Tcp, 2).failed, false);
+        f.clock.advanceMs(1000);
+        QCOMPARE(f.reassembler.indications(Transport::Tcp, 2).failed, true);
+        QCOMPARE(f.reassembler.indications(Transport::Tcp, 2).acknowledged, true);
+        QCOMPARE(f.reassembler.indications(Transport::Tcp, 4).failed, false);
+        QCOMPARE(f.sent, QStringList({ "Erro: canal 2 sem dados há 5 s: envio sem confirmação do terminal." }));
+    }
+
+    void nothingOwedNothingBounded()
+    {
+        Fixture f;
+        f.feed(Transport::Tcp, 3, "01;19;\r");
+        f.feed(Transport::Serial, 1, "01;19;\r");
+        f.clock.advanceMs(60000);
+        QVERIFY(f.sent.isEmpty());
     }
 
     void messageOpeningATransferHandsOnWhatFollows()
@@ -318,7 +430,7 @@ private slots:
         Fixture f;
         f.receiver.onMessage = [&f](const QString &message, int channel) {
             if (message == QLatin1String("01;41;"))
-                f.reassembler.tcpState(channel).listReception = true;
+                f.reassembler.startReception(Transport::Tcp, channel, Reception::List);
         };
         const QByteArray record = digits(38);
         f.feed(Transport::Tcp, 0, "01;41;\r" + record);

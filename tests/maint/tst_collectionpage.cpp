@@ -75,7 +75,7 @@ private slots:
         QTcpSocket terminal;
         QByteArray received;
         connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listener().serverPort());
+        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
         auto *list = m_window->findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         pressed->click();

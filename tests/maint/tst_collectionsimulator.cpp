@@ -64,7 +64,7 @@ private slots:
         m_terminal->connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs);
         QVERIFY(clockSet.wait(kWaitMs));
         // A terminal that stops must not hold its channel for long.
-        m_console->link().reassembly().setWatchdogInterval(kSilenceMs);
+        m_console->link().setSilenceBound(kSilenceMs);
     }
 
     void init()
@@ -149,7 +149,7 @@ private slots:
         // Whatever the bytes did, the channel is free again after its silence and the next
         // collection is whole.
         QTRY_VERIFY_WITH_TIMEOUT(!collection().streamed().isRunning()
-                && !m_console->link().reassembly().tcpState(0).receiving(),
+                && !m_console->link().reassembly().tcpState(0).waitedOn(),
             kWaitMs);
         m_terminal->setFailureMode(FailureMode::None());
         collection().btnTotalZPT2Click();

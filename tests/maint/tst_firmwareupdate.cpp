@@ -143,7 +143,7 @@ class tst_FirmwareUpdate : public QObject
             settings.setText(QStringLiteral("edPortaTeminal"), QString::number(terminalPort));
             settings.setText(QStringLiteral("edPortaTCP"), QString::number(freePort()));
             link.btIniciarClick();
-            QVERIFY(link.listener().isListening());
+            QVERIFY(link.state().mode == CommunicationState::Mode::Ethernet);
         }
 
         void useSerial(const QString &path)
@@ -152,7 +152,7 @@ class tst_FirmwareUpdate : public QObject
             settings.serialPort(1).port = path;
             settings.setFlag(QStringLiteral("ckHabTer1"), true);
             link.btIniciarClick();
-            QVERIFY(link.comPort(1).isOpen());
+            QVERIFY(link.serialPortOpen(1));
         }
 
         void waitUntilDone() { QTRY_VERIFY_WITH_TIMEOUT(!update.isRunning(), kDoneMs); }
@@ -246,9 +246,9 @@ private slots:
         QVERIFY(closing >= 0);
         QVERIFY(rig.sentLog.indexOf(QStringLiteral("01;08;")) > closing);
         // Ordinary communication stays stopped and the update's connection is closed.
-        QVERIFY(!rig.link.listener().isListening());
+        QVERIFY(rig.link.state().mode != CommunicationState::Mode::Ethernet);
         QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kStopped);
-        QCOMPARE(rig.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(rig.update.terminalConnectionState(), QAbstractSocket::UnconnectedState);
         rig.checkFinalStep();
         // Our own closing of the connection is no error; the terminal's dropping it is.
         QCOMPARE(rig.sentLog.filter(QStringLiteral("Erro: ")).isEmpty(),
@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(terminal.loader.commands(), 1);
         QCOMPARE(terminal.loader.acceptedLines(), image().mid(0, accepted));
         QCOMPARE(terminal.loader.linesReceived(), linesReceived);
-        QVERIFY(!rig.link.comPort(1).isOpen());
-        QVERIFY(!rig.link.comPort3().isOpen());
+        QVERIFY(!rig.link.serialPortOpen(1));
+        QVERIFY(!rig.update.firmwarePort().isOpen());
         QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kStopped);
         rig.checkFinalStep();
     }
@@ -303,8 +303,8 @@ private slots:
         rig.waitUntilDone();
 
         QCOMPARE(rig.messages(), QStringList());
-        QVERIFY(terminal.pty.slavePath().endsWith(rig.link.comPort3().portName()));
-        QCOMPARE(rig.link.comPort3().baudRate(), 19200);
+        QVERIFY(terminal.pty.slavePath().endsWith(rig.update.firmwarePort().portName()));
+        QCOMPARE(rig.update.firmwarePort().baudRate(), 19200);
         QCOMPARE(terminal.loader.acceptedLines(), image());
     }
 
@@ -451,7 +451,7 @@ private slots:
 
         QCOMPARE(rig.messages(),
             QStringList { QStringLiteral("Não foi possível conectar com o Terminal.") });
-        QVERIFY(!rig.link.listener().isListening());
+        QVERIFY(rig.link.state().mode != CommunicationState::Mode::Ethernet);
         rig.checkFinalStep();
     }
 
@@ -480,8 +480,8 @@ private slots:
         QCOMPARE(rig.running.isEmpty(), !ran);
         if (ran)
             rig.checkFinalStep();
-        QVERIFY(rig.link.listener().isListening());
-        QCOMPARE(rig.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(rig.link.state().mode == CommunicationState::Mode::Ethernet);
+        QCOMPARE(rig.update.terminalConnectionState(), QAbstractSocket::UnconnectedState);
     }
 
     void firmwareDirectOverEthernet()
@@ -499,8 +499,8 @@ private slots:
         QCOMPARE(loader.commands(), 0);
         QCOMPARE(loader.probes(), 0);
         QCOMPARE(loader.acceptedLines(), image());
-        QVERIFY(!rig.link.listener().isListening());
-        QCOMPARE(rig.link.clientSocket().state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(rig.link.state().mode != CommunicationState::Mode::Ethernet);
+        QCOMPARE(rig.update.terminalConnectionState(), QAbstractSocket::UnconnectedState);
         rig.checkFinalStep();
     }
 
@@ -531,10 +531,10 @@ private slots:
         rig.waitUntilDone();
 
         QVERIFY(rig.op.shown.isEmpty());
-        QCOMPARE(rig.link.comPort3().baudRate(), FirmwareUpdate::kDirectBaudRate);
+        QCOMPARE(rig.update.firmwarePort().baudRate(), FirmwareUpdate::kDirectBaudRate);
         QCOMPARE(terminal.loader.acceptedLines(), image());
-        QVERIFY(!rig.link.comPort(1).isOpen());
-        QVERIFY(!rig.link.comPort3().isOpen());
+        QVERIFY(!rig.link.serialPortOpen(1));
+        QVERIFY(!rig.update.firmwarePort().isOpen());
         rig.checkFinalStep();
     }
 

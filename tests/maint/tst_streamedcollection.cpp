@@ -141,7 +141,7 @@ private slots:
 
     void cleanup()
     {
-        m_console->link().reassembly().setWatchdogInterval(Reassembler::kWatchdogMs);
+        m_console->link().setSilenceBound(Reassembler::kWatchdogMs);
         // Whatever a failed test left running ends with its terminal's end mark.
         if (streamed().isRunning()) {
             m_first->sendRaw(QByteArray(1, kEndMark));
@@ -192,13 +192,13 @@ private slots:
         QVERIFY(elapsed.elapsed() >= count * TerminalLink::kAckPauseMs);
         QCOMPARE(contents(dataPath(file)), lines(count));
         QVERIFY(!streamed().isRunning());
-        QVERIFY(!m_console->link().reassembly().tcpState(0).collectionReception);
+        QCOMPARE(m_console->link().reassembly().tcpState(0).reception, Reception::Messages);
         QVERIFY(m_operator.shown.isEmpty());
     }
 
     void silenceClosesTheFile()
     {
-        m_console->link().reassembly().setWatchdogInterval(kNoAckMs);
+        m_console->link().setSilenceBound(kNoAckMs);
         QSignalSpy log(&m_console->trafficLog(), &TrafficLog::sent);
         m_first->sendLine(QStringLiteral("01;45;"));
         QVERIFY(sendAcknowledged(*m_first, unit(1)));
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(m_operator.shown[0].text.startsWith(
             QStringLiteral("Coleta em andamento em outro terminal.")));
         QVERIFY(!m_operator.shown[0].waited);
-        QVERIFY(!m_console->link().reassembly().tcpState(1).collectionReception);
+        QCOMPARE(m_console->link().reassembly().tcpState(1).reception, Reception::Messages);
         QVERIFY(!QFile::exists(dataPath("ColetaParcialZPT2.txt")));
         // The first terminal's end mark ends its own collection; the second one's record
         // never reached its file.
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(console.start());
         console.settings().serialPort(1).port = line.slavePath();
         console.link().btIniciarClick();
-        QVERIFY(console.link().comPort(1).isOpen());
+        QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
         auto readUntil = [&line](const QByteArray &end) {
             QByteArray all;

@@ -246,7 +246,7 @@ private slots:
         s.setText("edPortaTCP", QStringLiteral("0")); // any free port
         console->link().btIniciarClick();
         QVERIFY(console->link().isRunning());
-        QVERIFY(console->link().listener().isListening());
+        QVERIFY(console->link().state().mode == CommunicationState::Mode::Ethernet);
         QVERIFY(!s.isEnabled("cbInterface"));
 
         bool tablesSavedWhenStopped = true;
@@ -256,7 +256,7 @@ private slots:
         });
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
-        QVERIFY(!console->link().listener().isListening());
+        QVERIFY(console->link().state().mode != CommunicationState::Mode::Ethernet);
         QCOMPARE(s.text("btIniciar"), QStringLiteral("Iniciar Comunicação"));
         QVERIFY(!tablesSavedWhenStopped);
         QVERIFY(QFile::exists(path("Lista.xml")));
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(console->start());
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
-        QVERIFY(!console->link().comPort(1).isOpen());
+        QVERIFY(!console->link().serialPortOpen(1));
         QCOMPARE(m_operator.shown.size(), 1); // only the question
     }
 

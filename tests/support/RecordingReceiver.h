@@ -34,9 +34,9 @@ public:
         lastImage = image;
         calls.append(QStringLiteral("verifica:%1:%2:%3").arg(terminal).arg(channel).arg(byteCount));
     }
-    void GravaDigitalTerminal(const QString &hex) override
+    void GravaDigitalTerminal(int channel, const QString &hex) override
     {
-        calls.append(QStringLiteral("grava:%1").arg(hex.size()));
+        calls.append(QStringLiteral("grava:%1:%2").arg(channel).arg(hex.size()));
     }
     void collectionEnded(int) override { calls.append(QStringLiteral("fim-coleta")); }
 

@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "MemorySerialPort.h"
 #include "ScriptedOperator.h"
-#include "link/Reassembler.h"
 #include "shell/Console.h"
 #include "store/Table.h"
 #include "tables/TableTransfers.h"
@@ -39,7 +38,7 @@ struct Rig {
         if (ports.isEmpty() || !ports[0]->isOpen())
             return false;
         ports[0]->written.clear();
-        transfers().sender().setAckWaitMs(kBoundMs);
+        console.link().setSilenceBound(kBoundMs);
         return true;
     }
     TableTransfers &transfers() { return console.tableTransfers(); }
@@ -80,7 +79,8 @@ private slots:
         QTest::newRow("refused at row 2") << 3 << QList<A> { A::Ack, A::Nak } << 2 << true << O::Failed;
         QTest::newRow("refused after the last row: the loop has ended")
             << 2 << QList<A> { A::Ack, A::Nak } << 2 << false << O::Completed;
-        QTest::newRow("silent at row 2") << 4 << QList<A> { A::Ack, A::Silent } << 2 << true << O::Failed;
+        QTest::newRow("silent at row 2: its silence sets both, so one more record goes")
+            << 4 << QList<A> { A::Ack, A::Silent } << 3 << true << O::Failed;
         QTest::newRow("both indications at once: the pending record still goes")
             << 4 << QList<A> { A::Ack, A::BothIndications } << 3 << true << O::Failed;
         QTest::newRow("empty table") << 0 << QList<A> {} << 0 << false << O::Completed;
@@ -115,8 +115,8 @@ private slots:
             case Answer::Silent:
                 break;
             case Answer::BothIndications:
-                // What the TCP silence timeout does.
-                rig.console.link().reassembly().setIndications(true, true);
+                // What the channel's silence does.
+                rig.console.link().setIndications(1, { true, true });
                 break;
             case Answer::Cancel:
                 sender.cancel();
@@ -168,8 +168,8 @@ private slots:
         using A = Answer;
         QTest::newRow("tables 1, 2 and 10: 3 announced, 1 and 2 sent")
             << QList<int> { 1, 2, 10 } << QList<A> { A::Ack } << QStringList { "1", "2" } << false;
-        QTest::newRow("refused: waits for the acknowledgement, then the bound")
-            << QList<int> { 1, 2 } << QList<A> { A::Nak } << QStringList { "1" } << true;
+        QTest::newRow("refused: waits for the acknowledgement until the silence sets both")
+            << QList<int> { 1, 2 } << QList<A> { A::Nak } << QStringList { "1", "2" } << true;
         QTest::newRow("both at once: the next table goes, then the error")
             << QList<int> { 1, 2, 3 } << QList<A> { A::BothIndications } << QStringList { "1", "2" } << true;
         QTest::newRow("no tables") << QList<int> {} << QList<A> {} << QStringList {} << false;
@@ -207,7 +207,7 @@ private slots:
             else if (answers.at(i) == Answer::Nak)
                 rig.port().feed(QByteArray(1, '\x15'));
             else
-                rig.console.link().reassembly().setIndications(true, true);
+                rig.console.link().setIndications(1, { true, true });
         }
         QVERIFY(finished.size() == 1 || finished.wait(kWaitMs));
         QStringList expected;

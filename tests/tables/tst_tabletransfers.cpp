@@ -107,7 +107,7 @@ private slots:
         transfers().timeTables().startUp();
         m_operator.shown.clear();
         m_terminal->setFailureMode(FailureMode::None());
-        m_console->link().reassembly().setWatchdogInterval(Reassembler::kWatchdogMs);
+        m_console->link().setSilenceBound(Reassembler::kWatchdogMs);
     }
 
     void cleanupTestCase()
@@ -206,7 +206,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QFETCH(int, rowsAtTerminal);
-        m_console->link().reassembly().setWatchdogInterval(300);
+        m_console->link().setSilenceBound(300);
         m_terminal->setFailureMode(*FailureMode::parse(mode));
         transfers().offlineList().generate(QStringLiteral("6"));
         QSignalSpy rows(m_terminal.get(), &SimulatedTerminal::rowReceived);
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(console.start());
         console.settings().serialPort(1).port = line.slavePath();
         console.link().btIniciarClick();
-        QVERIFY(console.link().comPort(1).isOpen());
+        QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
         auto readUntil = [&line](const QByteArray &end) {
             QByteArray all;

@@ -172,7 +172,10 @@ void TFormPrincipal::connectControls()
         connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
     };
     clicked("btIniciar", [&link] { link.btIniciarClick(); });
-    clicked("Button8", [&link] { link.restaurarComunicacao(); });
+    clicked("Button8", [this, &link] {
+        link.restaurarComunicacao();
+        m_console.firmwareUpdate().restaurarComunicacao();
+    });
     clicked("btnTestarComun", [&link] { link.testarComunicacao(); });
     clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
     clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpSocket>
+
+// A terminal played by hand over TCP, so a test sends exactly the bytes it means, when it
+// means them. It may connect from another loopback address, so the console can tell
+// terminals on one computer apart by address.
+class RawTerminal : public QObject {
+public:
+    QTcpSocket socket;
+    QByteArray received;
+
+    RawTerminal()
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] { received += socket.readAll(); });
+    }
+    // False when the connection is not made within the wait.
+    bool connectTo(quint16 port, const QString &from = QString(), int waitMs = 5000)
+    {
+        if (!from.isEmpty() && !socket.bind(QHostAddress(from), 0))
+            return false;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(waitMs);
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    // Replies are packets ended by a carriage return; the wake-up byte and the clock are not
+    // what a test looks for.
+    QStringList replies() const
+    {
+        QStringList lines;
+        for (const QByteArray &line : received.split('\r')) {
+            const QString text = QString::fromLatin1(line).remove(u'$');
+            if (!text.isEmpty() && !text.contains(QLatin1String(";01;")))
+                lines << text;
+        }
+        return lines;
+    }
+    int count(char byte) const { return static_cast<int>(received.count(byte)); }
+};
