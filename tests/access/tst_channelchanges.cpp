@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "FreePort.h"
 #include "RawTerminal.h"
+#include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -51,17 +52,7 @@ private:
         terminal.reset();
     }
 
-    void addBadge()
-    {
-        Table &t = m_console->tables().lista();
-        QVERIFY(t.insert());
-        t.setValue("Cracha", kBadge);
-        t.setValue("Nome", QStringLiteral("FULANO"));
-        t.setValue("Estado", QStringLiteral("Liberado"));
-        t.setValue("Linha1", QStringLiteral("Acesso"));
-        t.setValue("Linha2", QStringLiteral("Liberado"));
-        QVERIFY(t.post());
-    }
+    void addBadge() { addReleasedBadge(m_console->tables().lista(), kBadge); }
 
 private slots:
     void init()

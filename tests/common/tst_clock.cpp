@@ -21,6 +21,48 @@ private slots:
         }
     }
 
+    void manualClockFiresItsTimersInOrder()
+    {
+        ManualClock clock(QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5)));
+        QStringList fired;
+        auto late = clock.createTimer();
+        auto early = clock.createTimer();
+        auto stopped = clock.createTimer();
+        late->onTimeout([&] { fired << QStringLiteral("late@%1").arg(clock.steadyMs()); });
+        early->onTimeout([&] {
+            fired << QStringLiteral("early@%1").arg(clock.steadyMs());
+            early->start(1000); // a timer that starts itself again runs on the same advance
+        });
+        stopped->onTimeout([&] { fired << QStringLiteral("stopped"); });
+        late->start(2500);
+        early->start(1000);
+        stopped->start(500);
+        stopped->stop();
+        clock.advanceMs(2499);
+        QCOMPARE(fired, QStringList({ "early@1000", "early@2000" }));
+        QVERIFY(late->isActive());
+        clock.advanceMs(1);
+        QCOMPARE(fired.last(), QStringLiteral("late@2500"));
+        QVERIFY(!late->isActive());
+        QCOMPARE(clock.now(), QDateTime(QDate(2024, 12, 14), QTime(10, 31, 7, 500)));
+        // A timer gone before its moment never fires.
+        early.reset();
+        clock.advanceMs(10000);
+        QCOMPARE(fired.size(), 3);
+    }
+
+    void realTimersOfTheOtherClocks()
+    {
+        FixedClock clock(QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5)));
+        auto timer = clock.createTimer();
+        bool fired = false;
+        timer->onTimeout([&] { fired = true; });
+        const qint64 before = clock.steadyMs();
+        timer->start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(fired, 2000);
+        QVERIFY(clock.steadyMs() - before >= 50);
+    }
+
     void fixedClockMoves()
     {
         FixedClock clock(QDateTime(QDate(2024, 12, 14), QTime(10, 31, 5)));

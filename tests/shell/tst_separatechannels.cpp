@@ -8,6 +8,7 @@
 #include "FreePort.h"
 #include "MemorySerialPort.h"
 #include "RawTerminal.h"
+#include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 
@@ -116,17 +117,7 @@ private:
         return QTest::qWaitFor([&] { return terminal.count(kEndMark) == before + 1; }, kWaitMs);
     }
 
-    void addBadge()
-    {
-        Table &t = m_console->tables().lista();
-        QVERIFY(t.insert());
-        t.setValue("Cracha", kBadge);
-        t.setValue("Nome", QStringLiteral("FULANO"));
-        t.setValue("Estado", QStringLiteral("Liberado"));
-        t.setValue("Linha1", QStringLiteral("Acesso"));
-        t.setValue("Linha2", QStringLiteral("Liberado"));
-        QVERIFY(t.post());
-    }
+    void addBadge() { addReleasedBadge(m_console->tables().lista(), kBadge); }
 
 private slots:
     void cleanup()
