@@ -15,7 +15,7 @@ public:
     {
         inform(title, text, icon);
     }
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
+    bool ask(const QString &, const QString &, MessageIcon, DefaultAnswer) override { return false; }
     std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseSaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return {}; }

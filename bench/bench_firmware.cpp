@@ -75,7 +75,7 @@ public:
     void RecebeHorarios(int, const QByteArray &) override { }
     void RecebeListaSAT(int, const QByteArray &) override { }
     void VerificaDigital(int, int, const QByteArray &, quint16) override { }
-    void GravaDigitalTerminal(int, const QString &) override { }
+    void GravaDigitalTerminal(int, const QString &, const QString &) override { }
     void collectionEnded(int) override { }
 };
 

@@ -8,7 +8,7 @@ class QuietOperator final : public Operator {
 public:
     void inform(const QString &, const QString &, MessageIcon) override { }
     void notify(const QString &, const QString &, MessageIcon) override { }
-    bool ask(const QString &, const QString &, MessageIcon) override { return false; }
+    bool ask(const QString &, const QString &, MessageIcon, DefaultAnswer) override { return false; }
     std::optional<QString> chooseFile(const QString &, const QString &, const QString &) override
     {
         return {};

@@ -7,7 +7,8 @@
 // the data, at most the 394 bytes of the byte image, and its count is the number of bytes given.
 //
 // Properties: no sanitizer finding; no matcher is left open; a block whose checksum is wrong
-// never adds a row to the store, and at most one row is added in any case; the verification
+// never adds a row to the store, nor an enrolment for no badge (empty or 0), and at most one
+// row is added in any case; the verification
 // writes at most one history row.
 
 #include "Clock.h"
@@ -97,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Table &digitais = w.console.tables().digitais();
     const int rowsBefore = digitais.recordCount();
     FingerprintVerification &verification = w.console.fingerprints().verification();
+    const QString badge = kBadges[(data[0] >> 1) & 3];
+    const bool somebody = !badge.isEmpty() && badge != QLatin1String("0000000000000000");
     if (enrolment) {
-        verification.GravaDigitalTerminal(1, QString::fromLatin1(received.toHex().toUpper()));
+        verification.GravaDigitalTerminal(1, badge, QString::fromLatin1(received.toHex().toUpper()));
     } else {
         QByteArray image;
         const quint16 converted = HexParaBytes(QString::fromLatin1(received.toHex()), image);
@@ -107,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzzFail(QStringLiteral("more than one history row for one fingerprint"));
     }
     const int added = digitais.recordCount() - rowsBefore;
-    if (added < 0 || added > (enrolment && good ? 1 : 0))
-        fuzzFail(QStringLiteral("%1 rows added (checksum %2)").arg(added).arg(good ? "good" : "bad"));
+    if (added < 0 || added > (enrolment && good && somebody ? 1 : 0))
+        fuzzFail(QStringLiteral("%1 rows added (checksum %2, badge '%3')").arg(added).arg(good ? "good" : "bad", badge));
     if (w.console.fingerprints().simulatedMatcher()->openSessions() != 0)
         fuzzFail(QStringLiteral("a matcher left open"));
     return 0;

@@ -44,7 +44,7 @@ public:
         if (byteCount > image.size() || image.size() != kFingerprintImageSize)
             fuzzFail(QStringLiteral("fingerprint data of %1 bytes in an image of %2").arg(byteCount).arg(image.size()));
     }
-    void GravaDigitalTerminal(int, const QString &) override {}
+    void GravaDigitalTerminal(int, const QString &, const QString &) override {}
     void collectionEnded(int) override {}
 
 private:

@@ -202,9 +202,9 @@ void Dispatcher::VerificaDigital(int terminal, int channel, const QByteArray &im
     m_parts.units.VerificaDigital(terminal, channel, image, byteCount);
 }
 
-void Dispatcher::GravaDigitalTerminal(int channel, const QString &hex)
+void Dispatcher::GravaDigitalTerminal(int channel, const QString &badge, const QString &hex)
 {
-    m_parts.units.GravaDigitalTerminal(channel, hex);
+    m_parts.units.GravaDigitalTerminal(channel, badge, hex);
 }
 
 void Dispatcher::collectionEnded(int channel)

@@ -41,9 +41,9 @@ void UnhandledTraffic::VerificaDigital(int terminal, int channel, const QByteArr
                    << "not handled:" << byteCount << "bytes";
 }
 
-void UnhandledTraffic::GravaDigitalTerminal(int channel, const QString &hex)
+void UnhandledTraffic::GravaDigitalTerminal(int channel, const QString &badge, const QString &hex)
 {
-    qCInfo(lcLink) << "fingerprint enrolment on channel" << channel << "not handled:" << hex.size() / 2 << "bytes";
+    qCInfo(lcLink) << "fingerprint enrolment for" << badge << "on channel" << channel << "not handled:" << hex.size() / 2 << "bytes";
 }
 
 void UnhandledTraffic::collectionEnded(int channel)

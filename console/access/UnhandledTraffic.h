@@ -15,7 +15,7 @@ public:
     void RecebeListaSAT(int channel, const QByteArray &unit) override;
     void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount) override;
-    void GravaDigitalTerminal(int channel, const QString &hex) override;
+    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override;
     void collectionEnded(int channel) override;
 
     void collectRecords(const QString &terminal, const QStringList &fields, int channel) override;

@@ -8,7 +8,10 @@
 #include "bio/StatusPanels.h"
 #include "config/TerminalModel.h"
 #include "link/TerminalLink.h"
+#include "operator/Operator.h"
 #include "settings/Settings.h"
+
+#include <algorithm>
 #include "store/Table.h"
 
 #include <QLoggingCategory>
@@ -144,15 +147,43 @@ void FingerprintVerification::AcessoPorDigital(const QString &matchedBadge, int 
     access.setPendingBadge(channel, QString());
 }
 
+namespace {
+
+// Nobody's badge: no template may ever be stored for it.
+bool isNoBadge(const QString &badge)
+{
+    return std::all_of(badge.cbegin(), badge.cend(), [](QChar c) { return c == u'0' || c.isSpace(); });
+}
+
+} // namespace
+
 void FingerprintVerification::btnDigitalTerminalClick()
 {
     TerminalLink &link = m_parts.link;
-    const int channel = link.addressedChannel();
-    link.expectEnrolment(channel);
-    reply(link.terminalPrefix() + QStringLiteral(";16;"), channel);
+    // The badge and the terminal are taken now: the grid's current row may move before the
+    // finger comes (another terminal's request moves it), and the finger is this badge's.
+    const QString badge = m_parts.access.currentBadge();
+    if (isNoBadge(badge)) {
+        m_parts.op.inform(QStringLiteral("Atenção"), QStringLiteral("Selecione um crachá na Lista de Acesso."));
+        return;
+    }
+    const std::optional<int> channel = link.operatorChannel();
+    if (!channel)
+        return;
+    link.expectEnrolment(*channel, badge);
+    reply(link.terminalPrefix() + QStringLiteral(";16;"), *channel);
 }
 
-void FingerprintVerification::GravaDigitalTerminal(int channel, const QString &hex)
+void FingerprintVerification::enrolmentLapsed(int channel, const QString &badge)
+{
+    m_parts.op.notify(QStringLiteral("Atenção"),
+        QStringLiteral("A digital do crachá %1 não chegou do terminal %2 (%3) em %4 segundos. "
+                       "Pressione \"Cadastrar Digital Terminal\" de novo.")
+            .arg(badge, m_parts.link.terminalPrefix(), m_parts.link.whereIs(channel))
+            .arg(Reassembler::kEnrolmentMs / 1000));
+}
+
+void FingerprintVerification::GravaDigitalTerminal(int channel, const QString &badge, const QString &hex)
 {
     TerminalLink &link = m_parts.link;
     const QString prefix = link.terminalPrefix();
@@ -164,9 +195,8 @@ void FingerprintVerification::GravaDigitalTerminal(int channel, const QString &h
         damagedReply(prefix, channel);
         return;
     }
-    const QString badge = m_parts.access.currentBadge();
-    if (badge.isEmpty()) {
-        qCWarning(lcBio) << "fingerprint enrolment from a terminal without a badge in the access list";
+    if (isNoBadge(badge)) {
+        qCWarning(lcBio) << "fingerprint enrolment for no badge on channel" << channel;
         return;
     }
     Table &digitais = m_parts.digitais;

@@ -9,6 +9,7 @@ class Clock;
 class FingerprintAccess;
 class FingerprintMatcher;
 class MatcherSession;
+class Operator;
 class Settings;
 class StatusPanels;
 class Table;
@@ -37,6 +38,7 @@ public:
         FingerprintAccess &access;
         const Clock &clock;
         StatusPanels &mainStatus; // the main window's status bar
+        Operator &op;
     };
 
     explicit FingerprintVerification(const Parts &parts) : m_parts(parts) {}
@@ -47,11 +49,13 @@ public:
     bool ComparaDigital(MatcherSession &matcher, const TemplateIndex::Entry &stored,
         const QByteArray &received, int terminal, int channel);
     void AcessoPorDigital(const QString &badge, int terminal, int channel);
-    // "Cadastrar Digital Terminal": the next fingerprint data from any terminal is an
-    // enrolment.
+    // "Cadastrar Digital Terminal": the next fingerprint data of the addressed terminal, within
+    // 30 s, is a finger for the access list's current badge.
     void btnDigitalTerminalClick();
-    // A terminal's fingerprint data as hexadecimal text, while an enrolment was pending.
-    void GravaDigitalTerminal(int channel, const QString &hex);
+    // The finger asked for, as hexadecimal text, for the badge current when it was asked.
+    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex);
+    // The finger asked of this channel's terminal did not come in time.
+    void enrolmentLapsed(int channel, const QString &badge);
 
 private:
     enum class Comparison { Different, Match, Failure };

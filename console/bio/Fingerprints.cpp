@@ -1,5 +1,7 @@
 #include "bio/Fingerprints.h"
 
+#include "link/TerminalLink.h"
+
 #include <QTimer>
 
 Fingerprints::Fingerprints(const Parts &parts, QObject *parent)
@@ -8,10 +10,12 @@ Fingerprints::Fingerprints(const Parts &parts, QObject *parent)
     , m_readerUnit(m_simulatedReader)
     , m_templates(parts.digitais)
     , m_verification({ parts.settings, parts.link, parts.digitais, m_templates, m_simulatedMatcher,
-          parts.access, parts.clock, m_mainStatus })
+          parts.access, parts.clock, m_mainStatus, parts.op })
     , m_enrolment(m_readerUnit, m_simulatedMatcher, parts.digitais, parts.op)
 {
     // The store's text is converted once the program runs (its tables are loaded by then),
     // so the first finger a terminal sends does not wait for ten thousand conversions.
     QTimer::singleShot(0, &m_templates, [this] { m_templates.entries(); });
+    connect(&parts.link, &TerminalLink::enrolmentLapsed, this,
+        [this](int channel, const QString &badge) { m_verification.enrolmentLapsed(channel, badge); });
 }

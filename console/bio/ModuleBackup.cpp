@@ -5,7 +5,6 @@
 #include "bio/FingerprintModule.h"
 #include "bio/ModuleDatabaseFile.h"
 #include "link/TerminalLink.h"
-#include "link/TrafficLog.h"
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 
@@ -22,12 +21,11 @@ const QString kLocalBackup = QStringLiteral("edLocalBackup");
 
 } // namespace
 
-ModuleBackup::ModuleBackup(Settings &settings, TerminalLink &link, TrafficLog &log,
-    Operator &op, FingerprintModule &module, StepIndication step, QObject *parent)
+ModuleBackup::ModuleBackup(Settings &settings, TerminalLink &link, Operator &op,
+    FingerprintModule &module, StepIndication step, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_link(link)
-    , m_log(log)
     , m_operator(op)
     , m_module(module)
     , m_step(std::move(step))
@@ -158,12 +156,8 @@ bool ModuleBackup::sendStepRequest(bool *serialFailure)
         return true;
     }
     // Only the terminal of that address: another one must not hand its module over.
-    const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
-    const std::optional<int> channel = m_link.channelOfAddress(address);
-    if (channel && m_link.write(bytes, *channel))
-        return true;
-    m_log.appendSent(QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
-    return false;
+    const std::optional<int> channel = m_link.operatorChannel();
+    return channel && m_link.write(bytes, *channel);
 }
 
 void ModuleBackup::awaitStep(bool alreadySet)

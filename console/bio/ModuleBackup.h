@@ -10,7 +10,6 @@ class FingerprintModule;
 class Operator;
 class Settings;
 class TerminalLink;
-class TrafficLog;
 
 // "Efetuar Backup" and "Restaurar Backup": the console saves the whole database of a
 // terminal's fingerprint module into BKD.DB of the chosen folder, or loads it back, through
@@ -48,7 +47,7 @@ public:
         std::function<void()> clear;
     };
 
-    ModuleBackup(Settings &settings, TerminalLink &link, TrafficLog &log, Operator &op,
+    ModuleBackup(Settings &settings, TerminalLink &link, Operator &op,
         FingerprintModule &module, StepIndication step, QObject *parent = nullptr);
 
     void setTiming(const Timing &timing) { m_timing = timing; }
@@ -89,7 +88,6 @@ private:
 
     Settings &m_settings;
     TerminalLink &m_link;
-    TrafficLog &m_log;
     Operator &m_operator;
     FingerprintModule &m_module;
     StepIndication m_step;

@@ -67,7 +67,7 @@ void DirectCommands::send(const QString &packet)
 {
     if (packet.isEmpty())
         return;
-    m_link.EscrevePorta(packet, m_link.addressedChannel());
+    m_link.sendToAddressed(packet);
 }
 
 QString DirectCommands::dataEHoraPacket() const

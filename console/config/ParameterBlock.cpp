@@ -357,12 +357,12 @@ void ParameterBlock::enviarParametros()
         m_operator.inform(packet.refusal->title, packet.refusal->text, packet.refusal->icon);
         return;
     }
-    m_link.EscrevePorta(packet.text, m_link.addressedChannel());
+    m_link.sendToAddressed(packet.text);
 }
 
 void ParameterBlock::receberParametros()
 {
-    m_link.EscrevePorta(receberParametrosPacket(), m_link.addressedChannel());
+    m_link.sendToAddressed(receberParametrosPacket());
 }
 
 void ParameterBlock::RecebeParametros(const QStringList &fields)

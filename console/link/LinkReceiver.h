@@ -18,8 +18,8 @@ public:
     virtual void VerificaDigital(int terminal, int channel, const QByteArray &image,
         quint16 byteCount)
         = 0;
-    // The finger the operator asked this channel's terminal for, to enrol.
-    virtual void GravaDigitalTerminal(int channel, const QString &hex) = 0;
+    // The finger the operator asked this channel's terminal for, to enrol for the badge.
+    virtual void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) = 0;
     // The terminal on this channel ended a record collection: the collection file is complete.
     virtual void collectionEnded(int channel) = 0;
 };

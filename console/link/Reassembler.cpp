@@ -158,13 +158,15 @@ void Reassembler::expectFinger(Transport transport, int channel, std::optional<i
     waitOn(state);
 }
 
-void Reassembler::expectEnrolment(Transport transport, int channel)
+void Reassembler::expectEnrolment(Transport transport, int channel, const QString &badge)
 {
     ReceiveState &state = mutableState(transport, channel);
     // Whatever the terminal was in the middle of is over: its next fingerprint data is the finger.
     const bool dropped = state.transferring();
     state.dropReception();
-    state.enrolmentPending = true;
+    state.enrolmentBadge = badge;
+    state.enrolmentUntilMs = m_clock.steadyMs() + kEnrolmentMs;
+    watchSilence(state);
     if (dropped)
         emit transferDropped(channel);
 }
@@ -248,8 +250,10 @@ void Reassembler::fingerBytes(Transport transport, int channel, ReceiveState &st
 
 void Reassembler::watchSilence(const ReceiveState &state)
 {
-    if (state.waitedOn() && !m_silence->isActive())
-        m_silence->start(m_silenceMs);
+    // Every deadline lies at least one bound ahead of the moment it is set: the timer, when
+    // idle, starts for one bound and looks again then.
+    if ((state.waitedOn() || state.enrolmentPending()) && !m_silence->isActive())
+        m_silence->start(std::min<qint64>(m_silenceMs, kEnrolmentMs));
 }
 
 void Reassembler::silenceCheck()
@@ -257,7 +261,14 @@ void Reassembler::silenceCheck()
     const qint64 now = m_clock.steadyMs();
     qint64 nextDue = std::numeric_limits<qint64>::max();
     QList<std::pair<Transport, int>> silent;
+    QList<std::pair<Transport, int>> lapsed;
     auto look = [&](Transport transport, int channel, const ReceiveState &state) {
+        if (state.enrolmentPending()) {
+            if (state.enrolmentUntilMs <= now)
+                lapsed.append({ transport, channel });
+            else
+                nextDue = std::min(nextDue, state.enrolmentUntilMs);
+        }
         if (!state.waitedOn())
             return;
         const qint64 due = state.silenceFromMs + m_silenceMs;
@@ -276,6 +287,11 @@ void Reassembler::silenceCheck()
         m_silence->start(nextDue - now);
     for (const auto &[transport, channel] : std::as_const(silent))
         channelSilent(transport, channel);
+    for (const auto &[transport, channel] : std::as_const(lapsed)) {
+        const QString badge = std::exchange(mutableState(transport, channel).enrolmentBadge, {});
+        if (!badge.isEmpty())
+            emit enrolmentLapsed(channel, badge);
+    }
 }
 
 void Reassembler::channelSilent(Transport transport, int channel)
@@ -318,9 +334,9 @@ void Reassembler::fingerprintComplete(int terminal, int channel, ReceiveState &s
     state.reception = Reception::Messages;
     state.byteCount = HexParaBytes(hex, state.image);
     state.buffer.clear();
-    const bool enrolment = std::exchange(state.enrolmentPending, false);
-    if (enrolment)
-        m_receiver->GravaDigitalTerminal(channel, hex);
+    const QString badge = std::exchange(state.enrolmentBadge, {});
+    if (!badge.isEmpty())
+        m_receiver->GravaDigitalTerminal(channel, badge, hex);
     else
         m_receiver->VerificaDigital(terminal, channel, state.image, state.byteCount);
 }

@@ -34,6 +34,8 @@ public:
     static constexpr int kWatchdogMs = 5000;
     static constexpr int kTcpChannels = 256;
     static constexpr int kFingerprintBytes = 389;
+    // How long a terminal has to send the finger the operator asked it for.
+    static constexpr int kEnrolmentMs = 30000;
     // More than any terminal sends between two carriage returns (a full record collection
     // in one message included): beyond it the bytes are noise and are dropped.
     static constexpr int kMaxBufferedBytes = 4 * 1024 * 1024;
@@ -70,8 +72,9 @@ public:
     void startReception(Transport transport, int channel, Reception mode);
     // The terminal's fingerprint data follows (its message 15); on TCP it names the terminal.
     void expectFinger(Transport transport, int channel, std::optional<int> announcedTerminal);
-    // The next fingerprint data of this channel is a finger to enrol.
-    void expectEnrolment(Transport transport, int channel);
+    // The next fingerprint data of this channel, within kEnrolmentMs, is a finger to enrol for
+    // the badge.
+    void expectEnrolment(Transport transport, int channel, const QString &badge);
     // The console streams rows to this channel's terminal and waits for each 0x06.
     void awaitAcknowledgements(Transport transport, int channel, bool on);
     Indications indications(Transport transport, int channel) const
@@ -89,6 +92,8 @@ signals:
     // A channel stopped receiving its transfer before the end mark (its silence, its reset):
     // whoever keeps what came so far must close it.
     void transferDropped(int channel);
+    // The finger asked of this channel's terminal did not come in time.
+    void enrolmentLapsed(int channel, const QString &badge);
 
 private:
     ReceiveState &mutableState(Transport transport, int channel);

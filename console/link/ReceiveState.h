@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // What a channel's next bytes are. A channel is in exactly one reception at a time: messages,
 // or one that a terminal's message started and that ends with its end mark, its completion,
@@ -29,9 +30,10 @@ struct ReceiveState {
     QByteArray image; // the last fingerprint data as bytes after conversion
     quint16 byteCount = 0;
     int announcedTerminal = 0; // terminal number of the channel's last fingerprint notice
-    // The operator asked this terminal for a finger to enrol: its next fingerprint data is
-    // that finger, not an access.
-    bool enrolmentPending = false;
+    // The operator asked this terminal for a finger to enrol for this badge: its next
+    // fingerprint data, until the moment below (steady milliseconds), is that finger.
+    QString enrolmentBadge;
+    qint64 enrolmentUntilMs = 0;
     // The console is streaming rows to this channel's terminal and waits for each 0x06.
     bool awaitingAck = false;
     Indications indications;
@@ -45,7 +47,7 @@ struct ReceiveState {
     {
         dropReception();
         awaitingAck = false;
-        enrolmentPending = false;
+        enrolmentBadge.clear();
         indications = {};
     }
 
@@ -56,6 +58,8 @@ struct ReceiveState {
         buffer.clear();
         reception = Reception::Messages;
     }
+
+    bool enrolmentPending() const { return !enrolmentBadge.isEmpty(); }
 
     // The terminal's bytes are a transfer or fingerprint data, not messages.
     bool transferring() const { return reception != Reception::Messages; }

@@ -40,6 +40,7 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
         [this](Reassembler::Transport transport, int channel) { return channelName(transport, channel); });
     connect(&m_reassembler, &Reassembler::indicationsChanged, this, &TerminalLink::indicationsChanged);
     connect(&m_reassembler, &Reassembler::transferDropped, this, &TerminalLink::transferDropped);
+    connect(&m_reassembler, &Reassembler::enrolmentLapsed, this, &TerminalLink::enrolmentLapsed);
     for (int terminal : { 1, 2 }) {
         SerialPort *port = &comPort(terminal);
         connect(port, &SerialPort::readyRead, this, [this, port, terminal] {
@@ -170,9 +171,9 @@ void TerminalLink::expectFinger(int channel, std::optional<int> announcedTermina
     m_reassembler.expectFinger(transport(), receiveChannel(channel), announcedTerminal);
 }
 
-void TerminalLink::expectEnrolment(int channel)
+void TerminalLink::expectEnrolment(int channel, const QString &badge)
 {
-    m_reassembler.expectEnrolment(transport(), receiveChannel(channel));
+    m_reassembler.expectEnrolment(transport(), receiveChannel(channel), badge);
 }
 
 void TerminalLink::awaitAcknowledgements(int channel, bool on)
@@ -208,6 +209,42 @@ std::optional<int> TerminalLink::channelOfAddress(const QString &address) const
 int TerminalLink::addressedChannel() const
 {
     return isEthernet() ? GetComponentIndex(m_settings.text(QStringLiteral("edIP"))) : 0;
+}
+
+std::optional<int> TerminalLink::operatorChannel()
+{
+    if (!isEthernet())
+        return 0;
+    if (m_listener.count() == 0) {
+        Informa(QStringLiteral("Não Existe nenhum terminal Conectado."));
+        return std::nullopt;
+    }
+    // Sending to the first terminal instead would reach one the operator did not mean.
+    const QString typed = m_settings.text(QStringLiteral("edIP")).trimmed();
+    if (typed.isEmpty()) {
+        Informa(QStringLiteral("Informe o Endereço IP do Coletor na aba Comunicação."));
+        return std::nullopt;
+    }
+    const std::optional<int> channel = channelOfAddress(typed);
+    if (!channel)
+        Informa(QStringLiteral("Nenhum terminal conectado com o endereço %1.").arg(typed));
+    return channel;
+}
+
+bool TerminalLink::sendToAddressed(const QString &packet)
+{
+    const std::optional<int> channel = operatorChannel();
+    if (!channel)
+        return false;
+    EscrevePorta(packet, *channel);
+    return true;
+}
+
+QString TerminalLink::whereIs(int channel) const
+{
+    if (isEthernet())
+        return m_listener.peerAddress(channel);
+    return m_settings.serialPort(receiveChannel(channel)).port;
 }
 
 void TerminalLink::Informa(const QString &text)
@@ -411,7 +448,7 @@ void TerminalLink::connectionClosed(int channel, const QString &address)
 void TerminalLink::restaurarComunicacao()
 {
     if (isEthernet()) {
-        EscrevePorta(QByteArray("$"), addressedChannel());
+        sendToAddressed(QStringLiteral("$"));
         return;
     }
     for (SerialPort *port : { m_comPort1.get(), m_comPort2.get() }) {
@@ -423,7 +460,7 @@ void TerminalLink::restaurarComunicacao()
 void TerminalLink::testarComunicacao()
 {
     m_settings.setText(QStringLiteral("lbOnline"), QStringLiteral("OFF-LINE"));
-    EscrevePorta(CompletaPacote(m_prefix + QStringLiteral(";19;")), addressedChannel());
+    sendToAddressed(CompletaPacote(m_prefix + QStringLiteral(";19;")));
 }
 
 void TerminalLink::chooseListedTerminal(int row)

@@ -72,8 +72,18 @@ public:
     int GetComponentIndex(const QString &address) const;
     // The channel of the connected terminal at this address; none when no terminal has it.
     std::optional<int> channelOfAddress(const QString &address) const;
-    // The channel of the terminal the operator's commands address.
+    // The channel the Part's replies to a terminal's own requests go to: the connection from
+    // "Endereço IP do Coletor", or the first one.
     int addressedChannel() const;
+    // The channel of the terminal the operator's commands address: on serial the chosen
+    // terminal (channel 0), on Ethernet the connection from "Endereço IP do Coletor". None
+    // when no terminal has that address: the operator has been told, and nothing may be sent.
+    std::optional<int> operatorChannel();
+    // Sends an operator's command to that terminal; false when it went nowhere.
+    bool sendToAddressed(const QString &packet);
+    // Where the terminal at this channel is, in the operator's words: its address on Ethernet,
+    // its serial port otherwise.
+    QString whereIs(int channel) const;
     void Informa(const QString &text);
     void FechaConexoes();
     void EnviaAck(int channel);
@@ -109,8 +119,8 @@ public:
     void startReception(int channel, Reception mode);
     // The terminal's fingerprint data follows; on TCP its message named the terminal.
     void expectFinger(int channel, std::optional<int> announcedTerminal);
-    // The operator asked this channel's terminal for a finger to enrol.
-    void expectEnrolment(int channel);
+    // The operator asked this channel's terminal for a finger to enrol for the badge.
+    void expectEnrolment(int channel, const QString &badge);
     // A send loop streams rows to this channel's terminal and waits for each acknowledgement.
     void awaitAcknowledgements(int channel, bool on);
     Indications indications(int channel) const;
@@ -137,6 +147,8 @@ signals:
     void indicationsChanged();
     // A channel stopped receiving its transfer before the end mark.
     void transferDropped(int channel);
+    // The finger asked of this channel's terminal did not come in time.
+    void enrolmentLapsed(int channel, const QString &badge);
 
 private:
     Reassembler::Transport transport() const;

@@ -1,6 +1,7 @@
 #include "maint/FirmwareUpdate.h"
 
 #include "Clock.h"
+#include "DottedIPv4.h"
 #include "link/SerialPort.h"
 #include "link/TerminalLink.h"
 #include "link/QtSerialPort.h"
@@ -62,7 +63,8 @@ FirmwareUpdate::~FirmwareUpdate() = default;
 void FirmwareUpdate::btAtualizarClick()
 {
     if (isRunning()
-        || !m_operator.ask(kAtencao, QStringLiteral("Deseja realmente atualizar o equipamento?")))
+        || !m_operator.ask(kAtencao, QStringLiteral("Deseja realmente atualizar o equipamento?"),
+            MessageIcon::Question, DefaultAnswer::No))
         return;
     if (!begin())
         return;
@@ -81,7 +83,8 @@ void FirmwareUpdate::btAtualizarClick()
     }
     if (!m_operator.ask(kAtencao,
             QStringLiteral("Para este procedimento todos os Terminais serão desconectados.\n"
-                           "Deseja continuar com a atualização?"))) {
+                           "Deseja continuar com a atualização?"),
+            MessageIcon::Question, DefaultAnswer::No)) {
         finalStep();
         return;
     }
@@ -123,8 +126,24 @@ bool FirmwareUpdate::begin()
     m_step = Step::Connecting;
     m_ethernet = m_link.isEthernet();
     emit runningChanged(true);
-    if (!fileAccepted()) {
+    // Both are checked before anyone is disconnected for an upload that could not run.
+    if (!fileAccepted() || (m_ethernet && !addressAccepted())) {
         finalStep();
+        return false;
+    }
+    return true;
+}
+
+bool FirmwareUpdate::addressAccepted()
+{
+    // The terminal need not be connected to the console: it may be waiting in its loader.
+    const QString typed = m_settings.text(QStringLiteral("edIP")).trimmed();
+    if (typed.isEmpty()) {
+        attention(QStringLiteral("Informe o Endereço IP do Coletor na aba Comunicação."));
+        return false;
+    }
+    if (!isDottedIPv4(typed)) {
+        attention(QStringLiteral("O Endereço IP do Coletor \"%1\" não é um endereço IPv4 válido.").arg(typed));
         return false;
     }
     return true;

@@ -95,6 +95,7 @@ private:
 
     bool begin();
     bool fileAccepted();
+    bool addressAccepted();
     void stopCommunication();
     bool openSerialChannel(const QString &portName, int baudRate);
     void connectEthernet(std::function<void()> connected);

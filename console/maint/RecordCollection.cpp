@@ -15,16 +15,19 @@ RecordCollection::RecordCollection(const Parts &parts, QObject *parent)
 {
 }
 
+bool RecordCollection::communicationRuns()
+{
+    if (m_link.isRunning())
+        return true;
+    m_operator.inform(QStringLiteral("Atenção"),
+        QStringLiteral("É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
+    return false;
+}
+
 void RecordCollection::send(const QString &code)
 {
-    if (!m_link.isRunning()) {
-        m_operator.inform(QStringLiteral("Atenção"),
-            QStringLiteral(
-                "É necessário iniciar a comunicação com o terminal antes de efetuar a coleta."));
-        return;
-    }
-    m_link.EscrevePorta(
-        CompletaPacote(m_link.terminalPrefix() + u';' + code + u';'), m_link.addressedChannel());
+    if (communicationRuns())
+        m_link.sendToAddressed(CompletaPacote(m_link.terminalPrefix() + u';' + code + u';'));
 }
 
 void RecordCollection::btColetarClick()
@@ -46,7 +49,19 @@ void RecordCollection::btnParcialZPT2Click()
 
 void RecordCollection::btnFormatarZPT2Click()
 {
-    send(QStringLiteral("44"));
+    if (!communicationRuns())
+        return;
+    const std::optional<int> channel = m_link.operatorChannel();
+    if (!channel)
+        return;
+    // The terminal lets its records go for good: the operator confirms which terminal it is.
+    const QString prefix = m_link.terminalPrefix();
+    if (!m_operator.ask(QStringLiteral("Atenção"),
+            QStringLiteral("Apagar todos os registros do terminal %1 (%2)?")
+                .arg(prefix, m_link.whereIs(*channel)),
+            MessageIcon::Warning, DefaultAnswer::No))
+        return;
+    m_link.EscrevePorta(CompletaPacote(prefix + QStringLiteral(";44;")), *channel);
 }
 
 void RecordCollection::collectRecords(const QString &terminal, const QStringList &fields)

@@ -47,6 +47,7 @@ public:
     StreamedCollection &streamed() { return m_streamed; }
 
 private:
+    bool communicationRuns();
     void send(const QString &code);
 
     Settings &m_settings;

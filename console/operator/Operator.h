@@ -8,6 +8,8 @@
 #include <optional>
 
 enum class MessageIcon { Information, Warning, Error, Question };
+// The answer Enter gives to a question: "Não" for one whose "Sim" destroys something.
+enum class DefaultAnswer { Yes, No };
 
 // Everything the console asks of or tells the person at the screen. The application shows
 // dialogs; tests script the answers and record what was shown.
@@ -26,7 +28,7 @@ public:
         = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString &title, const QString &text,
-        MessageIcon icon = MessageIcon::Question)
+        MessageIcon icon = MessageIcon::Question, DefaultAnswer preselected = DefaultAnswer::Yes)
         = 0;
     virtual std::optional<QString> chooseFile(const QString &title, const QString &folder,
         const QString &filter)

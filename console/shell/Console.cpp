@@ -45,7 +45,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_firmwareUpdate(m_settings, m_link, op, m_log, clock, std::move(makePort))
     , m_fingerprintAccess(m_dispatcher.access(), m_accessList)
     , m_fingerprints({ m_settings, m_link, m_tables.digitais(), m_fingerprintAccess, op, clock })
-    , m_moduleBackup(m_settings, m_link, m_log, op, m_fingerprintModule,
+    , m_moduleBackup(m_settings, m_link, op, m_fingerprintModule,
           { [this] { return m_dispatcher.moduleStepDone(); },
               [this] { m_dispatcher.clearModuleStep(); } })
     , m_digitalTool(m_settings, m_link, op)

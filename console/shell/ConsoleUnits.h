@@ -48,9 +48,9 @@ public:
     {
         m_fingerprints.verification().VerificaDigital(terminal, channel, image, byteCount);
     }
-    void GravaDigitalTerminal(int channel, const QString &hex) override
+    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override
     {
-        m_fingerprints.verification().GravaDigitalTerminal(channel, hex);
+        m_fingerprints.verification().GravaDigitalTerminal(channel, badge, hex);
     }
     void collectionEnded(int channel) override { m_collection.collectionEnded(channel); }
 

@@ -31,14 +31,12 @@ QString TableTransfers::announcement(const QString &terminal, int code, int coun
 
 void TableTransfers::announce(int code, int count)
 {
-    m_link.EscrevePorta(CompletaPacote(announcement(m_link.terminalPrefix(), code, count)),
-        m_link.addressedChannel());
+    m_link.sendToAddressed(CompletaPacote(announcement(m_link.terminalPrefix(), code, count)));
 }
 
 void TableTransfers::request(int code)
 {
-    m_link.EscrevePorta(CompletaPacote(m_link.terminalPrefix() + u';' + twoDigits(code) + u';'),
-        m_link.addressedChannel());
+    m_link.sendToAddressed(CompletaPacote(m_link.terminalPrefix() + u';' + twoDigits(code) + u';'));
 }
 
 bool TableTransfers::refuse(const std::optional<QString> &problem)

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(requested.at(0).at(0).toBool(), true);
         QCOMPARE(awaitReply(3), reply);
         QCOMPARE(digitais().recordCount(), before + stored);
-        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending);
+        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending());
         m_finger->setDamaged(false);
         if (!stored)
             return;

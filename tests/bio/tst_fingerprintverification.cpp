@@ -314,20 +314,31 @@ private slots:
         port().written.clear();
         m_console->fingerprints().verification().btnDigitalTerminalClick();
         QCOMPARE(port().written, QByteArray("01;16;\r"));
-        // The badge current when the data arrives counts, not the one at the click.
+        // The badge current at the click counts, wherever the grid's current row is when the
+        // finger comes.
         m_console->tables().lista().last();
-        const QString current = m_console->tables().lista().text("Cracha");
-        QCOMPARE(current, kBadgeB);
+        QCOMPARE(m_console->tables().lista().text("Cracha"), kBadgeB);
         QCOMPARE(sendFinger(fingerBlock(7, 1)),
             QByteArray("01;03;03;Digital Cadastra;  Com sucesso   ;\r"));
         QCOMPARE(digitais().recordCount(), 1);
         digitais().first();
-        QCOMPARE(digitais().text("Cracha"), current);
+        QCOMPARE(digitais().text("Cracha"), kBadgeA);
         QCOMPARE(digitais().text("Digital"), hexOf(7, 1));
-        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending);
+        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending());
         QVERIFY(historyRows().isEmpty());
-        // The flag is gone: the next finger is verified.
-        QCOMPARE(sendFinger(fingerBlock(7, 2)), QByteArray("01;02;E;05;       c        ;       d        ;\r"));
+        // The enrolment is over: the next finger is verified, as badge A's.
+        QCOMPARE(sendFinger(fingerBlock(7, 2)), QByteArray("01;02;E;05;       a        ;       b        ;\r"));
+    }
+
+    void enrolmentNeedsABadge()
+    {
+        port().written.clear();
+        m_console->fingerprints().verification().btnDigitalTerminalClick();
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Selecione um crachá na Lista de Acesso."));
+        QVERIFY(port().written.isEmpty());
+        QVERIFY(!m_console->link().receiveState(0).enrolmentPending());
     }
 
     void damagedEnrolmentIsNotStored()
@@ -337,7 +348,7 @@ private slots:
         QCOMPARE(sendFinger(fingerBlock(7, 1, SimulatedTerminal::FingerprintChecksum::Bad)),
             QByteArray("01;03;05;    Digital     ;    Invalida    ;\r"));
         QCOMPARE(digitais().recordCount(), 0);
-        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending);
+        QVERIFY(!m_console->link().receiveState(m_console->link().addressedChannel()).enrolmentPending());
     }
 };
 

@@ -314,31 +314,33 @@ private slots:
         QCOMPARE(ModuleDatabaseFile::decode(readFile(backupFile())).value(), kInModule);
     }
 
-    // On TCP only the terminal of the address in edIP is asked; when none is connected the
-    // backup ends without a message, as it does when the terminal cannot be written to.
+    // On TCP only the terminal of the address in edIP is asked; when none is connected from it
+    // nothing is sent, the operator is told why, and the backup ends.
     void backupWithNoTerminalToAsk_data()
     {
         QTest::addColumn<bool>("running");
         QTest::addColumn<QString>("address");
-        QTest::newRow("another terminal's address") << true << "127.0.0.2";
-        QTest::newRow("communication was stopped") << false << "127.0.0.1";
+        QTest::addColumn<QString>("told");
+        QTest::newRow("another terminal's address")
+            << true << "127.0.0.2" << "Nenhum terminal conectado com o endereço 127.0.0.2.";
+        QTest::newRow("no address") << true << "" << "Informe o Endereço IP do Coletor na aba Comunicação.";
+        QTest::newRow("communication was stopped")
+            << false << "127.0.0.1" << "Não Existe nenhum terminal Conectado.";
     }
 
     void backupWithNoTerminalToAsk()
     {
         QFETCH(bool, running);
         QFETCH(QString, address);
+        QFETCH(QString, told);
         startConsole(running);
         settings().setText("edIP", address);
-        QSignalSpy sent(&m_console->trafficLog(), &TrafficLog::sent);
         press(ModuleBackup::Operation::Backup);
-        QVERIFY(m_operator.shown.isEmpty());
+        QCOMPARE(shownTexts(), QStringList { "Atenção|" + told });
         QVERIFY(m_console->link().isRunning()); // started when it was stopped
         if (m_terminal)
             QVERIFY(!m_terminal->lastReply(11));
         QVERIFY(!QFile::exists(backupFile()));
-        QCOMPARE(sent.last().first().toString(),
-            QStringLiteral("Erro: nenhum terminal conectado no endereço %1").arg(address));
     }
 
     // The library gets the line only once the console has let it go, a pause after, and uses it
@@ -348,7 +350,7 @@ private slots:
         startConsole(true);
         const ModuleBackup::Timing timing { 1000, 150, 250 };
         RecordingModule recorder(m_console->link());
-        ModuleBackup backup(settings(), m_console->link(), m_console->trafficLog(), m_operator,
+        ModuleBackup backup(settings(), m_console->link(), m_operator,
             recorder,
             { [this] { return m_console->dispatcher().moduleStepDone(); },
                 [this] { m_console->dispatcher().clearModuleStep(); } });

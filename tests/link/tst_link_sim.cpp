@@ -57,7 +57,9 @@ private slots:
         QCOMPARE(one.lastDateTimeFields(), fields);
         QCOMPARE(two.lastDateTimeFields(), fields);
 
-        // The communication test goes to the addressed terminal (the first), which answers.
+        // The communication test goes to the addressed terminal (the first from that address),
+        // which answers.
+        settings.setText("edIP", QStringLiteral("127.0.0.1"));
         link.testarComunicacao();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.calls.size(), 1, kWaitMs);
         QCOMPARE(receiver.calls.first(), QStringLiteral("message:0:01;19;"));

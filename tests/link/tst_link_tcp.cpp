@@ -1,6 +1,7 @@
 // The link over loopback TCP: terminals connecting, channel numbers, the wake-up and the
 // clock, the send operation and its messages, start and stop.
 #include "Clock.h"
+#include "RawTerminal.h"
 #include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
 #include "link/TerminalLink.h"
@@ -150,6 +151,48 @@ private slots:
         QCOMPARE(f.link.channelOfAddress(typed).has_value(), known);
     }
 
+    void operatorCommandsReachOnlyTheAddressedTerminal_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("reached"); // which terminal gets the command, -1 none
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the second terminal's address") << " 127.0.0.3 " << 1 << QString();
+        QTest::newRow("the first terminal's address") << "127.0.0.2" << 0 << QString();
+        QTest::newRow("an address no terminal has")
+            << "192.0.2.55" << -1 << "Nenhum terminal conectado com o endereço 192.0.2.55.";
+        QTest::newRow("no address") << "  " << -1 << "Informe o Endereço IP do Coletor na aba Comunicação.";
+    }
+
+    void operatorCommandsReachOnlyTheAddressedTerminal()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, reached);
+        QFETCH(QString, told);
+        Fixture f;
+        f.link.btIniciarClick();
+        RawTerminal terminals[2];
+        QVERIFY(terminals[0].connectTo(f.port(), QStringLiteral("127.0.0.2")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
+        QVERIFY(terminals[1].connectTo(f.port(), QStringLiteral("127.0.0.3")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 2, kWaitMs);
+        f.settings.setText("edIP", typed);
+        f.link.testarComunicacao();
+        f.link.restaurarComunicacao();
+        if (reached >= 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(terminals[reached].received.endsWith("01;19;\r$"), kWaitMs);
+            QVERIFY(f.op.shown.isEmpty());
+        } else {
+            QCOMPARE(f.op.shown.size(), 2);
+            QCOMPARE(f.op.shown[0].title, QStringLiteral("Atenção"));
+            QCOMPARE(f.op.shown[0].text, told);
+        }
+        QTest::qWait(100);
+        for (int i = 0; i < 2; ++i) {
+            if (i != reached)
+                QVERIFY(!terminals[i].received.contains("01;19;"));
+        }
+    }
+
     void testAndRestore()
     {
         Fixture f;
@@ -159,6 +202,7 @@ private slots:
         QByteArray got;
         QVERIFY(readUntil(terminal, got, kDateTime));
         got.clear();
+        f.settings.setText("edIP", QStringLiteral("127.0.0.1"));
         f.link.testarComunicacao();
         QCOMPARE(f.settings.text("lbOnline"), QStringLiteral("OFF-LINE"));
         QVERIFY(readUntil(terminal, got, "01;19;\r"));

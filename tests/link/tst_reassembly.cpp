@@ -284,18 +284,40 @@ private slots:
     void enrolmentBelongsToItsChannel()
     {
         Fixture f;
-        f.reassembler.expectEnrolment(Transport::Tcp, 0);
+        f.reassembler.expectEnrolment(Transport::Tcp, 0, QStringLiteral("0000000000000042"));
         // Another terminal's finger while the operator waits for the first one's: an access.
         f.reassembler.expectFinger(Transport::Tcp, 1, 8);
         f.feed(Transport::Tcp, 1, fingerData());
         f.reassembler.expectFinger(Transport::Tcp, 0, 7);
         f.feed(Transport::Tcp, 0, fingerData());
-        QCOMPARE(f.receiver.calls, QStringList({ "verifica:8:1:389", "grava:0:778" }));
-        QVERIFY(!f.state(Transport::Tcp, 0).enrolmentPending);
+        QCOMPARE(f.receiver.calls,
+            QStringList({ "verifica:8:1:389", "grava:0:0000000000000042:778" }));
+        QVERIFY(!f.state(Transport::Tcp, 0).enrolmentPending());
         // Taken once: the next finger of the same terminal is an access again.
         f.reassembler.expectFinger(Transport::Tcp, 0, 7);
         f.feed(Transport::Tcp, 0, fingerData());
         QCOMPARE(f.receiver.calls.last(), QStringLiteral("verifica:7:0:389"));
+    }
+
+    void enrolmentLapsesAfterItsBound()
+    {
+        Fixture f;
+        QSignalSpy lapsed(&f.reassembler, &Reassembler::enrolmentLapsed);
+        f.reassembler.expectEnrolment(Transport::Tcp, 2, QStringLiteral("0000000000000042"));
+        // The terminal talks meanwhile; its silence has nothing to do with the person's finger.
+        f.passSeconds(29, [&] { f.feed(Transport::Tcp, 2, "01;19;\r"); });
+        f.clock.advanceMs(999);
+        QVERIFY(lapsed.isEmpty());
+        f.clock.advanceMs(1);
+        QCOMPARE(lapsed.size(), 1);
+        QCOMPARE(lapsed[0][0].toInt(), 2);
+        QCOMPARE(lapsed[0][1].toString(), QStringLiteral("0000000000000042"));
+        // The finger that comes later is an access.
+        f.reassembler.expectFinger(Transport::Tcp, 2, 7);
+        f.feed(Transport::Tcp, 2, fingerData());
+        QCOMPARE(f.receiver.calls.last(), QStringLiteral("verifica:7:2:389"));
+        f.clock.advanceMs(60000);
+        QCOMPARE(lapsed.size(), 1);
     }
 
     void awaitingAcknowledgement()

@@ -78,9 +78,14 @@ private slots:
         terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
         auto *list = m_window->findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
+        // The operator addresses the terminal with a double click on it.
+        emit list->itemDoubleClicked(list->item(0));
+        const bool erases = name == QLatin1String("btnFormatarZPT2");
+        if (erases)
+            m_operator.answers.enqueue(true);
         pressed->click();
         QTRY_VERIFY_WITH_TIMEOUT(received.contains(packet), 5000);
-        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown.size(), erases ? 2 : 1);
     }
 };
 

@@ -58,6 +58,7 @@ private slots:
         const quint16 port = freePort();
         m_console->settings().setIndex("cbInterface", 1);
         m_console->settings().setText("edPortaTCP", QString::number(port));
+        m_console->settings().setText("edIP", QStringLiteral("127.0.0.1"));
         m_console->link().btIniciarClick();
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("01"));
         QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);
@@ -160,12 +161,14 @@ private slots:
     void format()
     {
         QSignalSpy formatted(&memory(), &RecordMemory::formatted);
+        m_operator.answers.enqueue(true); // "Apagar todos os registros do terminal 01 (127.0.0.1)?"
         collection().btnFormatarZPT2Click();
         QVERIFY(formatted.wait(kWaitMs));
         QCOMPARE(memory().count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_operator.shown.size(), 1, kWaitMs);
-        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Ação Concluída"));
-        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Memória Formatada!"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_operator.shown.size(), 2, kWaitMs);
+        QCOMPARE(m_operator.shown[0].text, QStringLiteral("Apagar todos os registros do terminal 01 (127.0.0.1)?"));
+        QCOMPARE(m_operator.shown[1].title, QStringLiteral("Ação Concluída"));
+        QCOMPARE(m_operator.shown[1].text, QStringLiteral("Memória Formatada!"));
     }
 };
 

@@ -476,12 +476,52 @@ private slots:
         rig.update.btAtualizarClick();
 
         QCOMPARE(rig.op.shown.size(), answers.size());
+        // Both questions lead to what cannot be undone: Enter answers "Não".
+        for (const ScriptedOperator::Shown &question : std::as_const(rig.op.shown))
+            QCOMPARE(question.preselected, DefaultAnswer::No);
         QCOMPARE(rig.messages(), QStringList());
         QCOMPARE(rig.running.isEmpty(), !ran);
         if (ran)
             rig.checkFinalStep();
         QVERIFY(rig.link.state().mode == CommunicationState::Mode::Ethernet);
         QCOMPARE(rig.update.terminalConnectionState(), QAbstractSocket::UnconnectedState);
+    }
+
+    void addressCheckedBeforeAnyoneIsDisconnected_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QString>("message");
+        const QString empty = QStringLiteral("Informe o Endereço IP do Coletor na aba Comunicação.");
+        const QString invalid = QStringLiteral("O Endereço IP do Coletor \"192.168.0\" não é um endereço IPv4 válido.");
+        QTest::newRow("update, empty") << "" << false << empty;
+        QTest::newRow("update, not an address") << "192.168.0" << false << invalid;
+        QTest::newRow("direct, empty") << " " << true << empty;
+        QTest::newRow("direct, not an address") << "192.168.0" << true << invalid;
+    }
+
+    void addressCheckedBeforeAnyoneIsDisconnected()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, direct);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.useEthernet(freePort());
+        rig.settings.setText(QStringLiteral("edIP"), address);
+        QSignalSpy changed(&rig.link, &TerminalLink::stateChanged);
+        rig.answer({ true, true });
+        if (direct)
+            rig.update.Button2Click();
+        else
+            rig.update.btAtualizarClick();
+        rig.waitUntilDone();
+        // Only the first question was asked, and communication still runs.
+        QCOMPARE(rig.op.shown.size(), direct ? 1 : 2);
+        QCOMPARE(rig.messages(), QStringList { message });
+        QVERIFY(rig.link.isRunning());
+        QVERIFY(changed.isEmpty());
+        QVERIFY(!rig.sentLog.contains(QStringLiteral("Fechando conexões...")));
+        rig.checkFinalStep();
     }
 
     void firmwareDirectOverEthernet()

@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("Total") << "btnTotalZPT2" << QByteArray("01;45;\r") << "ColetaTotalZPT2.txt";
         QTest::newRow("Parcial") << "btnParcialZPT2" << QByteArray("01;46;\r")
                                  << "ColetaParcialZPT2.txt";
-        QTest::newRow("Formatar, without a question")
+        QTest::newRow("Formatar, once the operator has said yes")
             << "btnFormatarZPT2" << QByteArray("01;44;\r") << "Coleta.txt";
     }
 
@@ -112,10 +112,35 @@ private slots:
 
         startCommunication();
         m_operator.shown.clear();
+        m_operator.answers.enqueue(true);
         click[button]();
         QCOMPARE(port().written, packet);
-        QVERIFY(m_operator.shown.isEmpty());
+        // Only the erasing asks first.
+        QCOMPARE(m_operator.shown.size(), button == QLatin1String("btnFormatarZPT2") ? 1 : 0);
         QCOMPARE(collection().storedRecords().proposedName(), proposed);
+    }
+
+    void formatAsksNamingTheTerminal_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void formatAsksNamingTheTerminal()
+    {
+        QFETCH(bool, yes);
+        m_console->settings().serialPort(1).port = QStringLiteral("/dev/ttyS0");
+        startCommunication();
+        m_operator.answers.enqueue(yes);
+        collection().btnFormatarZPT2Click();
+        QCOMPARE(m_operator.shown.size(), 1);
+        const ScriptedOperator::Shown &question = m_operator.shown[0];
+        QVERIFY(question.question);
+        QCOMPARE(question.title, QStringLiteral("Atenção"));
+        QCOMPARE(question.text, QStringLiteral("Apagar todos os registros do terminal 01 (/dev/ttyS0)?"));
+        QCOMPARE(question.preselected, DefaultAnswer::No);
+        QCOMPARE(port().written, yes ? QByteArray("01;44;\r") : QByteArray());
     }
 
     void memoryFormatted()

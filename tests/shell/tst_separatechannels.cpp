@@ -10,6 +10,8 @@
 #include "RawTerminal.h"
 #include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
+#include "SimulatedFinger.h"
+#include "SimulatedTerminal.h"
 #include "shell/Console.h"
 
 #include <QFile>
@@ -243,6 +245,66 @@ private slots:
         QCOMPARE(link().receiveState(0).image.left(4), QByteArray(4, '\x11'));
         QCOMPARE(link().receiveState(0).byteCount, Reassembler::kFingerprintBytes);
         QCOMPARE(link().receiveState(0).reception, Reception::Messages);
+    }
+
+    void fingerIsStoredForTheBadgeAskedFor()
+    {
+        startEthernet();
+        Table &lista = m_console->tables().lista();
+        addReleasedBadge(lista, QStringLiteral("0000000000000042"));
+        addReleasedBadge(lista, QStringLiteral("0000000000000043"));
+        QVERIFY(lista.locate(QStringLiteral("Cracha"), QStringLiteral("0000000000000042")));
+        settings().setText("edIP", QStringLiteral("127.0.0.2"));
+        RawTerminal *asked = connectTerminal(QStringLiteral("127.0.0.2"));
+        RawTerminal *other = connectTerminal(QStringLiteral("127.0.0.3"));
+        QVERIFY(asked && other);
+        m_console->fingerprints().verification().btnDigitalTerminalClick();
+        QTRY_VERIFY_WITH_TIMEOUT(asked->replies().contains(QStringLiteral("01;16;")), kWaitMs);
+        // Meanwhile the other terminal's badge is answered and the grid's current row moves.
+        other->send("02;09;1;0000000000000043;E;14;12;24;08;30;05\r");
+        QTRY_VERIFY_WITH_TIMEOUT(!other->replies().filter(QStringLiteral("02;02;")).isEmpty(), kWaitMs);
+        QVERIFY(lista.locate(QStringLiteral("Cracha"), QStringLiteral("0000000000000043")));
+        // The other terminal's finger is an access, not the enrolment.
+        const Table &digitais = m_console->tables().digitais();
+        other->send("02;15;E\r");
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::Finger, kWaitMs);
+        other->send(SimulatedTerminal::makeFingerprintBlock(SimulatedFinger::capture(9, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::Messages, kWaitMs);
+        QCOMPARE(digitais.recordCount(), 0);
+        QVERIFY(other->replies().filter(QStringLiteral("Digital Cadastra")).isEmpty());
+        // The asked terminal's finger is stored for the badge current at the click.
+        asked->send("01;15;E\r");
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Finger, kWaitMs);
+        asked->send(SimulatedTerminal::makeFingerprintBlock(SimulatedFinger::capture(7, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(digitais.recordCount(), 1, kWaitMs);
+        QCOMPARE(digitais.text("Cracha"), QStringLiteral("0000000000000042"));
+        QTRY_VERIFY_WITH_TIMEOUT(!asked->replies().filter(QStringLiteral("Digital Cadastra")).isEmpty(), kWaitMs);
+    }
+
+    void enrolmentLapsesAfterThirtySeconds()
+    {
+        startEthernet();
+        addReleasedBadge(m_console->tables().lista(), QStringLiteral("0000000000000042"));
+        settings().setText("edIP", QStringLiteral("127.0.0.2"));
+        RawTerminal *asked = connectTerminal(QStringLiteral("127.0.0.2"));
+        QVERIFY(asked);
+        m_console->fingerprints().verification().btnDigitalTerminalClick();
+        QTRY_VERIFY_WITH_TIMEOUT(asked->replies().contains(QStringLiteral("01;16;")), kWaitMs);
+        m_clock.advanceMs(29999);
+        QVERIFY(m_operator.shown.isEmpty());
+        m_clock.advanceMs(1);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Atenção"));
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("A digital do crachá 0000000000000042 não chegou do terminal 01 (127.0.0.2) "
+                           "em 30 segundos. Pressione \"Cadastrar Digital Terminal\" de novo."));
+        QVERIFY(!m_operator.shown[0].waited);
+        // A finger that comes after that is an access: nothing is stored.
+        asked->send("01;15;E\r");
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Finger, kWaitMs);
+        asked->send(SimulatedTerminal::makeFingerprintBlock(SimulatedFinger::capture(7, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Messages, kWaitMs);
+        QCOMPARE(m_console->tables().digitais().recordCount(), 0);
     }
 
     void serialTerminalThatStopsMidTransfer()

@@ -34,9 +34,9 @@ public:
         lastImage = image;
         calls.append(QStringLiteral("verifica:%1:%2:%3").arg(terminal).arg(channel).arg(byteCount));
     }
-    void GravaDigitalTerminal(int channel, const QString &hex) override
+    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override
     {
-        calls.append(QStringLiteral("grava:%1:%2").arg(channel).arg(hex.size()));
+        calls.append(QStringLiteral("grava:%1:%2:%3").arg(channel).arg(badge).arg(hex.size()));
     }
     void collectionEnded(int) override { calls.append(QStringLiteral("fim-coleta")); }
 

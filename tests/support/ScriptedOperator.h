@@ -18,6 +18,7 @@ public:
         MessageIcon icon;
         bool question;
         bool waited = true; // false: shown without waiting for the operator
+        DefaultAnswer preselected = DefaultAnswer::Yes; // questions: what Enter answers
     };
 
     QList<Shown> shown;
@@ -49,9 +50,10 @@ public:
         shown.append({ title, text, icon, false, false });
     }
 
-    bool ask(const QString &title, const QString &text, MessageIcon icon) override
+    bool ask(const QString &title, const QString &text, MessageIcon icon,
+        DefaultAnswer preselected) override
     {
-        shown.append({ title, text, icon, true });
+        shown.append({ title, text, icon, true, true, preselected });
         if (whileAsked)
             whileAsked();
         return answers.isEmpty() ? false : answers.dequeue();

@@ -54,10 +54,11 @@ void QtOperator::notify(const QString &title, const QString &text, MessageIcon i
     box->show();
 }
 
-bool QtOperator::ask(const QString &title, const QString &text, MessageIcon icon)
+bool QtOperator::ask(const QString &title, const QString &text, MessageIcon icon,
+    DefaultAnswer preselected)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(preselected == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -17,7 +17,8 @@ public:
 
     void inform(const QString &title, const QString &text, MessageIcon icon) override;
     void notify(const QString &title, const QString &text, MessageIcon icon) override;
-    bool ask(const QString &title, const QString &text, MessageIcon icon) override;
+    bool ask(const QString &title, const QString &text, MessageIcon icon,
+        DefaultAnswer preselected) override;
     std::optional<QString> chooseFile(const QString &title, const QString &folder,
         const QString &filter) override;
     std::optional<QString> chooseSaveFile(const QString &title, const QString &proposed,
