@@ -242,6 +242,9 @@ bool TrafficCapture::save(const QString &path, const QList<CaptureRecord> &recor
 
 TrafficCapture::Reading TrafficCapture::decode(QByteArrayView content)
 {
+    // Editors on Windows save UTF-8 with a byte-order mark: it is no part of the first line.
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content = content.sliced(3);
     Reading reading;
     int number = 0;
     qsizetype start = 0;

@@ -2,6 +2,8 @@
 
 #include "HexDigit.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,8 +61,14 @@ FirmwareFile FirmwareFile::parse(const QByteArray &content)
             return file;
         }
         file.m_lines.append(line);
-        if (isEndRecord(line))
+        if (isEndRecord(line)) {
+            // The loader would erase the terminal's program and be given nothing to write.
+            if (std::none_of(file.m_lines.cbegin(), file.m_lines.cend(), isDataRecord)) {
+                file.m_problem = Problem::NoData;
+                file.m_lines.clear();
+            }
             return file;
+        }
     }
     file.m_problem = Problem::NoEndRecord;
     file.m_problemLine = file.m_lineCount;
@@ -93,6 +101,12 @@ FirmwareFile::Problem FirmwareFile::checkRecord(const QByteArray &line)
     return sum == 0 ? Problem::None : Problem::BadChecksum;
 }
 
+bool FirmwareFile::isDataRecord(const QByteArray &line)
+{
+    // ":LLAAAATT...": a well-formed line's length and type, as text.
+    return line.mid(1, 2) != "00" && line.mid(7, 2) == "00";
+}
+
 bool FirmwareFile::isEndRecord(const QByteArray &line)
 {
     return line.mid(kEndMarkOffset, kEndMark.size()).compare(kEndMark, Qt::CaseInsensitive) == 0;
@@ -119,6 +133,8 @@ QString FirmwareFile::describe(Problem problem)
         return QStringLiteral("a soma de verificação não confere");
     case Problem::NoEndRecord:
         return QStringLiteral("falta o registro de fim (:00000001FF)");
+    case Problem::NoData:
+        return QStringLiteral("não há nenhum registro de dados");
     }
     return {};
 }

@@ -24,6 +24,7 @@ public:
         LengthMismatch, // the record's length byte disagrees with the bytes on the line
         BadChecksum,
         NoEndRecord,
+        NoData, // well formed, but not one data record before the end: nothing to program
     };
 
     // Reads and checks the file. A missing, unreadable or oversized file gives its problem
@@ -50,6 +51,8 @@ public:
 
 private:
     static Problem checkRecord(const QByteArray &line);
+    // A record of type 00 that carries at least one byte.
+    static bool isDataRecord(const QByteArray &line);
 
     Problem m_problem = Problem::None;
     int m_problemLine = 0;

@@ -11,6 +11,7 @@
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
@@ -47,7 +48,7 @@ FirmwareUpdate::FirmwareUpdate(Settings &settings, TerminalLink &link, Operator 
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         if (m_step != Step::AwaitingReply)
             return;
-        m_operator.inform(QStringLiteral("ZPT2 Configuração"), QStringLiteral("Sem resposta"));
+        m_operator.inform(kAtencao, QStringLiteral("Sem resposta"));
         closeChannel();
         finalStep();
     });
@@ -156,6 +157,11 @@ bool FirmwareUpdate::fileAccepted()
         return true;
     if (m_file.problem() == FirmwareFile::Problem::Missing) {
         attention(QStringLiteral("Verifique se o arquivo informado realmente existe."));
+        return false;
+    }
+    if (m_file.problem() == FirmwareFile::Problem::NoData) {
+        attention(QStringLiteral("O arquivo %1 não contém dados de programa.")
+                      .arg(QFileInfo(m_settings.text(QStringLiteral("edArquivo"))).fileName()));
         return false;
     }
     const QString where = m_file.problemLine() > 0

@@ -11,7 +11,7 @@ RecordCollection::RecordCollection(const Parts &parts, QObject *parent)
     , m_link(parts.link)
     , m_operator(parts.op)
     , m_stored(parts.op, parts.dataFolder)
-    , m_streamed({ parts.link, parts.op, parts.log, parts.dataFolder })
+    , m_streamed({ parts.link, parts.op, parts.log, parts.clock, parts.dataFolder })
 {
 }
 

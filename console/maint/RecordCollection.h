@@ -25,12 +25,13 @@ public:
         TerminalLink &link;
         Operator &op;
         TrafficLog &log;
+        const Clock &clock;
         QString dataFolder;
     };
 
     explicit RecordCollection(const Parts &parts, QObject *parent = nullptr);
 
-    // "Coletar", "Total", "Parcial" and "Formatar" (the last asks for no confirmation).
+    // "Coletar", "Total", "Parcial" and "Formatar" (the last asks first).
     void btColetarClick();
     void btnTotalZPT2Click();
     void btnParcialZPT2Click();

@@ -6,7 +6,10 @@
 #include "maint/CollectionLines.h"
 #include "operator/Operator.h"
 
+#include "Clock.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcCollection, "zpt.collection", QtWarningMsg)
@@ -50,14 +53,46 @@ bool StreamedCollection::start(int channel, const QString &fileName)
     // The same terminal asking again has given up its last collection and starts over.
     if (m_running)
         finish();
-    m_running = Running { channel };
+    m_running = Running();
+    m_running->channel = channel;
     const QString path = QDir(m_parts.dataFolder).filePath(fileName);
+    if (!keepAside(path)) {
+        m_parts.op.notify(QStringLiteral("Erro"),
+            QStringLiteral("Não foi possível guardar o arquivo da coleta anterior \"%1\".\n"
+                           "A coleta foi recusada e os registros continuam no terminal.")
+                .arg(QDir::toNativeSeparators(path)),
+            MessageIcon::Error);
+        m_running.reset();
+        return false;
+    }
     if (!m_file.create(path)) {
         m_parts.op.notify(QStringLiteral("Erro"),
             QStringLiteral("Não foi possível criar o arquivo de coleta \"%1\".\n%2")
                 .arg(QDir::toNativeSeparators(path), m_file.errorString()),
             MessageIcon::Error);
     }
+    return true;
+}
+
+bool StreamedCollection::keepAside(const QString &path)
+{
+    const QFileInfo existing(path);
+    if (!existing.exists() || existing.size() == 0)
+        return true;
+    const QString stamp = m_parts.clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = existing.dir().filePath(
+        QStringLiteral("%1-%2.%3").arg(existing.completeBaseName(), stamp, existing.suffix()));
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        aside = existing.dir().filePath(QStringLiteral("%1-%2-%3.%4")
+                                            .arg(existing.completeBaseName(), stamp)
+                                            .arg(n)
+                                            .arg(existing.suffix()));
+    }
+    if (!QFile::rename(path, aside))
+        return false;
+    m_running->keptAside = aside;
+    m_parts.log.appendSent(QStringLiteral("Info: a coleta anterior foi guardada em %1")
+                               .arg(QDir::toNativeSeparators(aside)));
     return true;
 }
 
@@ -90,6 +125,10 @@ void StreamedCollection::reportUnwritable()
 void StreamedCollection::ended(int channel)
 {
     if (m_running && m_running->channel == channel) {
+        m_parts.log.appendSent(QStringLiteral("Info: coleta do canal %1 concluída: %2 registro(s) gravado(s) em %3%4")
+                                   .arg(m_running->channel)
+                                   .arg(m_running->written)
+                                   .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
         m_file.close();
         m_running.reset();
     }
@@ -112,13 +151,20 @@ void StreamedCollection::channelRemoved(int channel)
         --m_running->channel; // the connections after the one that left move down
 }
 
+QString StreamedCollection::keptAsideNote() const
+{
+    if (m_running->keptAside.isEmpty())
+        return {};
+    return QStringLiteral(" (a coleta anterior está em %1)").arg(QDir::toNativeSeparators(m_running->keptAside));
+}
+
 void StreamedCollection::finish()
 {
     m_parts.log.appendSent(QStringLiteral(
-        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3")
+        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3%4")
                                .arg(m_running->channel)
                                .arg(m_running->written)
-                               .arg(QDir::toNativeSeparators(m_file.path())));
+                               .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
     m_file.close();
     m_running.reset();
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Clock;
 class Operator;
 class TerminalLink;
 class TrafficLog;
@@ -24,6 +25,10 @@ class TrafficLog;
 // The collection ends at the end mark, and also when its channel stops receiving without it
 // (the silence of a TCP channel, a new or closed connection, a serial port closed): the file
 // is closed and the traffic log tells how many records were written.
+//
+// The terminal lets go of every record it has sent, so a file of an earlier collection is
+// never overwritten: a non-empty one is kept beside it under its name and the moment it was
+// put aside ("ColetaParcialZPT2-20241214-083005.txt"), and the traffic log says where.
 class StreamedCollection : public QObject
 {
     Q_OBJECT
@@ -33,6 +38,7 @@ public:
         TerminalLink &link;
         Operator &op;
         TrafficLog &log;
+        const Clock &clock;
         QString dataFolder;
     };
 
@@ -59,12 +65,16 @@ private:
         int written = 0;
         // The error of an unwritable record is shown once per collection, not once per unit.
         bool errorShown = false;
+        // Where the earlier collection's file was put, when there was one.
+        QString keptAside;
     };
 
     void stopped(int channel);
     void channelRemoved(int channel);
     void finish();
     void reportUnwritable();
+    bool keepAside(const QString &path);
+    QString keptAsideNote() const;
 
     Parts m_parts;
     CollectionFile m_file;

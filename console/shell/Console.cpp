@@ -37,7 +37,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
-    , m_collection({ m_settings, m_link, op, m_log, m_dataFolder })
+    , m_collection({ m_settings, m_link, op, m_log, clock, m_dataFolder })
     , m_routes(m_parameterBlock, m_tableTransfers, m_collection)
     , m_units(m_tableTransfers, m_collection, m_fingerprints, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,

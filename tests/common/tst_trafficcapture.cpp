@@ -98,13 +98,16 @@ void TstTrafficCapture::roundTrip()
     const QByteArray file = TrafficCapture::encode(written);
     QVERIFY2(QString::fromUtf8(file).toUtf8() == file, "the file is UTF-8");
 
-    const TrafficCapture::Reading read = TrafficCapture::decode(file);
-    QVERIFY2(read.errors.isEmpty(), qPrintable(read.errors.join(u'\n')));
-    QCOMPARE(read.records.size(), written.size());
-    for (int i = 0; i < written.size(); ++i) {
-        CaptureRecord expected = written.at(i);
-        expected.line = i + 2; // after the header
-        QCOMPARE(read.records.at(i), expected);
+    // Saved again by an editor that puts a byte-order mark in front, it reads the same.
+    for (const QByteArray &saved : { file, "\xEF\xBB\xBF" + file }) {
+        const TrafficCapture::Reading read = TrafficCapture::decode(saved);
+        QVERIFY2(read.errors.isEmpty(), qPrintable(read.errors.join(u'\n')));
+        QCOMPARE(read.records.size(), written.size());
+        for (int i = 0; i < written.size(); ++i) {
+            CaptureRecord expected = written.at(i);
+            expected.line = i + 2; // after the header
+            QCOMPARE(read.records.at(i), expected);
+        }
     }
 }
 

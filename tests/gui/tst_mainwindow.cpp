@@ -131,6 +131,20 @@ private slots:
         m_console.reset();
     }
 
+    void publishedVersionShowsAsText()
+    {
+        // What the update server publishes is shown as it came, never as markup.
+        const QString published = QStringLiteral("<b>9.9.9</b>");
+        m_console->settings().setText("lbVersaoWeb", published);
+        QLabel *shown = nullptr;
+        for (QLabel *label : m_window->findChildren<QLabel *>()) {
+            if (label->text() == published)
+                shown = label;
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+    }
+
     void windowFrame()
     {
         QCOMPARE(m_window->windowTitle(), QStringLiteral("ZPT I & II Configuração v2.1.11"));

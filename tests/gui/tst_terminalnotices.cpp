@@ -59,6 +59,17 @@ private slots:
         });
     }
 
+    void textIsNeverMarkup()
+    {
+        // A text that reaches a box from outside (the update server, a terminal) shows as it is.
+        const QString text = QStringLiteral("<b>2.2.0</b><img src=x>");
+        m_operator.notify(QStringLiteral("Atenção"), text, MessageIcon::Information);
+        const QList<QMessageBox *> boxes = openBoxes(text);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0]->textFormat(), Qt::PlainText);
+        boxes[0]->done(QMessageBox::Ok);
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());

@@ -60,6 +60,10 @@ private slots:
                                           << 1 << QList<QByteArray>() << 3;
         QTest::newRow("no end record") << lines({ kData1, kData2 }) << int(Problem::NoEndRecord)
                                        << 2 << QList<QByteArray>() << 2;
+        QTest::newRow("only the end record")
+            << lines({ kEnd }) << int(Problem::NoData) << 0 << QList<QByteArray>() << 1;
+        QTest::newRow("an address but no data")
+            << lines({ kAddress, kEnd }) << int(Problem::NoData) << 0 << QList<QByteArray>() << 2;
         QTest::newRow("empty file")
             << QByteArray() << int(Problem::NoEndRecord) << 0 << QList<QByteArray>() << 0;
         QTest::newRow("not hexadecimal")

@@ -357,6 +357,9 @@ private slots:
                     << ethernet << direct << (QList<QByteArray> { "" } + image()) << bad
                     << QStringLiteral(
                            "Erro no arquivo informado, linha 1: a linha não começa com \":\"");
+                QTest::newRow(qPrintable(tag + QStringLiteral("no data, only the end record")))
+                    << ethernet << direct << QList<QByteArray> { ":00000001FF" }
+                    << QStringLiteral("O arquivo firmware.hex não contém dados de programa.") << QString();
                 QTest::newRow(qPrintable(tag + QStringLiteral("missing file")))
                     << ethernet << direct << QList<QByteArray>()
                     << QStringLiteral("Verifique se o arquivo informado realmente existe.")
@@ -435,6 +438,7 @@ private slots:
 
         QVERIFY(elapsed.elapsed() >= 1000);
         QCOMPARE(rig.messages(), QStringList { QStringLiteral("Sem resposta") });
+        QCOMPARE(rig.op.shown.last().title, QStringLiteral("Atenção"));
         if (!ethernet)
             QVERIFY(pty.readAvailable().contains("01;08;\r"));
         rig.checkFinalStep();

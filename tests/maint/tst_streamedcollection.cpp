@@ -174,7 +174,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, file);
         QFETCH(int, count);
-        // A file from an earlier collection is overwritten.
+        // A file from an earlier collection is kept aside, not overwritten.
         {
             QFile old(dataPath(file));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -191,9 +191,36 @@ private slots:
         // Each acknowledgement waits its pause after the record.
         QVERIFY(elapsed.elapsed() >= count * TerminalLink::kAckPauseMs);
         QCOMPARE(contents(dataPath(file)), lines(count));
+        const QString aside = dataPath(QString(file).replace(".txt", "-20241214-083005.txt"));
+        QCOMPARE(contents(aside), QByteArray("0,antiga\r\n0,antiga\r\n0,antiga\r\n0,antiga\r\n"));
         QVERIFY(!streamed().isRunning());
         QCOMPARE(m_console->link().reassembly().tcpState(0).reception, Reception::Messages);
         QVERIFY(m_operator.shown.isEmpty());
+    }
+
+    void partialTwiceKeepsBoth()
+    {
+        QSignalSpy log(&m_console->trafficLog(), &TrafficLog::sent);
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy finished(m_first.get(), &SimulatedTerminal::streamFinished);
+            m_first->sendLine(QStringLiteral("01;46;"));
+            m_first->streamUnits(round == 0 ? units(2) : QList<QByteArray> { unit(7) });
+            QVERIFY(finished.wait(kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
+        }
+        // The records the terminal let go the first time are still on disk.
+        QCOMPARE(contents(dataPath("ColetaParcialZPT2-20241214-083005.txt")), lines(2));
+        QCOMPARE(contents(dataPath("ColetaParcialZPT2.txt")), line(7));
+        QVERIFY(logHas(log, QStringLiteral("a coleta anterior foi guardada em")));
+        QVERIFY(logHas(log, QStringLiteral("concluída: 1 registro(s) gravado(s)")));
+        // A third one the same second gets a name of its own.
+        QSignalSpy finished(m_first.get(), &SimulatedTerminal::streamFinished);
+        m_first->sendLine(QStringLiteral("01;46;"));
+        m_first->streamUnits({ unit(8) });
+        QVERIFY(finished.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
+        QCOMPARE(contents(dataPath("ColetaParcialZPT2-20241214-083005-2.txt")), line(7));
+        QCOMPARE(contents(dataPath("ColetaParcialZPT2-20241214-083005.txt")), lines(2));
     }
 
     void silenceClosesTheFile()

@@ -32,6 +32,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 void QtOperator::inform(const QString &title, const QString &text, MessageIcon icon)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -44,6 +45,7 @@ void QtOperator::notify(const QString &title, const QString &text, MessageIcon i
         return;
     }
     auto *box = new QMessageBox(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     m_openNotices->insert(key, box);
@@ -58,6 +60,7 @@ bool QtOperator::ask(const QString &title, const QString &text, MessageIcon icon
     DefaultAnswer preselected)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(preselected == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

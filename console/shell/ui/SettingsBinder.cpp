@@ -163,6 +163,8 @@ QSpinBox *SettingsBinder::spin(const QString &name)
 QLabel *SettingsBinder::output(const QString &name)
 {
     auto *label = new QLabel(m_settings.text(name));
+    // What a label shows may come from outside (a terminal, the update server): never markup.
+    label->setTextFormat(Qt::PlainText);
     mirrorState(label, name);
     connect(&m_settings, &Settings::valueChanged, label,
         [this, label, name](const QString &changed) {
