@@ -35,8 +35,19 @@ BellSchedules::BellSchedules(Table &sinaleiros, Operator &op, QObject *parent)
         const int code = value.toInt();
         return code >= 0 && code <= kLastDay ? dayNames().at(code) : QString::number(code);
     });
-    m_table.setSetTextHook(kDiaSemana,
-        [this](const QString &text) { m_table.setValue(kDiaSemana, fLocateInArray(text)); });
+    m_table.setSetTextHook(kDiaSemana, [this](const QString &text) {
+        // A name the list does not hold is refused: stored as -1, the row would make every
+        // later send of the table fail.
+        const int code = fLocateInArray(text);
+        if (code < 0) {
+            m_operator.inform(QStringLiteral("Atenção"),
+                QStringLiteral("A linha %1 não recebeu o Dia da Semana \"%2\": escolha um dia da lista.")
+                    .arg(m_table.recNo())
+                    .arg(text));
+            return;
+        }
+        m_table.setValue(kDiaSemana, code);
+    });
     m_table.setGetTextHook(kHora, [](int, const QVariant &value) {
         return value.isNull() ? QString() : value.toTime().toString(QStringLiteral("HH:mm"));
     });
@@ -119,7 +130,8 @@ bool BellSchedules::receive(const QByteArray &unit, QString *error)
     QString wrong;
     if (!time.isValid())
         wrong = QStringLiteral("horário inválido \"%1:%2\"").arg(hour.toString(), minute.toString());
-    else if (!twoDigitField(day))
+    else if (!twoDigitField(day) || day.toInt() > kLastDay)
+        // Stored, a day the list does not name would make every later send of the table fail.
         wrong = QStringLiteral("dia da semana inválido \"%1\"").arg(day.toString());
     else if (!twoDigitField(seconds))
         wrong = QStringLiteral("duração inválida \"%1\"").arg(seconds.toString());

@@ -445,11 +445,15 @@ private slots:
         t.setText("DiaSemana", QStringLiteral("Sábado"));
         t.post();
         QCOMPARE(t.integer("DiaSemana"), 6);
+        // A name the list does not hold is refused, naming the row; the day stays as it was.
+        m_operator.shown.clear();
         t.setText("DiaSemana", QStringLiteral("sábado"));
         t.post();
-        QCOMPARE(t.integer("DiaSemana"), -1);
-        QCOMPARE(bells.sendProblem(),
-            std::optional<QString>(QStringLiteral("A linha 1 tem um Dia da Semana desconhecido (-1).")));
+        QCOMPARE(t.integer("DiaSemana"), 6);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("A linha 1 não recebeu o Dia da Semana \"sábado\": escolha um dia da lista."));
+        QCOMPARE(bells.sendProblem(), std::nullopt);
         QCOMPARE(BellSchedules::fLocateInArray(QStringLiteral("Todos os Dias")), 10);
     }
 
@@ -474,6 +478,9 @@ private slots:
         QTest::newRow("hour 25") << QByteArray("25001005") << false << "";
         QTest::newRow("blank minutes") << QByteArray("07  1005") << false << "";
         QTest::newRow("day not a number") << QByteArray("0730xx05") << false << "";
+        QTest::newRow("Domingo") << QByteArray("07300005") << true << "Domingo|07:30|5";
+        QTest::newRow("day 11, beyond the list") << QByteArray("07301105") << false << "";
+        QTest::newRow("day 15") << QByteArray("07301505") << false << "";
         QTest::newRow("duration not a number") << QByteArray("073010-5") << false << "";
         QTest::newRow("short unit") << QByteArray("0730100") << false << "";
     }
