@@ -656,6 +656,17 @@ private slots:
         QCOMPARE(progress.progressBar()->value(), 5);
         emit update.uploadEnded();
         QVERIFY(!progress.isVisible());
+
+        // Esc and closing the window cancel, as "Cancelar" does; the end of an upload does not.
+        QSignalSpy cancelled(&progress, &TformProgress::cancelRequested);
+        QVERIFY(cancelled.isEmpty());
+        emit update.uploadStarted(12);
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        QCOMPARE(cancelled.size(), 1);
+        QVERIFY(!progress.isVisible());
+        emit update.uploadStarted(12);
+        progress.close();
+        QCOMPARE(cancelled.size(), 2);
     }
 
     void closingAsksAndNoKeepsTheWindow()

@@ -216,6 +216,18 @@ private slots:
             QVERIFY2(control<QPushButton>(name)->isEnabled(), name);
         QVERIFY(m_operator.shown.isEmpty());
     }
+
+    void escapeCancelsTheTransfer()
+    {
+        m_console->link().btIniciarClick();
+        transfers().satList().generate(QStringLiteral("3"));
+        m_ports.first()->feed("01;60;\r");
+        auto *progress = m_window->findChild<SendProgress *>();
+        QTRY_VERIFY(progress->isVisible());
+        QTest::keyClick(progress, Qt::Key_Escape);
+        QVERIFY(!transfers().sender().isRunning());
+        QVERIFY(!progress->isVisible());
+    }
 };
 
 QTEST_MAIN(TestTablePages)

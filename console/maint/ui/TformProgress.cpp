@@ -18,10 +18,13 @@ TformProgress::TformProgress(QWidget *mainWindow)
     layout->addWidget(new QLabel(QStringLiteral("Por favor aguarde.")));
     layout->addWidget(m_bar);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        emit cancelRequested();
-        close();
-    });
+    connect(cancel, &QPushButton::clicked, this, &TformProgress::reject);
+}
+
+void TformProgress::reject()
+{
+    emit cancelRequested();
+    QDialog::reject();
 }
 
 void TformProgress::follow(FirmwareUpdate &update)
@@ -32,6 +35,7 @@ void TformProgress::follow(FirmwareUpdate &update)
         show();
     });
     connect(&update, &FirmwareUpdate::progressChanged, m_bar, &QProgressBar::setValue);
-    connect(&update, &FirmwareUpdate::uploadEnded, this, &QWidget::close);
+    // Hidden, not closed: closing is the operator's way to cancel.
+    connect(&update, &FirmwareUpdate::uploadEnded, this, &QWidget::hide);
     connect(this, &TformProgress::cancelRequested, &update, &FirmwareUpdate::cancel);
 }

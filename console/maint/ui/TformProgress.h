@@ -16,6 +16,9 @@ public:
     // Opens for each upload of the update, follows its lines and cancels it.
     void follow(FirmwareUpdate &update);
 
+    // "Cancelar", Esc and closing the window all cancel the upload.
+    void reject() override;
+
 signals:
     void cancelRequested();
 

@@ -10,6 +10,7 @@
 
 SendProgress::SendProgress(RowSender &sender, QWidget *mainWindow)
     : QDialog(mainWindow, Qt::Dialog)
+    , m_sender(sender)
     , m_text(new QLabel)
     , m_bar(new QProgressBar)
 {
@@ -25,7 +26,7 @@ SendProgress::SendProgress(RowSender &sender, QWidget *mainWindow)
     layout->addWidget(m_bar);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     m_text->setMinimumWidth(m_text->fontMetrics().horizontalAdvance(caption(888888, 888888)));
-    connect(cancel, &QPushButton::clicked, &sender, &RowSender::cancel);
+    connect(cancel, &QPushButton::clicked, this, &SendProgress::reject);
     connect(&sender, &RowSender::progress, this, [this](int sent, int total) {
         m_text->setText(caption(sent, total));
         m_bar->setRange(0, qMax(total, 1));
@@ -37,6 +38,12 @@ SendProgress::SendProgress(RowSender &sender, QWidget *mainWindow)
         else
             hide();
     });
+}
+
+void SendProgress::reject()
+{
+    m_sender.cancel();
+    QDialog::reject();
 }
 
 QString SendProgress::caption(int sent, int total)

@@ -16,7 +16,11 @@ public:
 
     static QString caption(int sent, int total);
 
+    // "Cancelar", Esc and closing the window all cancel the transfer.
+    void reject() override;
+
 private:
+    RowSender &m_sender;
     QLabel *m_text;
     QProgressBar *m_bar;
 };
