@@ -348,7 +348,11 @@ void FirmwareUpdate::uploadFinished(FirmwareUpload::Outcome outcome)
     const int line = m_upload->lineNumber();
     switch (outcome) {
     case FirmwareUpload::Outcome::Sent:
+        // Success is said as plainly as failure: the operator must know the terminal has it.
+        attention(QStringLiteral("Firmware atualizado: %1 linhas enviadas.").arg(m_file.lines().size()));
+        break;
     case FirmwareUpload::Outcome::Cancelled:
+        attention(kNotSent + QStringLiteral("\nO envio foi cancelado na linha %1.").arg(line));
         break;
     case FirmwareUpload::Outcome::NoAnswer:
         attention(kNotSent + QStringLiteral("\nO terminal não respondeu à linha %1.").arg(line));

@@ -38,6 +38,7 @@ const QString kDisconnectAll
     = QStringLiteral("Para este procedimento todos os Terminais serão desconectados.\n"
                      "Deseja continuar com a atualização?");
 const QString kNotSent = QStringLiteral("O arquivo não pode ser enviado.");
+const QString kUpdated = QStringLiteral("Firmware atualizado: %1 linhas enviadas.").arg(kDataLines + 1);
 
 // A data record of 16 bytes at the address, with its checksum.
 QByteArray dataRecord(int address)
@@ -188,9 +189,9 @@ class tst_FirmwareUpdate : public QObject
 
         const int all = kDataLines + 1;
         using Kind = LoaderFailure::Kind;
-        QTest::newRow("loader takes every line") << LoaderFailure {} << QStringList() << all << all;
+        QTest::newRow("loader takes every line") << LoaderFailure {} << QStringList { kUpdated } << all << all;
         QTest::newRow("line 2 asked for again 3 times")
-            << LoaderFailure { Kind::Resend, 2, 3 } << QStringList() << all << all + 3;
+            << LoaderFailure { Kind::Resend, 2, 3 } << QStringList { kUpdated } << all << all + 3;
         QTest::newRow("never answers 8")
             << LoaderFailure { Kind::NeverReady } << QStringList { kNotSent } << 0 << 0;
         QTest::newRow("silent from the probe on")
@@ -302,7 +303,7 @@ private slots:
         rig.update.btAtualizarClick();
         rig.waitUntilDone();
 
-        QCOMPARE(rig.messages(), QStringList());
+        QCOMPARE(rig.messages(), QStringList { kUpdated });
         QVERIFY(terminal.pty.slavePath().endsWith(rig.update.firmwarePort().portName()));
         QCOMPARE(rig.update.firmwarePort().baudRate(), 19200);
         QCOMPARE(terminal.loader.acceptedLines(), image());
@@ -539,7 +540,7 @@ private slots:
         rig.update.Button2Click();
         rig.waitUntilDone();
 
-        QVERIFY(rig.op.shown.isEmpty());
+        QCOMPARE(rig.messages(), QStringList { kUpdated });
         QCOMPARE(loader.commands(), 0);
         QCOMPARE(loader.probes(), 0);
         QCOMPARE(loader.acceptedLines(), image());
@@ -574,7 +575,7 @@ private slots:
         rig.update.Button2Click();
         rig.waitUntilDone();
 
-        QVERIFY(rig.op.shown.isEmpty());
+        QCOMPARE(rig.messages(), QStringList { kUpdated });
         QCOMPARE(rig.update.firmwarePort().baudRate(), FirmwareUpdate::kDirectBaudRate);
         QCOMPARE(terminal.loader.acceptedLines(), image());
         QVERIFY(!rig.link.serialPortOpen(1));
@@ -612,7 +613,7 @@ private slots:
         rig.update.btAtualizarClick();
         rig.waitUntilDone();
 
-        QCOMPARE(rig.messages(), QStringList());
+        QCOMPARE(rig.messages(), QStringList { kNotSent + QStringLiteral("\nO envio foi cancelado na linha 4.") });
         QCOMPARE(loader.acceptedLines(), image().mid(0, 4));
         rig.checkFinalStep();
     }
@@ -697,7 +698,7 @@ private slots:
         rig.update.btAtualizarClick();
         rig.waitUntilDone();
 
-        QCOMPARE(rig.messages(), QStringList());
+        QCOMPARE(rig.messages(), QStringList { kUpdated });
         QCOMPARE(rig.sentLog.count(QString::fromLatin1(image().at(2))), 3);
         QCOMPARE(rig.sentLog.count(QStringLiteral(":00000001FF")), 1);
         QCOMPARE(program.state(), QProcess::Running);
