@@ -105,6 +105,25 @@ QString OfflineList::record(const QString &codigo, const QString &nome, const QS
     return codigo + RPad(nome, kNameWidth) + horario + leitores + libterminal;
 }
 
+std::optional<QString> OfflineList::sendProblem() const
+{
+    if (m_table.state() == Table::State::Edit || m_table.state() == Table::State::Insert) {
+        return QStringLiteral("A linha %1 da Lista Offline está em edição: grave-a ou cancele a edição antes de enviar.")
+            .arg(m_table.recNo());
+    }
+    const int rows = m_table.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        const qsizetype length = record(row).size();
+        if (length != kRecordLength) {
+            return QStringLiteral("A linha %1 da Lista Offline tem %2 caracteres em vez de %3: confira o Código, o Horário e a Liberação.")
+                .arg(row + 1)
+                .arg(length)
+                .arg(kRecordLength);
+        }
+    }
+    return std::nullopt;
+}
+
 QString OfflineList::record(int visibleRow) const
 {
     auto field = [&](const QString &name) {

@@ -54,6 +54,10 @@ public:
     // "Excluir" and "Limpar", each after its question.
     void excluir();
     void limpar();
+    // Why the list cannot go to a terminal as it stands: a row still being entered or edited,
+    // or a row whose record is not kRecordLength characters (the terminal reads records by
+    // position, so one short record would shift every record after it).
+    std::optional<QString> sendProblem() const;
     // "Gerar": that many numbered rows added; a quantity that is not a number shows the
     // conversion error and adds nothing.
     void generate(const QString &quantity);

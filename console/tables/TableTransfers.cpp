@@ -49,7 +49,7 @@ bool TableTransfers::refuse(const std::optional<QString> &problem)
 
 void TableTransfers::btnEnviarListaClick()
 {
-    if (!m_sender.isRunning())
+    if (!m_sender.isRunning() && !refuse(m_offlineList.sendProblem()))
         announce(SendList, m_offlineList.table().recordCount());
 }
 
@@ -108,6 +108,12 @@ void TableTransfers::readyForRows(int code, int channel)
     RowSender::Pacing pacing = RowSender::Pacing::EachRecord;
     switch (code) {
     case SendList:
+        // The terminal asked by itself: what cannot go is said without holding anything up.
+        if (const std::optional<QString> problem = m_offlineList.sendProblem()) {
+            m_log.appendSent(QStringLiteral("Erro: lista offline não enviada: ") + *problem);
+            m_operator.notify(QStringLiteral("Atenção"), *problem + QStringLiteral("\nNada foi enviado."));
+            return;
+        }
         source = { [this] { return m_offlineList.table().recordCount(); },
             [this](int row) { return std::optional<QString>(m_offlineList.record(row)); } };
         break;

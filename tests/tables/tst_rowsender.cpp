@@ -217,6 +217,43 @@ private slots:
         QCOMPARE(rig.messages(), error ? QStringList { u"Atenção|"_qs + kSendError } : QStringList());
     }
 
+    void offlineListNeverGoesBroken()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.transfers().offlineList().generate(QStringLiteral("3"));
+        Table &cad = rig.console.tables().listaCad();
+        // A row still being edited: the operator's button and the terminal's own request
+        // both send nothing, and say which row.
+        cad.last();
+        QVERIFY(cad.edit());
+        const QString editing = u"Atenção|A linha 3 da Lista Offline está em edição: grave-a ou cancele a edição "
+                                u"antes de enviar.\nNada foi enviado."_qs;
+        rig.transfers().btnEnviarListaClick();
+        QCOMPARE(rig.records(), QStringList());
+        QCOMPARE(rig.messages(), QStringList { editing });
+        rig.port().feed("01;40;\r");
+        QTest::qWait(3 * RowSender::kRowPauseMs);
+        QCOMPARE(rig.records(), QStringList());
+        QVERIFY(!rig.transfers().sender().isRunning());
+        QCOMPARE(rig.messages(), QStringList({ editing, editing }));
+        cad.cancel();
+        // A row whose record would be short (a code of three digits): refused, naming it.
+        QVERIFY(cad.append());
+        cad.setText("Codigo", QStringLiteral("123"));
+        cad.setText("Nome", QStringLiteral("CURTO"));
+        cad.setText("Horario", QStringLiteral("01"));
+        cad.setText("Leitores", QStringLiteral("03"));
+        cad.setText("Libterminal", QStringLiteral("01"));
+        QVERIFY(cad.post());
+        rig.op.shown.clear();
+        rig.transfers().btnEnviarListaClick();
+        QCOMPARE(rig.records(), QStringList());
+        QCOMPARE(rig.messages(),
+            QStringList { u"Atenção|A linha 4 da Lista Offline tem 25 caracteres em vez de 38: confira o Código, "
+                          u"o Horário e a Liberação.\nNada foi enviado."_qs });
+    }
+
     void refusedBeforeAnnouncing()
     {
         Rig rig;
