@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTableView>
 #include <QtTest>
 
 class TestTablePages : public QObject {
@@ -190,6 +191,38 @@ private slots:
         QCOMPARE(m_console->tables().listaSAT().text("Cracha"), QStringLiteral("0000000000000042"));
         QTest::mouseClick(control<QPushButton>("btnSalvarListaSAT"), Qt::LeftButton);
         QCOMPARE(m_console->tables().listaSAT().recordCount(), 1);
+    }
+
+    void excluirDeletesTheRowSelected_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("SAT list") << "dbgListaSAT" << "btnExcluirListaSAT";
+        QTest::newRow("offline list") << "dbgListaCad" << "btnExcluirLstOff";
+    }
+
+    void excluirDeletesTheRowSelected()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, button);
+        const bool sat = grid == QLatin1String("dbgListaSAT");
+        Table &table = sat ? m_console->tables().listaSAT() : m_console->tables().listaCad();
+        const QString field = sat ? QStringLiteral("Cracha") : QStringLiteral("Codigo");
+        if (sat)
+            transfers().satList().generate(QStringLiteral("4"));
+        else
+            transfers().offlineList().generate(QStringLiteral("4"));
+        auto *view = control<QTableView>(qPrintable(grid));
+        QVERIFY(view);
+        // The operator clicks the second row, then "Excluir", and says yes.
+        const QString chosen = view->model()->index(1, 0).data().toString();
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QCOMPARE(table.text(field), chosen);
+        m_operator.answers.enqueue(true);
+        control<QPushButton>(qPrintable(button))->click();
+        QCOMPARE(table.recordCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(view->model()->index(row, 0).data().toString() != chosen);
     }
 
     void progressCaption()

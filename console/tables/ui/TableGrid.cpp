@@ -4,6 +4,7 @@
 #include "store/TableModel.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTableView>
@@ -26,6 +27,23 @@ QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, co
     grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                          | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+        [&table, model](const QModelIndex &current) {
+            // A record being entered or edited keeps its place until it is posted or cancelled.
+            if (!current.isValid() || table.state() != Table::State::Browse || table.isChanging())
+                return;
+            const int row = model->tableRow(current.row());
+            if (row != table.currentRow())
+                table.moveTo(row);
+        });
+    QObject::connect(&table, &Table::currentChanged, grid, [&table, grid, model] {
+        model->showWaitingRows();
+        const int row = table.currentRow();
+        if (row < 0 || row >= model->rowCount() || grid->currentIndex().row() == row)
+            return;
+        grid->selectionModel()->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);

@@ -12,7 +12,8 @@ class Table;
 namespace TableGrid {
 
 // A grid of the table's rows: the (field, title) columns in order, whole-row selection,
-// read-only unless editable.
+// read-only unless editable. The row the operator picks is the table's current record, so
+// "Excluir" and the page's inputs act on the row that is shown selected.
 QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, const QString &name,
     bool editable = false);
 
