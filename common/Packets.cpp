@@ -58,6 +58,11 @@ QString CompletaCracha(const QString &badge)
     return badge.rightJustified(kBadgeWidth, u'0', false);
 }
 
+bool isNoBadge(const QString &badge)
+{
+    return std::all_of(badge.cbegin(), badge.cend(), [](QChar c) { return c == u'0' || c.isSpace(); });
+}
+
 QString RPad(const QString &text, int width)
 {
     if (width <= 0)

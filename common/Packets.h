@@ -32,6 +32,10 @@ QString Centraliza(const QString &text);
 // and the empty text gives sixteen zeros.
 QString CompletaCracha(const QString &badge);
 
+// Nobody's badge: an empty text, or one of only zeros and spaces (what an empty badge input
+// becomes once it is filled to 16 characters). No row is stored and no finger kept for it.
+bool isNoBadge(const QString &badge);
+
 // The first `width` characters of a longer text, or the text followed by spaces up to exactly
 // `width` characters. A width of zero or less gives the empty text.
 QString RPad(const QString &text, int width);

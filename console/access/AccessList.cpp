@@ -41,7 +41,8 @@ void AccessList::installListRules()
         m_lista.setValue(QStringLiteral("Retem"), QStringLiteral("NAO"));
     });
     m_lista.setBeforePost([this] {
-        if (m_lista.isNull(kCracha) || m_lista.value(kCracha).toString().isEmpty()) {
+        // Badge 0 is nobody's: an access request for it could only be answered wrongly.
+        if (m_lista.isNull(kCracha) || isNoBadge(m_lista.value(kCracha).toString())) {
             refuse(QStringLiteral("Informe o Crachá!!!"));
             return false;
         }

@@ -87,9 +87,11 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         m_parts.routes.readyForRows(message.code, channel);
         break;
     case TerminalCode::ListFollows:
+        m_parts.routes.tableFollows(message.code);
         m_parts.link.startReception(channel, Reception::List);
         break;
     case TerminalCode::TimeTablesFollow: {
+        m_parts.routes.tableFollows(message.code);
         // The terminal's time tables replace ours, whole.
         Table &horarios = m_parts.horarios;
         horarios.emptyTable();
@@ -111,9 +113,11 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
             m_parts.link.startReception(channel, Reception::Collection);
         break;
     case TerminalCode::BellsFollow:
+        m_parts.routes.tableFollows(message.code);
         m_parts.link.startReception(channel, Reception::Bells);
         break;
     case TerminalCode::SatListFollows:
+        m_parts.routes.tableFollows(message.code);
         m_parts.link.startReception(channel, Reception::Sat);
         break;
     }

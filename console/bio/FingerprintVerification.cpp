@@ -147,16 +147,6 @@ void FingerprintVerification::AcessoPorDigital(const QString &matchedBadge, int 
     access.setPendingBadge(channel, QString());
 }
 
-namespace {
-
-// Nobody's badge: no template may ever be stored for it.
-bool isNoBadge(const QString &badge)
-{
-    return std::all_of(badge.cbegin(), badge.cend(), [](QChar c) { return c == u'0' || c.isSpace(); });
-}
-
-} // namespace
-
 void FingerprintVerification::btnDigitalTerminalClick()
 {
     TerminalLink &link = m_parts.link;

@@ -210,6 +210,9 @@ const ReplyField kCommonFields[] = {
     { 68, 1, Reading::Mode, "cbBarras2" },
 };
 
+// The characters of a reply with only the common fields.
+constexpr int kCommonReplyLength = 68;
+
 // Then, on the models with a search frame.
 const ReplyField kSearchFields[] = {
     { 70, 2, Reading::Number, "edRevGrau" },
@@ -378,7 +381,9 @@ void ParameterBlock::decode(const QString &reply)
     std::vector<ReplyField> layout(std::begin(kCommonFields), std::end(kCommonFields));
     if (hasSearch(model))
         layout.insert(layout.end(), std::begin(kSearchFields), std::end(kSearchFields));
-    else if (model == TerminalModel::CatracaZPT2)
+    else if (model == TerminalModel::CatracaZPT2 || (model == TerminalModel::TerminalZPT2 && reply.size() > kCommonReplyLength))
+        // A Terminal ZPT II that gives back its whole block gets it read whole: its 47 packet
+        // carries these fields, and a block read and sent back must be the block it holds.
         layout.insert(layout.end(), std::begin(kSecondGenerationFields),
             std::end(kSecondGenerationFields));
     int needed = 0;

@@ -26,6 +26,7 @@ public:
         m_parameters.RecebeParametros(fields);
     }
     void readyForRows(int code, int channel) override { m_transfers.readyForRows(code, channel); }
+    void tableFollows(int code) override { m_transfers.tableFollows(code); }
     void timeTablesFollow() override { m_transfers.timeTablesFollow(); }
     bool collectionStarted(int channel, const QString &fileName) override
     {

@@ -137,6 +137,9 @@ public:
     // What navigation does before it moves: a pending record is posted when something in it
     // was changed and dropped otherwise. False when the post is refused.
     bool endEdit();
+    // Views write an open cell editor into the pending record, as a post first does, so the
+    // record can be read whole before it is judged.
+    void commitCellEditors() { closeViewEditors(true); }
 
     QVariant value(const QString &field) const;
     bool setValue(const QString &field, const QVariant &value);

@@ -4,6 +4,7 @@
 #include "Win1252.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
+#include "tables/OperatorsRow.h"
 #include "tables/Quantity.h"
 
 #include <QTime>
@@ -140,10 +141,15 @@ bool BellSchedules::receive(const QByteArray &unit, QString *error)
             *error = QStringLiteral("Erro: sinaleiro \"%1\": %2").arg(text, wrong);
         return false;
     }
-    m_table.insert();
-    m_table.setValue(kHora, time);
-    m_table.setValue(kDiaSemana, day.toInt());
-    m_table.setValue(kDuracao, seconds.toInt());
-    m_table.post();
+    settleOperatorsRow();
+    // After the others, in the order they come: the schedule goes back to a terminal as it came.
+    m_table.addRecord({ { m_table.fieldIndex(kHora), time },
+        { m_table.fieldIndex(kDiaSemana), day.toInt() },
+        { m_table.fieldIndex(kDuracao), seconds.toInt() } });
     return true;
+}
+
+void BellSchedules::settleOperatorsRow()
+{
+    OperatorsRow::settle(m_table, m_operator, QStringLiteral("Sinaleiros"));
 }

@@ -41,6 +41,9 @@ public:
     // One 8-character unit added as a row. False (and nothing stored) when its time or a
     // number does not convert; *error then says which.
     bool receive(const QByteArray &unit, QString *error);
+    // The terminal's rows of this table are about to be stored: a row the operator is
+    // entering or editing is posted, or given back in a message (OperatorsRow).
+    void settleOperatorsRow();
 
 private:
     Table &m_table;

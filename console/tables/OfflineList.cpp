@@ -4,7 +4,10 @@
 #include "Win1252.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
+#include "tables/OperatorsRow.h"
 #include "tables/Quantity.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,7 @@ const QString kHorario = QStringLiteral("Horario");
 const QString kLibterminal = QStringLiteral("Libterminal");
 const QString kLeitores = QStringLiteral("Leitores");
 constexpr int kNameWidth = 16;
+const QString kNoCodigo = QStringLiteral("Informe o Código!");
 
 } // namespace
 
@@ -56,9 +60,22 @@ void OfflineList::editarCancelar()
     setMode(Mode::Browsing);
 }
 
-void OfflineList::gravar(const Entry &entry)
+bool OfflineList::gravar(const Entry &entry)
 {
-    m_table.setText(kCodigo, entry.codigo);
+    // An empty badge input leaves as sixteen zeros: nobody's badge, which no terminal could
+    // tell apart from a missing one.
+    if (isNoBadge(entry.codigo)) {
+        m_operator.inform(QStringLiteral("Atenção"), kNoCodigo);
+        return false;
+    }
+    store(entry);
+    return true;
+}
+
+void OfflineList::store(const Entry &entry)
+{
+    // As leaving the badge input fills it; the row may be stored before the input is left.
+    m_table.setText(kCodigo, CompletaCracha(entry.codigo));
     m_table.setText(kNome, entry.nome);
     m_table.setText(kHorario, entry.horario);
     m_table.setText(kLibterminal, entry.libterminal);
@@ -67,6 +84,27 @@ void OfflineList::gravar(const Entry &entry)
                                 QLatin1Char('0')).toUpper());
     m_table.post();
     setMode(Mode::Browsing);
+}
+
+void OfflineList::settleOperatorsRow()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    const Entry entry = m_typed ? m_typed() : Entry {};
+    const int row = m_table.recNo();
+    if (!isNoBadge(entry.codigo))
+        return store(entry);
+    const bool typed = !entry.nome.isEmpty() || !entry.horario.isEmpty()
+        || !entry.libterminal.isEmpty()
+        || std::any_of(entry.readers.begin(), entry.readers.end(), [](bool on) { return on; });
+    m_table.cancel();
+    setMode(Mode::Browsing);
+    if (typed) {
+        OperatorsRow::giveBack(m_operator, QStringLiteral("Lista Offline"), row, kNoCodigo,
+            { { QStringLiteral("Código"), entry.codigo }, { QStringLiteral("Nome"), entry.nome },
+                { QStringLiteral("Horário"), entry.horario },
+                { QStringLiteral("Liberado"), entry.libterminal } });
+    }
 }
 
 void OfflineList::excluir()
@@ -135,14 +173,15 @@ QString OfflineList::record(int visibleRow) const
 
 void OfflineList::receive(const QByteArray &unit)
 {
+    settleOperatorsRow();
+    // Added after the others, in the order they come, without moving the operator's current
+    // row: the list goes back to a terminal as it came.
     const QString text = Win1252::decode(unit);
-    m_table.insert();
-    m_table.setText(kCodigo, text.mid(0, 16));
-    m_table.setText(kNome, text.mid(16, 16));
-    m_table.setText(kHorario, text.mid(32, 2));
-    m_table.setText(kLeitores, text.mid(34, 2));
-    m_table.setText(kLibterminal, text.mid(36, 2));
-    m_table.post();
+    m_table.addRecord({ { m_table.fieldIndex(kCodigo), text.mid(0, 16) },
+        { m_table.fieldIndex(kNome), text.mid(16, 16) },
+        { m_table.fieldIndex(kHorario), text.mid(32, 2) },
+        { m_table.fieldIndex(kLeitores), text.mid(34, 2) },
+        { m_table.fieldIndex(kLibterminal), text.mid(36, 2) } });
 }
 
 QString OfflineList::CalculaLeitoresLiberados(const Readers &checked)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class Operator;
@@ -49,8 +50,16 @@ public:
     void novo();
     // "Editar" / "Cancelar".
     void editarCancelar();
-    // "Gravar": the inputs and boxes into the row, posted.
-    void gravar(const Entry &entry);
+    // "Gravar": the inputs and boxes into the row, posted. A badge that is nobody's (empty or
+    // zeros) is refused with a message and the row stays in edit.
+    bool gravar(const Entry &entry);
+    // Where the page's inputs are read while a row is entered or edited.
+    void setTypedEntry(std::function<Entry()> typed) { m_typed = std::move(typed); }
+    // The terminal's rows of this list are about to be stored: a row being entered or edited
+    // is posted as "Gravar" would, or, without a badge, dropped with a message that gives back
+    // what was typed. Without this the received rows would move the current row under the
+    // inputs, and "Gravar" would write the typing over a received row.
+    void settleOperatorsRow();
     // "Excluir" and "Limpar", each after its question.
     void excluir();
     void limpar();
@@ -66,7 +75,8 @@ public:
     QString record(int visibleRow) const;
     static QString record(const QString &codigo, const QString &nome, const QString &horario,
         const QString &leitores, const QString &libterminal);
-    // A unit received from the terminal, added as a new row.
+    // A unit received from the terminal, added after the last row (the operator's pending row
+    // settled first).
     void receive(const QByteArray &unit);
 
     // The mask of the checked boxes (box i stands for bit i), as decimal text.
@@ -83,9 +93,11 @@ signals:
 
 private:
     void setMode(Mode mode);
+    void store(const Entry &entry);
     void afterScroll();
 
     Table &m_table;
     Operator &m_operator;
     Mode m_mode = Mode::Browsing;
+    std::function<Entry()> m_typed;
 };

@@ -4,11 +4,13 @@
 #include "Win1252.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
+#include "tables/OperatorsRow.h"
 #include "tables/Quantity.h"
 
 namespace {
 
 const QString kCracha = QStringLiteral("Cracha");
+const QString kNoCracha = QStringLiteral("Informe o Crachá!!!");
 
 } // namespace
 
@@ -17,9 +19,14 @@ SatList::SatList(Table &listaSAT, Operator &op, QObject *parent)
     , m_table(listaSAT)
     , m_operator(op)
 {
-    // Every way a badge is stored (the grid's own editing included) pads it first.
+    // Every way the operator stores a badge (the grid's own editing included) pads it first;
+    // nobody's badge is refused.
     m_table.setBeforePost([this] {
         const QString badge = m_table.text(kCracha);
+        if (isNoBadge(badge)) {
+            m_operator.inform(QStringLiteral("Atenção"), kNoCracha);
+            return false;
+        }
         const QString padded = CompletaCracha(badge);
         if (padded != badge)
             m_table.setText(kCracha, padded);
@@ -31,7 +38,9 @@ void SatList::add(const QString &badge)
 {
     m_table.insert();
     m_table.setText(kCracha, badge);
-    m_table.post();
+    // A badge the rules refuse (they said why) is not left behind as a pending row.
+    if (!m_table.post())
+        m_table.cancel();
 }
 
 void SatList::salvar(const QString &badge)
@@ -71,5 +80,18 @@ QString SatList::record(int visibleRow) const
 
 void SatList::receive(const QByteArray &unit)
 {
-    add(Win1252::decode(unit.left(kRecordLength)));
+    settleOperatorsRow();
+    // Stored as it comes, past the operator's rules: the terminal holds this badge.
+    m_table.addRecord({ { m_table.fieldIndex(kCracha),
+        CompletaCracha(Win1252::decode(unit.left(kRecordLength))) } });
+}
+
+void SatList::settleOperatorsRow()
+{
+    OperatorsRow::settle(m_table, m_operator, QStringLiteral("Lista SAT"),
+        [this]() -> std::optional<QString> {
+            if (isNoBadge(m_table.text(kCracha)))
+                return kNoCracha;
+            return std::nullopt;
+        });
 }

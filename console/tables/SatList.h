@@ -28,7 +28,11 @@ public:
     void limpar();
 
     QString record(int visibleRow) const;
+    // A badge from the terminal, stored as it comes (the operator's pending row settled first).
     void receive(const QByteArray &unit);
+    // The terminal's rows of this table are about to be stored: a row the operator is
+    // entering or editing is posted, or given back in a message (OperatorsRow).
+    void settleOperatorsRow();
 
 private:
     void add(const QString &badge);

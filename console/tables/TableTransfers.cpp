@@ -139,6 +139,26 @@ void TableTransfers::readyForRows(int code, int channel)
     m_sender.start(channel, pacing, std::move(source));
 }
 
+void TableTransfers::tableFollows(int code)
+{
+    switch (code) {
+    case ReceiveList:
+        m_offlineList.settleOperatorsRow();
+        break;
+    case ReceiveTimeTables:
+        m_timeTables.settleOperatorsRow();
+        break;
+    case ReceiveBells:
+        m_bells.settleOperatorsRow();
+        break;
+    case ReceiveSatList:
+        m_sat.settleOperatorsRow();
+        break;
+    default:
+        break;
+    }
+}
+
 void TableTransfers::timeTablesFollow()
 {
     m_timeTables.receptionStarting();

@@ -58,6 +58,9 @@ public:
 
     // The terminal is ready for the rows of a table (codes 40, 42, 48, 60), asked for or not.
     void readyForRows(int code, int channel);
+    // Codes 41, 43, 49, 61: that table's rows follow. A row the operator is entering or
+    // editing in it is settled first (OperatorsRow).
+    void tableFollows(int code);
     // Code 43: the terminal's time tables follow and the rows have been emptied.
     void timeTablesFollow();
 

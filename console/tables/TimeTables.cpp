@@ -4,6 +4,7 @@
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 #include "store/Table.h"
+#include "tables/OperatorsRow.h"
 #include "tables/Quantity.h"
 #include "tables/TimeTableNumber.h"
 
@@ -252,6 +253,11 @@ std::optional<QString> TimeTables::sendProblem()
     return problem;
 }
 
+void TimeTables::settleOperatorsRow()
+{
+    OperatorsRow::settle(m_table, m_operator, QStringLiteral("Horários"));
+}
+
 void TimeTables::receptionStarting()
 {
     m_count = 0;
@@ -284,6 +290,7 @@ bool TimeTables::receive(const QByteArray &unit, QString *error)
             times.append(*time);
         }
     }
+    settleOperatorsRow();
     m_table.disableControls();
     for (int day = 1; day <= kDays; ++day) {
         m_table.insert();

@@ -64,6 +64,9 @@ public:
     // One 336-character unit, stored as the next table. False (and nothing stored) when a
     // time does not convert; *error then says which.
     bool receive(const QByteArray &unit, QString *error);
+    // The terminal's rows of this table are about to be stored: a row the operator is
+    // entering or editing is posted, or given back in a message (OperatorsRow).
+    void settleOperatorsRow();
 
 signals:
     void labelChanged(const QString &text);

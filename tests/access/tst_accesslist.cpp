@@ -64,6 +64,10 @@ private slots:
         QTest::newRow("badge padded") << "42" << "ANA" << true << "" << "0000000000000042";
         QTest::newRow("full badge kept") << "1234567890123456" << "BIA" << true << "" << "1234567890123456";
         QTest::newRow("no badge") << "" << "ANA" << false << "Informe o Crachá!!!" << "";
+        QTest::newRow("badge 0 is nobody's") << "0" << "ANA" << false << "Informe o Crachá!!!" << "";
+        QTest::newRow("sixteen zeros") << "0000000000000000" << "ANA" << false << "Informe o Crachá!!!" << "";
+        QTest::newRow("only spaces") << "   " << "ANA" << false << "Informe o Crachá!!!" << "";
+        QTest::newRow("zeros before a digit are a badge") << "0000000000000010" << "ANA" << true << "" << "0000000000000010";
         QTest::newRow("no name") << "42" << "" << false << "Informe o Nome!" << "";
         QTest::newRow("neither: the badge is asked first") << "" << "" << false << "Informe o Crachá!!!" << "";
     }

@@ -404,12 +404,21 @@ private slots:
                    "cbPictoDirZPT2=0", "ckConsListaZPT2=1", "ckConsHorarioZPT2=0",
                    "ckConsSinaleiroZPT2=1", "edRevGrau=33", "ckBioTerminal=0" }
             << QStringList {};
-        QTest::newRow("Terminal ZPT II reads only the common fields")
+        // Its 47 packet carries the second-generation fields: a reply that has them is read
+        // whole, as a Catraca ZPT II's, so the block sent back is the one the terminal holds.
+        QTest::newRow("Terminal ZPT II reads its whole block")
             << 5 << QStringList { "edRevGrau=33", "ckBio2ZPT2=0", "ckBioTerminal=0" }
-            << replaceAt(kExampleReply, 3, "D").left(69) + QStringLiteral("1;E;1;1;0;0;0;1;0;1;")
-            << QStringList { "cbTeclado=2", "edRevGrau=33", "ckBio2ZPT2=0", "cbOpZPT2=0",
+            << replaceAt(kExampleReply, 3, "D").left(69) + QStringLiteral("1;S;1;1;0;0;0;1;0;1;")
+            << QStringList { "cbTeclado=2", "edRevGrau=33", "ckBio2ZPT2=1", "cbBio2ZPT2=1",
+                   "cbOpZPT2=1", "cbPictoEsqZPT2=1", "ckConsListaZPT2=1", "ckConsSinaleiroZPT2=1",
                    "ckBioTerminal=0" }
             << QStringList {};
+        QTest::newRow("Terminal ZPT II: part of the second-generation fields")
+            << 5 << QStringList { "ckConsSinaleiroZPT2=1" }
+            << kExampleReply.left(69) + QStringLiteral("1;S;1;1;0;0;0;1;0;")
+            << QStringList { "ckBio2ZPT2=1", "ckConsSinaleiroZPT2=1" }
+            << QStringList { QStringLiteral(
+                   "Erro: parâmetros recebidos incompletos (87 caracteres, esperados 88)") };
         QTest::newRow("Terminal ZPT II: 68 characters are a whole reply")
             << 5 << QStringList { "edSenha=000000" } << replaceAt(kExampleReply, 68, "D").left(68)
             << QStringList { "edSenha=123456", "cbBarras2=2" } << QStringList {};
@@ -592,6 +601,19 @@ private slots:
             << QStringList { "ckBarras=1", "cbBarras=3", "ckProx2=1", "cbProx2=2",
                    "ckCofreColetor=1", "ckSensorCofre=1", "ckBio2ZPT2=1", "cbBio2ZPT2=1",
                    "cbOpZPT2=2", "cbPictoEsqZPT2=1", "ckConsHorarioZPT2=1" };
+        QTest::newRow("Totem ZPT")
+            << 3
+            << QStringList { "ckTeclado=1", "cbTeclado=2", "ckBarras2=1", "cbBarras2=1",
+                   "edSenha=102938", "edRevGrau=99", "cbRevTipo=1", "edTempoRevista=30" };
+        QTest::newRow("Terminal Vexa")
+            << 4
+            << QStringList { "ckProx=1", "cbProx=2", "cbBarras=1", "ckSencSec=1",
+                   "cbTipoFecha=1", "edTimeOut=09" };
+        QTest::newRow("Terminal ZPT II")
+            << 5
+            << QStringList { "ckBarras=1", "cbBarras=2", "ckProx2=1", "cbProx2=1",
+                   "ckBio2ZPT2=1", "cbBio2ZPT2=2", "cbOpZPT2=1", "cbPictoDirZPT2=1",
+                   "ckConsListaZPT2=1", "ckConsSinaleiroZPT2=1" };
     }
 
     void roundTripThroughTheSimulator()

@@ -524,6 +524,51 @@ private slots:
         QVERIFY(column(t, "Cracha").contains(QStringLiteral("0000000000000007")));
     }
 
+    // Nobody's badge (empty, zeros, spaces) is refused when the operator stores a row, with a
+    // message, and the row stays to be completed; what a terminal sends is stored as it comes.
+    void noBadgeIsRefused_data()
+    {
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("sixteen zeros") << "0000000000000000";
+        QTest::newRow("spaces") << "    ";
+    }
+
+    void noBadgeIsRefused()
+    {
+        QFETCH(QString, badge);
+        OfflineList list(m_tables.listaCad(), m_operator);
+        list.novo();
+        QVERIFY(!list.gravar({ badge, QStringLiteral("MARIA"), QStringLiteral("01"), QStringLiteral("01"), {} }));
+        QCOMPARE(list.mode(), OfflineList::Mode::Inserting);
+        QCOMPARE(m_tables.listaCad().state(), Table::State::Insert);
+        QCOMPARE(m_tables.listaCad().recordCount(), 0);
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown.last().text, QStringLiteral("Informe o Código!"));
+        QVERIFY(list.gravar({ QStringLiteral("5"), QStringLiteral("MARIA"), QStringLiteral("01"), QStringLiteral("01"), {} }));
+        QCOMPARE(m_tables.listaCad().text("Codigo"), QStringLiteral("0000000000000005"));
+
+        SatList sat(m_tables.listaSAT(), m_operator);
+        Table &t = m_tables.listaSAT();
+        sat.salvar(badge);
+        QCOMPARE(t.recordCount(), 0);
+        QCOMPARE(t.state(), Table::State::Browse); // no pending row left behind
+        sat.salvar(QStringLiteral("42"));
+        t.first();
+        t.setText("Cracha", badge.isEmpty() ? QStringLiteral("0") : badge);
+        QVERIFY(!t.post());
+        QCOMPARE(t.state(), Table::State::Edit);
+        QCOMPARE(m_operator.shown.last().text, QStringLiteral("Informe o Crachá!!!"));
+        t.cancel();
+        QCOMPARE(sat.record(0), QStringLiteral("0000000000000042"));
+
+        list.receive("0000000000000000PEDRO           010301");
+        sat.receive("0000000000000000");
+        QCOMPARE(m_tables.listaCad().recordCount(), 2);
+        QCOMPARE(t.recordCount(), 2);
+    }
+
     void receivedRowsAreAdded()
     {
         OfflineList list(m_tables.listaCad(), m_operator);

@@ -152,7 +152,8 @@ private slots:
         // acknowledged.
         QTRY_COMPARE_WITH_TIMEOUT(m_terminal->tables().records(k.memory).size(),
             kind == 1 ? 2 : int(before.size()), kWaitMs);
-        for (const QByteArray &record : m_terminal->tables().records(k.memory))
+        const QList<QByteArray> atTerminal = m_terminal->tables().records(k.memory);
+        for (const QByteArray &record : atTerminal)
             QCOMPARE(record.size(), TableMemory::recordLength(k.memory));
         QVERIFY(m_operator.shown.isEmpty());
 
@@ -171,10 +172,10 @@ private slots:
                 row = values.join(u'|');
             }
         }
-        // Rows added one before the other come back in the opposite order.
-        before.sort();
-        after.sort();
+        // In the order they went: a table sent back reaches the terminal as it came.
         QCOMPARE(after, before);
+        QCOMPARE(sendAndWait(send[kind]), RowSender::Outcome::Completed);
+        QTRY_COMPARE_WITH_TIMEOUT(m_terminal->tables().records(k.memory), atTerminal, kWaitMs);
         if (kind == 1) {
             QCOMPARE(transfers().timeTables().tableCount(), 2);
             QCOMPARE(transfers().timeTables().currentTable(), 0);
@@ -191,6 +192,103 @@ private slots:
         QVERIFY(done.wait(kWaitMs));
         QCOMPARE(rowsOf(tables().listaSAT(), { "Cracha" }),
             QStringList({ "0000000000000001", "0000000000000001", "0000000000000002", "0000000000000005" }));
+    }
+
+    // The operator is in the middle of a row when the terminal's rows of that table arrive:
+    // a complete row is stored beside them, one without its badge comes back in a message,
+    // and no received row takes the typing or is written over by it.
+    void operatorsRowWhenTheTerminalSends_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pending"); // 0 nothing typed, 1 a row being entered, 2 an edit
+        QTest::addColumn<QString>("typedBadge");
+        QTest::addColumn<QString>("kept"); // a row the table must hold afterwards, "" none
+        QTest::addColumn<QString>("message"); // part of the message shown, "" none
+
+        QTest::newRow("list: new row stored") << 0 << 1 << "777" << "0000000000000777|MARIA" << "";
+        QTest::newRow("list: edited row stored") << 0 << 2 << "0000000000000001" << "0000000000000001|MARIA" << "";
+        QTest::newRow("list: new row without badge given back")
+            << 0 << 1 << "" << "" << "A linha 1 de Lista Offline estava em edição";
+        QTest::newRow("list: nothing typed, nothing said") << 0 << 0 << "" << "" << "";
+        QTest::newRow("bells: edited row stored") << 2 << 2 << "" << "09:15|Todos os Dias|5" << "";
+        QTest::newRow("SAT: new badge stored") << 3 << 1 << "42" << "0000000000000042" << "";
+        QTest::newRow("SAT: badge 0 given back") << 3 << 1 << "0" << "" << "Informe o Crachá!!!";
+    }
+
+    void operatorsRowWhenTheTerminalSends()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, pending);
+        QFETCH(QString, typedBadge);
+        QFETCH(QString, kept);
+        QFETCH(QString, message);
+
+        const TableMemory::Kind memory[] = { TableMemory::Kind::List, TableMemory::Kind::TimeTables,
+            TableMemory::Kind::Bells, TableMemory::Kind::Sat };
+        const QList<QByteArray> sent[] = {
+            { "0000000000000501PEDRO           010301", "0000000000000502ANA             020302" },
+            {},
+            { "07300805", "12001003" },
+            { "0000000000000901", "0000000000000902" },
+        };
+        m_terminal->tables().setRecords(memory[kind], sent[kind]);
+        OfflineList &list = transfers().offlineList();
+        OfflineList::Entry typed { typedBadge, QStringLiteral("MARIA"), QStringLiteral("01"),
+            QStringLiteral("01"), {} };
+        list.setTypedEntry([&typed] { return typed; });
+        const QStringList fields[] = { { "Codigo", "Nome" }, {}, { "Hora", "DiaSemana", "Duracao" },
+            { "Cracha" } };
+        Table *tablesByKind[] = { &tables().listaCad(), nullptr, &tables().sinaleiros(),
+            &tables().listaSAT() };
+        Table &table = *tablesByKind[kind];
+
+        if (kind == 0) {
+            list.generate(QStringLiteral("1"));
+            if (pending == 1)
+                list.novo();
+            else if (pending == 2)
+                list.editarCancelar();
+        } else if (kind == 2) {
+            transfers().bellSchedules().generate(QStringLiteral("1"));
+            table.first();
+            QVERIFY(table.setValue("Hora", QTime(9, 15)));
+        } else {
+            QVERIFY(table.insert());
+            QVERIFY(table.setText("Cracha", typedBadge));
+        }
+        const int before = table.recordCount(); // without a row being entered
+
+        QSignalSpy done(m_terminal.get(), &SimulatedTerminal::streamFinished);
+        const std::function<void()> receive[] = { [this] { transfers().btnReceberListaClick(); }, {},
+            [this] { transfers().btnRecSinaleirosClick(); }, [this] { transfers().btnReceberListaSATClick(); } };
+        receive[kind]();
+        QVERIFY(done.wait(kWaitMs));
+        list.setTypedEntry({});
+
+        QCOMPARE(table.state(), Table::State::Browse);
+        QCOMPARE(list.mode(), OfflineList::Mode::Browsing);
+        const QStringList rows = rowsOf(table, fields[kind]);
+        const bool added = pending == 1 && !kept.isEmpty();
+        QCOMPARE(rows.size(), before + (added ? 1 : 0) + int(sent[kind].size()));
+        if (!kept.isEmpty())
+            QVERIFY2(rows.contains(kept), qPrintable(rows.join(u'/')));
+        // Every received record is there whole, none written over by the typing.
+        for (const QByteArray &unit : sent[kind]) {
+            const QString expected = kind == 0 ? QString::fromLatin1(unit.left(16) + '|' + unit.mid(16, 16))
+                : kind == 2 ? QStringLiteral("%1:%2|").arg(QString::fromLatin1(unit.left(2)), QString::fromLatin1(unit.mid(2, 2)))
+                            : QString::fromLatin1(unit);
+            QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.startsWith(expected); }),
+                qPrintable(expected));
+        }
+        if (message.isEmpty()) {
+            QVERIFY(m_operator.shown.isEmpty());
+        } else {
+            QCOMPARE(m_operator.shown.size(), 1);
+            QVERIFY2(m_operator.shown.first().text.contains(message), qPrintable(m_operator.shown.first().text));
+            QVERIFY(!m_operator.shown.first().waited);
+            if (kind == 0)
+                QVERIFY(m_operator.shown.first().text.contains(QStringLiteral("Nome \"MARIA\"")));
+        }
     }
 
     void failures_data()
@@ -304,7 +402,7 @@ private slots:
         line.write(kEnd);
         QCOMPARE(readUntil(kEnd), kEnd);
         QCOMPARE(rowsOf(console.tables().sinaleiros(), { "Hora", "DiaSemana", "Duracao" }),
-            QStringList({ "00:00|Todos os Dias|5", "07:30|Segunda à Sexta|5" }));
+            QStringList({ "07:30|Segunda à Sexta|5", "00:00|Todos os Dias|5" }));
         QStringList lines;
         for (const auto &l : std::as_const(sent))
             lines << l.first().toString();

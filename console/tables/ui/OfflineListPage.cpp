@@ -150,12 +150,17 @@ QWidget *buildOfflineListPage(TableTransfers &transfers)
         if (list.inputsEnabled())
             codigo->setFocus();
     });
-    QObject::connect(gravar, &QPushButton::clicked, page, [=, &list] {
-        OfflineList::Entry entry { codigo->text(), nome->text(), horario->text(), liberado->text(), {} };
+    auto typedEntry = [=] {
+        OfflineList::Entry entry { codigo->text(), nome->text(), horario->text(),
+            liberado->text(), {} };
         for (int i = 0; i < OfflineList::kReaderCount; ++i)
             entry.readers[i] = readers[i]->isChecked();
-        list.gravar(entry);
-    });
+        return entry;
+    };
+    QObject::connect(gravar, &QPushButton::clicked, page,
+        [=, &list] { list.gravar(typedEntry()); });
+    list.setTypedEntry(typedEntry);
+    QObject::connect(page, &QObject::destroyed, &list, [&list] { list.setTypedEntry({}); });
     QObject::connect(excluir, &QPushButton::clicked, page, [&list] { list.excluir(); });
     QObject::connect(limpar, &QPushButton::clicked, page, [&list] { list.limpar(); });
     QObject::connect(gerar, &QPushButton::clicked, page, [&list, quantity] { list.generate(quantity->text()); });
