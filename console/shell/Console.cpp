@@ -5,6 +5,7 @@
 #include "operator/Operator.h"
 #include "settings/SettingsCatalog.h"
 #include "settings/SettingsFile.h"
+#include "store/RepeatedBadges.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,7 +243,7 @@ bool Console::closeRequested()
     if (!m_operator.ask(QStringLiteral("Atenção"),
             QStringLiteral("Deseja realmente finalizar o programa?")))
         return false;
-    if (!postPendingRecords())
+    if (!postPendingRecords() || !savesWithRepeatedBadges())
         return false;
     m_link.stop();
     saveTables();
@@ -280,6 +281,32 @@ bool Console::postPendingRecords()
             table->endEdit();
     }
     return true;
+}
+
+bool Console::savesWithRepeatedBadges()
+{
+    struct BadgeList {
+        const Table *table;
+        QString field;
+        QString name;
+    };
+    const BadgeList lists[] = {
+        { &m_tables.lista(), QStringLiteral("Cracha"), QStringLiteral("Lista de Acesso") },
+        { &m_tables.listaCad(), QStringLiteral("Codigo"), QStringLiteral("Lista Offline") },
+        { &m_tables.listaSAT(), QStringLiteral("Cracha"), QStringLiteral("Lista SAT") },
+    };
+    QStringList found;
+    for (const BadgeList &list : lists) {
+        const QList<RepeatedBadge> repeated = repeatedBadges(*list.table, list.field);
+        if (!repeated.isEmpty())
+            found.append(list.name + QStringLiteral(": ") + describeRepeatedBadges(repeated) + u'.');
+    }
+    if (found.isEmpty())
+        return true;
+    return m_operator.ask(QStringLiteral("Atenção"),
+        QStringLiteral("Há crachás repetidos:\n%1\nGravar as listas assim mesmo e finalizar o programa?")
+            .arg(found.join(u'\n')),
+        MessageIcon::Question, DefaultAnswer::No);
 }
 
 void Console::saveTables()

@@ -79,7 +79,8 @@ public:
     // The main window is shown for the first time.
     void windowShown();
     // The main window is asked to close: true when the program may end. A row of the access
-    // list that its rules refuse to post keeps the window open; tables that cannot be saved
+    // list that its rules refuse to post, or a badge held twice that the operator does not want
+    // saved, keeps the window open; tables that cannot be saved
     // are offered again until they are, or the operator ends without them.
     bool closeRequested();
 
@@ -109,6 +110,9 @@ private:
     // The six tables with files, in the order they are saved.
     QList<Table *> savedTables() const;
     bool postPendingRecords();
+    // The lists are saved with a badge held by several rows only when the operator says so:
+    // a terminal sent such a list would hold two records for one badge.
+    bool savesWithRepeatedBadges();
     void saveTables();
 
     QString m_dataFolder;

@@ -5,6 +5,7 @@
 #include "link/TrafficLog.h"
 #include "operator/Operator.h"
 #include "store/ConsoleTables.h"
+#include "store/RepeatedBadges.h"
 #include "store/Table.h"
 
 TableTransfers::TableTransfers(ConsoleTables &tables, Settings &settings, TerminalLink &link,
@@ -39,6 +40,18 @@ void TableTransfers::request(int code)
     m_link.sendToAddressed(CompletaPacote(m_link.terminalPrefix() + u';' + twoDigits(code) + u';'));
 }
 
+bool TableTransfers::goesWithRepeatedBadges(const Table &table, const QString &field, const QString &listName)
+{
+    const QList<RepeatedBadge> repeated = repeatedBadges(table, field);
+    if (repeated.isEmpty())
+        return true;
+    return m_operator.ask(QStringLiteral("Atenção"),
+        QStringLiteral("A %1 tem crachás repetidos: %2.\nO terminal guardará mais de um registro "
+                       "para o mesmo crachá. Enviar assim mesmo?")
+            .arg(listName, describeRepeatedBadges(repeated)),
+        MessageIcon::Question, DefaultAnswer::No);
+}
+
 bool TableTransfers::refuse(const std::optional<QString> &problem)
 {
     if (!problem)
@@ -49,7 +62,9 @@ bool TableTransfers::refuse(const std::optional<QString> &problem)
 
 void TableTransfers::btnEnviarListaClick()
 {
-    if (!m_sender.isRunning() && !refuse(m_offlineList.sendProblem()))
+    if (m_sender.isRunning() || refuse(m_offlineList.sendProblem()))
+        return;
+    if (goesWithRepeatedBadges(m_offlineList.table(), QStringLiteral("Codigo"), QStringLiteral("Lista Offline")))
         announce(SendList, m_offlineList.table().recordCount());
 }
 
@@ -87,7 +102,8 @@ void TableTransfers::btnRecSinaleirosClick()
 
 void TableTransfers::btnEnviarListaSATClick()
 {
-    if (!m_sender.isRunning())
+    if (!m_sender.isRunning()
+        && goesWithRepeatedBadges(m_sat.table(), QStringLiteral("Cracha"), QStringLiteral("Lista SAT")))
         announce(SendSatList, m_sat.table().recordCount());
 }
 

@@ -13,6 +13,7 @@
 class ConsoleTables;
 class Operator;
 class Settings;
+class Table;
 class TerminalLink;
 class TrafficLog;
 
@@ -76,6 +77,8 @@ private:
     void announce(int code, int count);
     void request(int code);
     bool refuse(const std::optional<QString> &problem);
+    // True when the list has no badge twice, or the operator wants it sent all the same.
+    bool goesWithRepeatedBadges(const Table &table, const QString &field, const QString &listName);
 
     Settings &m_settings;
     TerminalLink &m_link;

@@ -262,6 +262,47 @@ private slots:
         QVERIFY(QFile::exists(path("Lista.xml")));
     }
 
+    // A badge held by two rows of a list: closing names them and asks, "Não" first; No keeps
+    // the window open with nothing written, Yes saves the lists as they are.
+    void closingWithRepeatedBadgesAsks_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("saveAnyway");
+        QTest::newRow("access list, No") << "cdsLista" << "Cracha" << "Lista de Acesso: 0000000000000042 nas linhas 1 e 2." << false;
+        QTest::newRow("access list, Yes") << "cdsLista" << "Cracha" << "Lista de Acesso: 0000000000000042 nas linhas 1 e 2." << true;
+        QTest::newRow("offline list, No") << "cdsListaCad" << "Codigo" << "Lista Offline: 0000000000000042 nas linhas 1 e 2." << false;
+        QTest::newRow("SAT list, Yes") << "cdsListaSAT" << "Cracha" << "Lista SAT: 0000000000000042 nas linhas 1 e 2." << true;
+    }
+
+    void closingWithRepeatedBadgesAsks()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, named);
+        QFETCH(bool, saveAnyway);
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        Table &t = *console->tables().byName(table);
+        for (const char *name : { "ANA", "BIA" }) {
+            QVERIFY(t.append());
+            QVERIFY(t.setText(field, QStringLiteral("0000000000000042")));
+            if (table != u"cdsListaSAT")
+                QVERIFY(t.setText("Nome", QLatin1String(name)));
+            QVERIFY(t.post());
+        }
+        m_operator.answers.enqueue(true); // finalizar
+        m_operator.answers.enqueue(saveAnyway);
+        QCOMPARE(console->closeRequested(), saveAnyway);
+        QCOMPARE(m_operator.shown.size(), 2);
+        const ScriptedOperator::Shown &asked = m_operator.shown.at(1);
+        QVERIFY(asked.question);
+        QCOMPARE(asked.preselected, DefaultAnswer::No);
+        QVERIFY2(asked.text.contains(named), qPrintable(asked.text));
+        QCOMPARE(QFile::exists(path(t.fileName())), saveAnyway);
+    }
+
     void closingWhileStoppedOpensNothing()
     {
         auto console = makeConsole();

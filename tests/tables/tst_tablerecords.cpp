@@ -3,7 +3,9 @@
 #include "ScriptedOperator.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
+#include "Packets.h"
 #include "store/ConsoleTables.h"
+#include "store/RepeatedBadges.h"
 #include "store/Table.h"
 #include "tables/BellSchedules.h"
 #include "tables/OfflineList.h"
@@ -567,6 +569,33 @@ private slots:
         sat.receive("0000000000000000");
         QCOMPARE(m_tables.listaCad().recordCount(), 2);
         QCOMPARE(t.recordCount(), 2);
+    }
+
+    void repeatedBadgesAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("badges");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("none") << QStringList { "1", "2", "3" } << "";
+        QTest::newRow("two badges, rows in order")
+            << QStringList { "7", "3", "7", "7", "5", "3" }
+            << "0000000000000007 nas linhas 1, 3 e 4; 0000000000000003 nas linhas 2 e 6";
+        QTest::newRow("the first five, then how many more")
+            << QStringList { "1", "2", "3", "4", "5", "6", "7", "1", "2", "3", "4", "5", "6", "7" }
+            << "0000000000000001 nas linhas 1 e 8; 0000000000000002 nas linhas 2 e 9; "
+               "0000000000000003 nas linhas 3 e 10; 0000000000000004 nas linhas 4 e 11; "
+               "0000000000000005 nas linhas 5 e 12 e mais 2 crachás repetidos";
+    }
+
+    void repeatedBadgesAreNamed()
+    {
+        QFETCH(QStringList, badges);
+        QFETCH(QString, described);
+        OfflineList list(m_tables.listaCad(), m_operator);
+        for (const QString &badge : badges)
+            list.receive((CompletaCracha(badge) + QStringLiteral("NOME            010301")).toLatin1());
+        const QList<RepeatedBadge> repeated = repeatedBadges(m_tables.listaCad(), QStringLiteral("Codigo"));
+        QCOMPARE(repeated.isEmpty(), described.isEmpty());
+        QCOMPARE(describeRepeatedBadges(repeated), described);
     }
 
     void receivedRowsAreAdded()

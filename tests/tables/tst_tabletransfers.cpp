@@ -291,6 +291,54 @@ private slots:
         }
     }
 
+    // A list that holds a badge twice goes to the terminal only when the operator says so.
+    void repeatedBadgesAskBeforeSending_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 offline list, 3 SAT list
+        QTest::addColumn<bool>("sendAnyway");
+        QTest::newRow("offline list, No") << 0 << false;
+        QTest::newRow("offline list, Yes") << 0 << true;
+        QTest::newRow("SAT list, No") << 3 << false;
+        QTest::newRow("SAT list, Yes") << 3 << true;
+    }
+
+    void repeatedBadgesAskBeforeSending()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, sendAnyway);
+        const TableMemory::Kind memory = kind == 0 ? TableMemory::Kind::List : TableMemory::Kind::Sat;
+        m_terminal->tables().setRecords(memory, {});
+        if (kind == 0) {
+            transfers().offlineList().generate(QStringLiteral("2"));
+            transfers().offlineList().generate(QStringLiteral("1"));
+        } else {
+            transfers().satList().generate(QStringLiteral("2"));
+            transfers().satList().generate(QStringLiteral("1"));
+        }
+        QSignalSpy lines(m_terminal.get(), &SimulatedTerminal::lineReceived);
+        m_operator.answers.enqueue(sendAnyway);
+        const QString listName = kind == 0 ? QStringLiteral("Lista Offline") : QStringLiteral("Lista SAT");
+        if (sendAnyway) {
+            QCOMPARE(sendAndWait([this, kind] {
+                kind == 0 ? transfers().btnEnviarListaClick() : transfers().btnEnviarListaSATClick();
+            }),
+                RowSender::Outcome::Completed);
+            QTRY_COMPARE_WITH_TIMEOUT(m_terminal->tables().records(memory).size(), 3, kWaitMs);
+        } else {
+            kind == 0 ? transfers().btnEnviarListaClick() : transfers().btnEnviarListaSATClick();
+            QTest::qWait(200);
+            QCOMPARE(lines.size(), 0);
+        }
+        QCOMPARE(m_operator.shown.size(), 1);
+        const ScriptedOperator::Shown &asked = m_operator.shown.first();
+        QVERIFY(asked.question);
+        QCOMPARE(asked.preselected, DefaultAnswer::No);
+        // The offline list keeps its rows where they were added; the SAT list sorts them.
+        const QString rows = kind == 0 ? QStringLiteral("linhas 1 e 3") : QStringLiteral("linhas 1 e 2");
+        QVERIFY2(asked.text.startsWith(QStringLiteral("A %1 tem crachás repetidos: 0000000000000001 nas %2.").arg(listName, rows)),
+            qPrintable(asked.text));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("mode");
