@@ -94,6 +94,31 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("12"));
     }
 
+    // The operator is typing a new row when the terminal's list comes: what is in the inputs
+    // is stored as "Gravar" would, and the received row is not written over by it.
+    void typingSurvivesAReceivedList()
+    {
+        showPage("OfflineListPage");
+        Table &cad = m_console->tables().listaCad();
+        auto *codigo = control<QLineEdit>("dbedtCodigo");
+        QTest::mouseClick(control<QPushButton>("btnNovoLstOff"), Qt::LeftButton);
+        QTest::keyClicks(codigo, QStringLiteral("777")); // still in the badge input
+        control<QLineEdit>("dbedtNome")->setText(QStringLiteral("MARIA"));
+        control<QCheckBox>("cbLeitor4")->setChecked(true);
+
+        transfers().tableFollows(TableTransfers::ReceiveList);
+        transfers().offlineList().receive("0000000000000501PEDRO           010301");
+        QCOMPARE(cad.recordCount(), 2);
+        QVERIFY(cad.locate("Codigo", QStringLiteral("0000000000000777")));
+        QCOMPARE(cad.text("Nome"), QStringLiteral("MARIA"));
+        QCOMPARE(cad.text("Leitores"), QStringLiteral("08"));
+        QVERIFY(cad.locate("Codigo", QStringLiteral("0000000000000501")));
+        QCOMPARE(cad.text("Nome"), QStringLiteral("PEDRO           "));
+        QVERIFY(!codigo->isEnabled());
+        QVERIFY(!control<QPushButton>("btnGravar")->isEnabled());
+        QVERIFY(m_operator.shown.isEmpty());
+    }
+
     void listEditingStates()
     {
         showPage("OfflineListPage");
