@@ -48,7 +48,7 @@ void giveBack(Operator &op, const QString &tableName, int row, const QString &wh
     for (const auto &[caption, text] : typed)
         shown.append(QStringLiteral("%1 \"%2\"").arg(caption, text));
     op.notify(QStringLiteral("Atenção"),
-        QStringLiteral("A linha %1 de %2 estava em edição quando o terminal começou a enviar os seus "
+        QStringLiteral("A linha %1 da tabela \"%2\" estava em edição quando o terminal começou a enviar os seus "
                        "registros e não foi gravada: %3\nO que foi digitado: %4.")
             .arg(row)
             .arg(tableName, why, shown.join(QStringLiteral(", "))));

@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("list: new row stored") << 0 << 1 << "777" << "0000000000000777|MARIA" << "";
         QTest::newRow("list: edited row stored") << 0 << 2 << "0000000000000001" << "0000000000000001|MARIA" << "";
         QTest::newRow("list: new row without badge given back")
-            << 0 << 1 << "" << "" << "A linha 1 de Lista Offline estava em edição";
+            << 0 << 1 << "" << "" << "A linha 1 da tabela \"Lista Offline\" estava em edição";
         QTest::newRow("list: nothing typed, nothing said") << 0 << 0 << "" << "" << "";
         QTest::newRow("bells: edited row stored") << 2 << 2 << "" << "09:15|Todos os Dias|5" << "";
         QTest::newRow("SAT: new badge stored") << 3 << 1 << "42" << "0000000000000042" << "";
