@@ -381,9 +381,10 @@ void ParameterBlock::decode(const QString &reply)
     std::vector<ReplyField> layout(std::begin(kCommonFields), std::end(kCommonFields));
     if (hasSearch(model))
         layout.insert(layout.end(), std::begin(kSearchFields), std::end(kSearchFields));
-    else if (model == TerminalModel::CatracaZPT2 || (model == TerminalModel::TerminalZPT2 && reply.size() > kCommonReplyLength))
-        // A Terminal ZPT II that gives back its whole block gets it read whole: its 47 packet
-        // carries these fields, and a block read and sent back must be the block it holds.
+    // A Terminal ZPT II that gives back its whole block gets it read whole: its 47 packet
+    // carries these fields, and a block read and sent back must be the block it holds.
+    else if (model == TerminalModel::CatracaZPT2
+        || (model == TerminalModel::TerminalZPT2 && reply.size() > kCommonReplyLength))
         layout.insert(layout.end(), std::begin(kSecondGenerationFields),
             std::end(kSecondGenerationFields));
     int needed = 0;

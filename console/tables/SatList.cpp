@@ -12,6 +12,14 @@ namespace {
 const QString kCracha = QStringLiteral("Cracha");
 const QString kNoCracha = QStringLiteral("Informe o Crachá!!!");
 
+// Why the operator's badge cannot be stored, if it cannot.
+std::optional<QString> badgeRefusal(const QString &badge)
+{
+    if (isNoBadge(badge))
+        return kNoCracha;
+    return std::nullopt;
+}
+
 } // namespace
 
 SatList::SatList(Table &listaSAT, Operator &op, QObject *parent)
@@ -23,8 +31,8 @@ SatList::SatList(Table &listaSAT, Operator &op, QObject *parent)
     // nobody's badge is refused.
     m_table.setBeforePost([this] {
         const QString badge = m_table.text(kCracha);
-        if (isNoBadge(badge)) {
-            m_operator.inform(QStringLiteral("Atenção"), kNoCracha);
+        if (const std::optional<QString> why = badgeRefusal(badge)) {
+            m_operator.inform(QStringLiteral("Atenção"), *why);
             return false;
         }
         const QString padded = CompletaCracha(badge);
@@ -89,9 +97,5 @@ void SatList::receive(const QByteArray &unit)
 void SatList::settleOperatorsRow()
 {
     OperatorsRow::settle(m_table, m_operator, QStringLiteral("Lista SAT"),
-        [this]() -> std::optional<QString> {
-            if (isNoBadge(m_table.text(kCracha)))
-                return kNoCracha;
-            return std::nullopt;
-        });
+        [this] { return badgeRefusal(m_table.text(kCracha)); });
 }
