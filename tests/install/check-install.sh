@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs an already built tree into a temporary prefix and checks what a site gets: the four
 # programs in bin/, which start; a menu entry for each of the two programs, in Portuguese,
-# whose Exec= names an installed program and whose Icon= names an installed icon.
+# whose Exec= is the installed path of its program and whose Icon= names an installed icon.
+# Then the entries of two other installs: under a prefix that the Exec= key has to quote, and
+# with DESTDIR and the prefix /usr, as the Debian package is staged.
 #   tests/install/check-install.sh BUILD_DIR
 set -euo pipefail
 
 build=${1:?usage: check-install.sh BUILD_DIR}
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -31,6 +34,15 @@ done
 # A key of the [Desktop Entry] group (the only group the entries have).
 key() { sed -n "s/^$2=//p" "$1"; }
 
+# desktop-file-validate, where it is installed (scripts/setup.sh installs it).
+validate() {
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$1" || fail "desktop-file-validate refuses $1"
+    else
+        echo "desktop-file-validate not installed: $1 checked by its fields only"
+    fi
+}
+
 check_entry() {
     local file=$prefix/share/applications/$1 program=$2 name=$3
     if [[ ! -f $file ]]; then
@@ -45,10 +57,12 @@ check_entry() {
     [[ $(key "$file" Categories) == *\; ]] || fail "$1: Categories does not end with ;"
     iconv -f UTF-8 -t UTF-8 "$file" >/dev/null 2>&1 || fail "$1 is not UTF-8"
 
+    # The entry starts the program by its installed path: a desktop whose PATH lacks the
+    # prefix's bin/ still finds it.
     local exec
     exec=$(key "$file" Exec)
-    [[ ${exec%% *} == "$program" ]] || fail "$1: Exec is '$exec', not $program"
-    [[ -x $prefix/bin/${exec%% *} ]] || fail "$1: Exec names '${exec%% *}', which is not in bin/"
+    [[ $exec == "$prefix/bin/$program" ]] || fail "$1: Exec is '$exec', not $prefix/bin/$program"
+    [[ -f $exec && -x $exec ]] || fail "$1: Exec names '$exec', which is not an installed program"
 
     local icon svg
     icon=$(key "$file" Icon)
@@ -59,19 +73,50 @@ check_entry() {
         fail "$icon.svg is not an SVG picture"
     fi
 
-    # The desktop's own checker, where it is installed (scripts/setup.sh installs it).
-    if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$file" || fail "desktop-file-validate refuses $1"
-    else
-        echo "desktop-file-validate not installed: $1 checked by the fields above only"
-    fi
+    validate "$file"
 }
 
 check_entry zpt2config.desktop zpt2config "ZPT2 Configuração"
 check_entry quorvel.desktop Quorvel "Quorvel"
 
+# Every line but Exec= is the template's; Exec= is the template's with the bin/ folder filled in.
+for template in "$(dirname "$0")"/../../packaging/*.desktop.in; do
+    entry=$(basename "$template" .in)
+    expected=$(sed "s|@CMAKE_INSTALL_FULL_BINDIR@|$prefix/bin|" "$template")
+    [[ $(<"$prefix/share/applications/$entry") == "$expected" ]] ||
+        fail "$entry differs from its template beyond the Exec= path"
+done
+
+# A prefix with a space and a "%": the format wants the whole argument quoted and "%" doubled
+# (a "%" alone would start a field code such as %f).
+odd="$scratch/a b 100%"
+cmake --install "$build" --prefix "$odd" >/dev/null
+for pair in zpt2config.desktop:zpt2config quorvel.desktop:Quorvel; do
+    entry=${pair%%:*} program=${pair#*:}
+    file=$odd/share/applications/$entry
+    exec=$(key "$file" Exec)
+    [[ $exec == "\"${odd//%/%%}/bin/$program\"" ]] ||
+        fail "$entry under '$odd': Exec is '$exec', not the quoted installed path"
+    [[ -x $odd/bin/$program ]] || fail "bin/$program is not installed under '$odd'"
+    validate "$file"
+done
+
+# The Debian package's layout: cpack installs with the prefix /usr under DESTDIR, and the
+# entries must name /usr/bin, where dpkg puts the programs, not the staging folder.
+stage=$scratch/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+for pair in zpt2config.desktop:zpt2config quorvel.desktop:Quorvel; do
+    entry=${pair%%:*} program=${pair#*:}
+    file=$stage/usr/share/applications/$entry
+    exec=$(key "$file" Exec)
+    [[ $exec == "/usr/bin/$program" ]] || fail "$entry staged for /usr: Exec is '$exec'"
+    [[ -x $stage$exec ]] || fail "$entry staged for /usr: $exec is not in the staged bin/"
+    validate "$file"
+done
+
 if ((failures)); then
     echo "check-install: $failures failure(s) in $prefix"
     exit 1
 fi
-echo "check-install: the four programs, two menu entries and two icons are installed"
+echo "check-install: the four programs, two menu entries and two icons are installed;" \
+    "the entries start the programs by path under each prefix"
