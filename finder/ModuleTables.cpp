@@ -9,24 +9,28 @@ namespace
 
 struct ColumnInfo {
     const char16_t *title;
-    int width;
+    const char16_t *widest; // the longest value the column is sized for
 };
 
-// Titles and sizes of the Tibbo grid, in its order.
+constexpr char16_t kWidestAddress[] = u"255.255.255.255";
+
+// Titles and sizes of the Tibbo grid, in its order. A Tibbo module writes its hardware address
+// as six decimal numbers and begins it with the maker's 0.36.119; owner and device names are
+// as long as the installer typed them, so that column is as wide as its title.
 constexpr ColumnInfo kColetorColumns[] = {
-    { u"DHCP", 10 },
-    { u"Endereço IP", 20 },
-    { u"Máscara de Rede", 20 },
-    { u"Gateway", 20 },
-    { u"Proprietário/Equipamento", 30 },
-    { u"MAC-Address", 20 },
-    { u"End. IP do Computador", 15 },
+    { u"DHCP", u"Não Obitido" },
+    { u"Endereço IP", kWidestAddress },
+    { u"Máscara de Rede", kWidestAddress },
+    { u"Gateway", kWidestAddress },
+    { u"Proprietário/Equipamento", u"" },
+    { u"MAC-Address", u"0.36.119.255.255.255" },
+    { u"End. IP do Computador", kWidestAddress },
 };
 
 constexpr ColumnInfo kModuloColumns[] = {
-    { u"Endereço IP", 16 },
-    { u"Equipamento", 20 },
-    { u"MAC-Adress", 20 },
+    { u"Endereço IP", kWidestAddress },
+    { u"Equipamento", u"" },
+    { u"MAC-Adress", u"00-00-00-00-00-00" },
 };
 
 const QString &coletorField(const Coletor &row, int column)
@@ -110,9 +114,10 @@ QVariant ColetoresTable::headerData(int section, Qt::Orientation orientation, in
     return QString::fromUtf16(kColetorColumns[section].title);
 }
 
-int ColetoresTable::widthInCharacters(int column)
+QString ColetoresTable::widestText(int column)
 {
-    return column >= 0 && column < ColumnCount ? kColetorColumns[column].width : 0;
+    return column >= 0 && column < ColumnCount ? QString::fromUtf16(kColetorColumns[column].widest)
+                                               : QString();
 }
 
 void ColetoresTable::append(const Coletor &row)
@@ -187,9 +192,10 @@ QVariant ModulosTable::headerData(int section, Qt::Orientation orientation, int 
     return QString::fromUtf16(kModuloColumns[section].title);
 }
 
-int ModulosTable::widthInCharacters(int column)
+QString ModulosTable::widestText(int column)
 {
-    return column >= 0 && column < ColumnCount ? kModuloColumns[column].width : 0;
+    return column >= 0 && column < ColumnCount ? QString::fromUtf16(kModuloColumns[column].widest)
+                                               : QString();
 }
 
 void ModulosTable::append(const Modulo &row)

@@ -34,9 +34,10 @@ struct Modulo {
 // operator. The columns are the grid's, in the grid's order, with the grid's titles; a field
 // without a title of its own shows its name.
 //
-// Field sizes are kept as the columns' widths in characters, not as limits on what a field
-// holds: cutting "Não Obitido" to ten characters, or an owner name that pushes "ZPT" beyond
-// thirty, would change what the settings window decides from the row.
+// Each column knows the longest value it is sized for (`widestText`), which the window measures
+// in its own font; that is a width, not a limit on what a field holds: cutting "Não Obitido"
+// short, or an owner name that pushes "ZPT" out of the text, would change what the settings
+// window decides from the row.
 //
 // Each row also answers the tool tip and AddressChecks::kRole with what the address checks
 // found for it (given by whoever checks the two tables together).
@@ -64,7 +65,7 @@ public:
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    static int widthInCharacters(int column);
+    static QString widestText(int column);
 
     int size() const { return static_cast<int>(m_rows.size()); }
     const Coletor &at(int row) const { return m_rows.at(static_cast<size_t>(row)); }
@@ -96,7 +97,7 @@ public:
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    static int widthInCharacters(int column);
+    static QString widestText(int column);
 
     int size() const { return static_cast<int>(m_rows.size()); }
     const Modulo &at(int row) const { return m_rows.at(static_cast<size_t>(row)); }

@@ -92,8 +92,8 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     layout->addWidget(m_gridSafeSoft, 2);
     setCentralWidget(central);
     const int gridWidth
-        = sizeColumns(m_gridTibbo, &ColetoresTable::widthInCharacters, ColetoresTable::ColumnCount);
-    sizeColumns(m_gridSafeSoft, &ModulosTable::widthInCharacters, ModulosTable::ColumnCount);
+        = sizeColumns(m_gridTibbo, &ColetoresTable::widestText, ColetoresTable::ColumnCount);
+    sizeColumns(m_gridSafeSoft, &ModulosTable::widestText, ModulosTable::ColumnCount);
     connect(m_gridTibbo, &QTableView::doubleClicked, this, &TFormPrincipal::DBGridEh1DblClick);
     connect(m_gridSafeSoft, &QTableView::doubleClicked, this, &TFormPrincipal::DBGridEh2DblClick);
 
@@ -238,14 +238,14 @@ void TFormPrincipal::FormKeyDown()
     m_frmTempo->open();
 }
 
-int TFormPrincipal::sizeColumns(QTableView *grid, int (*widthInCharacters)(int), int columns)
+int TFormPrincipal::sizeColumns(QTableView *grid, QString (*widestText)(int), int columns)
 {
     const QFontMetrics text = grid->fontMetrics();
     const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
     int total = 0;
     for (int column = 0; column < columns; ++column) {
         const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
-        const int width = std::max(text.horizontalAdvance(QString(widthInCharacters(column), u'n')),
+        const int width = std::max(text.horizontalAdvance(widestText(column)),
                               header.horizontalAdvance(title))
             + kCellPadding;
         grid->setColumnWidth(column, width);

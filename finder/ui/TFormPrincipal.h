@@ -60,8 +60,8 @@ protected:
 
 private:
     void FormKeyDown();
-    // Sets each column to its field's size or its title, whichever is wider; gives the total.
-    static int sizeColumns(QTableView *grid, int (*widthInCharacters)(int), int columns);
+    // Sets each column to its widest value or its title, whichever is wider; gives the total.
+    static int sizeColumns(QTableView *grid, QString (*widestText)(int), int columns);
     static int currentRow(const QTableView *grid);
     void onConfiguraFinished(int result);
     void showInterfaces();
