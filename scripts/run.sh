@@ -5,11 +5,19 @@
 #   scripts/run.sh demo                               the console with simulated terminals
 #   scripts/run.sh demo zpt2                          the same with second-generation terminals
 #                                                     that hold tables and records
+# It says only which packages it installs, that it is compiling and which program it starts;
+# everything apt, cmake and the compiler write goes to build/run.log, whose last lines it shows
+# when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
-what=${1:-console}
-[[ $# -gt 0 ]] && shift
+what=console
+# "scripts/run.sh -- ARGS" is the console with arguments, as the usage above says.
+if [[ $# -gt 0 && $1 != "--" ]]; then
+    what=$1
+    shift
+fi
 model=
 if [[ $what == demo && ${1:-} == zpt2 ]]; then
     model=zpt2
@@ -17,21 +25,31 @@ if [[ $what == demo && ${1:-} == zpt2 ]]; then
 fi
 [[ ${1:-} == "--" ]] && shift
 
-scripts/setup.sh
-
+# A typing error or a missing display is said at once, not after a build of several minutes.
+case "$what" in
+    console | quorvel | demo) ;;
+    *)
+        echo "uso: scripts/run.sh [console|quorvel|demo [zpt2]] [-- argumentos]" >&2
+        exit 2
+        ;;
+esac
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
-    echo "run: no display found; set DISPLAY (or run under xvfb-run -a scripts/run.sh)." >&2
+    echo "run.sh: nenhuma tela encontrada; defina DISPLAY (ou use xvfb-run -a scripts/run.sh)." >&2
     exit 1
 fi
 
+scripts/setup.sh --log "$root/build/run.log"
+
 case "$what" in
     console)
-        exec build/console/zpt2config "$@"
+        echo "programa: $root/build/console/zpt2config"
+        exec "$root/build/console/zpt2config" "$@"
         ;;
     quorvel)
         # Arguments after "--" go to the finder: --broadcast A.B.C.D, --tibbo-port PORT,
         # --safesoft-port PORT (for this run) and --ini FILE.
-        exec build/finder/Quorvel "$@"
+        echo "programa: $root/build/finder/Quorvel"
+        exec "$root/build/finder/Quorvel" "$@"
         ;;
     demo)
         # The console on Ethernet with three simulated terminals (numbers 01 to 03) that
@@ -57,10 +75,7 @@ case "$what" in
             "${terminal_options[@]}" &
         terminals=$!
         trap 'kill $terminals 2>/dev/null || true' EXIT
-        build/console/zpt2config --data-dir "$demo" --start-communication "$@"
-        ;;
-    *)
-        echo "usage: scripts/run.sh [console|quorvel|demo [zpt2]] [-- arguments]" >&2
-        exit 2
+        echo "programa: $root/build/console/zpt2config (com 3 terminais simulados, dados em $root/$demo)"
+        "$root/build/console/zpt2config" --data-dir "$demo" --start-communication "$@"
         ;;
 esac
