@@ -17,11 +17,16 @@ ConfigurationSender::ConfigurationSender(FinderOperator &op, TrafficLogs &logs, 
 {
     connect(&m_exchange, &UdpExchange::datagram, this,
         [this](const QString &sender, const QByteArray &data) {
-            m_logs.tibbo.append(sender + u' ' + Win1252::decode(data));
+            const QString text = Win1252::decode(data);
+            m_logs.tibbo.append(sender + u' ' + text);
+            if (!m_replies.empty())
+                m_replies.back().push_back({ sender, text });
             m_exchange.startWait(m_waitMs);
         });
     connect(&m_exchange, &UdpExchange::waitExpired, this, &ConfigurationSender::sendNext);
-    connect(&m_exchange, &UdpExchange::failed, this, &ConfigurationSender::fail);
+    connect(&m_exchange, &UdpExchange::failed, this, [this](const QString &reason) {
+        fail(m_sent.empty() ? QString() : m_sent.back().to, reason);
+    });
 }
 
 bool ConfigurationSender::start(std::vector<OutgoingDatagram> plan, quint16 port, int waitMs)
@@ -31,13 +36,15 @@ bool ConfigurationSender::start(std::vector<OutgoingDatagram> plan, quint16 port
     m_running = true;
     m_plan = std::move(plan);
     m_sent.clear();
+    m_replies.clear();
+    m_failure.reset();
     m_next = 0;
     m_port = port;
     m_waitMs = waitMs;
     if (!m_exchange.open()) {
         // Reported from the event loop, like every other end of the sequence.
         const QString reason = m_exchange.errorString();
-        QTimer::singleShot(0, this, [this, reason] { fail(reason); });
+        QTimer::singleShot(0, this, [this, reason] { fail(QString(), reason); });
         return true;
     }
     sendNext();
@@ -53,20 +60,23 @@ void ConfigurationSender::sendNext()
     const OutgoingDatagram &datagram = m_plan[m_next++];
     const QHostAddress to(datagram.to);
     if (to.isNull() || !m_exchange.send(datagram.content, to, m_port)) {
-        fail(to.isNull() ? QStringLiteral("not an address: ") + datagram.to
-                         : m_exchange.errorString());
+        fail(datagram.to,
+            to.isNull() ? QStringLiteral("not an address: ") + datagram.to
+                        : m_exchange.errorString());
         return;
     }
     m_sent.push_back(datagram);
+    m_replies.emplace_back();
     emit datagramSent(datagram);
     m_exchange.startWait(m_waitMs);
 }
 
-void ConfigurationSender::fail(const QString &reason)
+void ConfigurationSender::fail(const QString &to, const QString &reason)
 {
     if (!m_running)
         return;
     qCWarning(lcSender) << "settings change stopped:" << reason;
+    m_failure = Failure { to, m_port, reason };
     m_exchange.close();
     m_operator.inform(QString::fromUtf16(FinderTexts::kAtencao),
         QString::fromUtf16(FinderTexts::kErroAtualizacao));

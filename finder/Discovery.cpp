@@ -110,6 +110,7 @@ void Discovery::beginQueries()
     }
     m_row = 0;
     m_query = Query::Login;
+    emit progressed();
     sendQuery();
 }
 
@@ -178,6 +179,7 @@ void Discovery::nextQuery()
             endTibbo();
             return;
         }
+        emit progressed();
     }
     sendQuery();
 }
@@ -199,6 +201,7 @@ void Discovery::tibboFailed(const QString &reason)
 void Discovery::endTibbo()
 {
     m_phase = Phase::SafeSoft;
+    emit progressed();
     if (m_showBusy)
         m_operator.setBusy(false);
     // The window gets its turn before the SafeSoft phase begins.

@@ -54,10 +54,14 @@ public:
     bool AtualizaModulos(bool showBusy);
     bool isRunning() const { return m_phase != Phase::Idle; }
     Phase phase() const { return m_phase; }
+    // The Tibbo row whose settings the queries are reading.
+    int queryRow() const { return m_row; }
     Figures figures() const { return m_figures; }
 
 signals:
     void started();
+    // A phase began, or the queries moved on to the next module.
+    void progressed();
     void finished();
 
 private:

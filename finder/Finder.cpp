@@ -1,10 +1,12 @@
 #include "Finder.h"
 
 #include "AddressText.h"
+#include "ChangeResult.h"
 #include "ExecutaEAguarda.h"
 #include "FinderOperator.h"
 #include "FinderSettings.h"
 #include "FinderTexts.h"
+#include "ProgressTexts.h"
 
 #include <QLoggingCategory>
 
@@ -30,7 +32,12 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
     });
 
     connect(&m_discovery, &Discovery::finished, this, &Finder::onDiscoveryFinished);
+    connect(&m_discovery, &Discovery::progressed, this, &Finder::showDiscoveryProgress);
+    connect(&m_sender, &ConfigurationSender::datagramSent, this, &Finder::showChangeStep);
     connect(&m_sender, &ConfigurationSender::finished, this, [this](bool ok) {
+        if (m_changing)
+            setProgress({ ProgressTexts::changeSent(*m_changing), m_sender.plannedCount(),
+                m_sender.plannedCount(), true });
         emit configurationFinished(ok);
         setJob(Job::Settling);
         m_settle.start();
@@ -41,6 +48,8 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateStatus);
         connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateStatus);
         connect(table, &QAbstractItemModel::dataChanged, this, &Finder::updateStatus);
+        connect(table, &QAbstractItemModel::modelReset, this, &Finder::showDiscoveryProgress);
+        connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::showDiscoveryProgress);
         // Addresses and hardware addresses arrive with the rows and never change in them.
         connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateAddressChecks);
         connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateAddressChecks);
@@ -152,7 +161,25 @@ void Finder::startSending(const ConfigurationRequest &request, const Configurati
     const auto plan = planSettingsChange(
         request, form, m_settings.SenhaModulo(), m_settings.broadcastAddress().toString());
     setJob(Job::Sending);
+    m_changing = request.row;
     m_sender.start(*plan, m_settings.tibboPort(), m_settings.TempoAguardo());
+}
+
+void Finder::showChangeStep(const OutgoingDatagram &datagram)
+{
+    if (!m_changing)
+        return;
+    const int step = static_cast<int>(m_sender.sent().size());
+    setProgress({ ProgressTexts::changeStep(*m_changing, datagram, m_sender.port()), step,
+        m_sender.plannedCount(), true });
+}
+
+void Finder::reportChange()
+{
+    const ChangeResult result = judgeChange(*m_changing, m_sender, m_coletores.rows());
+    m_changing.reset();
+    setProgress({ result.text, 0, 0, false });
+    m_operator.inform(QString::fromUtf16(ProgressTexts::kTituloConfiguracao), result.text);
 }
 
 void Finder::DBGridEh2DblClick(int row)
@@ -180,12 +207,17 @@ void Finder::startDiscovery(bool showBusy)
     // Whatever was asked for before this discovery began, it answers.
     m_followUp = false;
     m_discovery.AtualizaModulos(showBusy);
+    showDiscoveryProgress();
     emit discoveryStarted();
 }
 
 void Finder::onDiscoveryFinished()
 {
     setJob(Job::None);
+    if (m_changing)
+        reportChange();
+    else
+        setProgress({ ProgressTexts::discoveryDone(m_coletores.size(), m_modulos.size()) });
     emit discoveryFinished();
     if (m_pendingChange) {
         const auto [request, form] = *m_pendingChange;
@@ -224,6 +256,28 @@ void Finder::updateAddressChecks()
     m_modulos.setChecks({ split, checks.end() });
     checks.erase(split, checks.end());
     m_coletores.setChecks(std::move(checks));
+}
+
+void Finder::showDiscoveryProgress()
+{
+    if (m_job != Job::Discovery)
+        return;
+    const int answered = m_coletores.size() + m_modulos.size();
+    const int row = m_discovery.queryRow();
+    if (m_discovery.phase() == Discovery::Phase::Queries && row < m_coletores.size())
+        setProgress(
+            { ProgressTexts::reading(answered, m_coletores.at(row).ip, row + 1, m_coletores.size()),
+                0, 0, true });
+    else
+        setProgress({ ProgressTexts::searching(answered), 0, 0, true });
+}
+
+void Finder::setProgress(Progress progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = std::move(progress);
+    emit progressChanged();
 }
 
 void Finder::updateStatus()

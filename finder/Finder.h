@@ -5,6 +5,7 @@
 #include "InterfaceChoice.h"
 #include "LocalInterface.h"
 #include "ModuleTables.h"
+#include "Progress.h"
 #include "SettingsChange.h"
 
 #include <QObject>
@@ -32,6 +33,11 @@ class ShellOpener;
 //   about to be) and a row's mask, gateway and destination may not have been read yet. The
 //   window greys "Configurar" meanwhile (`busyChanged`). Opening a SafeSoft module's page
 //   touches no socket and is always possible.
+//
+// Every job says how it is going (`progress`): a discovery how many modules have answered so
+// far and, at its end, how many it found; a settings change each datagram as it goes out.
+// A change ends, once the discovery after it is over, with one message naming the module and
+// how the change went (ChangeResult).
 class Finder : public QObject
 {
     Q_OBJECT
@@ -63,6 +69,7 @@ public:
     QString computerAddressText() const { return m_computerAddressText; }
     // Status bar panel 0 (`dsColetoresStateChange`); empty until the first discovery.
     QString statusText() const { return m_statusText; }
+    const Progress &progress() const { return m_progress; }
 
     // A discovery, a settings change, or the pause between the two is under way.
     bool isBusy() const;
@@ -89,6 +96,7 @@ signals:
     // The list of interfaces or the one in use changed.
     void interfacesChanged();
     void statusTextChanged(const QString &text);
+    void progressChanged();
     void busyChanged(bool busy);
     void discoveryStarted();
     void discoveryFinished();
@@ -102,6 +110,10 @@ private:
     void startSending(const ConfigurationRequest &request, const ConfigurationForm &form);
     void setJob(Job job);
     void updateStatus();
+    void showDiscoveryProgress();
+    void showChangeStep(const OutgoingDatagram &datagram);
+    void reportChange();
+    void setProgress(Progress progress);
     void useCurrentInterface();
     void updateAddressChecks();
 
@@ -121,6 +133,10 @@ private:
     bool m_followUp = false; // "Atualizar" pressed while a job ran
     bool m_restartTimer = false; // when the next discovery ends
     std::optional<std::pair<ConfigurationRequest, ConfigurationForm>> m_pendingChange;
+    // The module of the change under way, as its row was when the operator picked it; kept
+    // until the discovery after the change has judged it.
+    std::optional<Coletor> m_changing;
+    Progress m_progress;
     QString m_ipComputador = QStringLiteral("0.0.0.0");
     QString m_computerAddressText;
     QString m_statusText;

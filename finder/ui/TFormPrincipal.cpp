@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -90,6 +91,22 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     layout->addWidget(m_gridTibbo, 3);
     layout->addWidget(makeCaption(QStringLiteral("SafeSoft"), central));
     layout->addWidget(m_gridSafeSoft, 2);
+    m_lbAndamento = new QLabel(central);
+    m_lbAndamento->setObjectName(QStringLiteral("lbAndamento"));
+    // The line takes what room the window has and never widens it; a long result (a change
+    // that went wrong names every value) goes on in a second line.
+    m_lbAndamento->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_lbAndamento->setWordWrap(true);
+    m_pbAndamento = new QProgressBar(central);
+    m_pbAndamento->setObjectName(QStringLiteral("pbAndamento"));
+    m_pbAndamento->setFixedWidth(kProgressBarWidth);
+    m_pbAndamento->setFormat(QStringLiteral("Passo %v de %m"));
+    // The grids stay where they are when the bar comes and goes.
+    m_lbAndamento->setMinimumHeight(m_pbAndamento->sizeHint().height());
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(m_lbAndamento, 1);
+    progress->addWidget(m_pbAndamento);
+    layout->addLayout(progress);
     setCentralWidget(central);
     const int gridWidth
         = sizeColumns(m_gridTibbo, &ColetoresTable::widestText, ColetoresTable::ColumnCount);
@@ -119,6 +136,8 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     connect(m_cbInterface, &QComboBox::activated, this,
         [this](int index) { m_finder.chooseInterface(index); });
     connect(&m_finder, &Finder::statusTextChanged, m_panel0, &QLabel::setText);
+    connect(&m_finder, &Finder::progressChanged, this, &TFormPrincipal::showProgress);
+    showProgress();
     connect(&m_finder, &Finder::computerAddressChanged, m_panel1, &QLabel::setText);
     connect(&m_finder, &Finder::busyChanged, this,
         [this](bool busy) { m_configurar->setEnabled(!busy); });
@@ -203,6 +222,17 @@ void TFormPrincipal::showInterfaces()
     m_cbInterface->setVisible(several);
 }
 
+void TFormPrincipal::showProgress()
+{
+    const Progress &progress = m_finder.progress();
+    m_lbAndamento->setText(progress.text);
+    // Without a count of steps the bar only says that something is under way.
+    m_pbAndamento->setRange(0, progress.steps);
+    m_pbAndamento->setValue(progress.step);
+    m_pbAndamento->setTextVisible(progress.steps > 0);
+    m_pbAndamento->setVisible(progress.running);
+}
+
 bool TFormPrincipal::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate) {
@@ -245,8 +275,8 @@ int TFormPrincipal::sizeColumns(QTableView *grid, QString (*widestText)(int), in
     int total = 0;
     for (int column = 0; column < columns; ++column) {
         const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
-        const int width = std::max(text.horizontalAdvance(widestText(column)),
-                              header.horizontalAdvance(title))
+        const int width
+            = std::max(text.horizontalAdvance(widestText(column)), header.horizontalAdvance(title))
             + kCellPadding;
         grid->setColumnWidth(column, width);
         total += width;

@@ -12,14 +12,16 @@ class Finder;
 class QAction;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QTableView;
 class TFormConfigura;
 #include "TfrmTempo.h"
 
 // The finder's main window: the tool bar ("Atualizar", "Configurar", "Sair"), the Tibbo and
 // SafeSoft grids (rows that the address checks flag in colour, with the reason as tool tip),
-// the two status panels and, on a computer with more than one network address, the list of
-// them to work on. Its events go to the Finder.
+// the line that tells how the discovery or the settings change under way is going (with a
+// bar of the change's steps), the two status panels and, on a computer with more than one
+// network address, the list of them to work on. Its events go to the Finder.
 class TFormPrincipal : public QMainWindow
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
     static constexpr int kInitialHeight = 520;
     static constexpr int kCellPadding = 14;
     static constexpr int kMessageReturnMs = 1000;
+    static constexpr int kProgressBarWidth = 160;
 
     explicit TFormPrincipal(Finder &finder, QWidget *parent = nullptr);
     ~TFormPrincipal() override;
@@ -40,6 +43,8 @@ public:
     TFormConfigura *formConfigura() const { return m_formConfigura; }
     TfrmTempo *frmTempo() const { return m_frmTempo; }
     QString panelText(int panel) const;
+    QLabel *lbAndamento() const { return m_lbAndamento; }
+    QProgressBar *pbAndamento() const { return m_pbAndamento; }
 
     // The window comes back to the front when one of the finder's message boxes closes; that
     // return is not a reason to search the network again (an error message would otherwise
@@ -65,6 +70,7 @@ private:
     static int currentRow(const QTableView *grid);
     void onConfiguraFinished(int result);
     void showInterfaces();
+    void showProgress();
 
     Finder &m_finder;
     QAction *m_atualizar = nullptr;
@@ -72,6 +78,8 @@ private:
     QAction *m_sair = nullptr;
     QTableView *m_gridTibbo = nullptr;
     QTableView *m_gridSafeSoft = nullptr;
+    QLabel *m_lbAndamento = nullptr;
+    QProgressBar *m_pbAndamento = nullptr;
     QLabel *m_panel0 = nullptr;
     QLabel *m_panel1 = nullptr;
     QLabel *m_lbInterface = nullptr;

@@ -53,8 +53,8 @@ inline void checkLabel(const QLabel *label, QStringList &problems)
         return;
     // A label shows its mnemonic only when it has a control to give the focus to.
     const QString text = label->buddy() ? shownText(label->text()) : label->text();
-    const int room = label->contentsRect().width() - 2 * label->margin()
-        - std::max(0, label->indent());
+    const int room
+        = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
     if (label->wordWrap()) {
         if (label->heightForWidth(label->width()) > label->height())
             problems.append(nameOf(label) + QStringLiteral(": wrapped text taller than its room"));
@@ -62,7 +62,8 @@ inline void checkLabel(const QLabel *label, QStringList &problems)
     }
     const int needed = widestLine(label->fontMetrics(), text);
     if (needed > room)
-        problems.append(nameOf(label) + QStringLiteral(": needs %1 px, has %2").arg(needed).arg(room));
+        problems.append(
+            nameOf(label) + QStringLiteral(": needs %1 px, has %2").arg(needed).arg(room));
 }
 
 inline void checkButton(const QAbstractButton *button, QStringList &problems)
@@ -101,7 +102,9 @@ inline void checkHeader(const QTableView *grid, QStringList &problems)
         const QString name = QStringLiteral("%1 column \"%2\"").arg(grid->objectName(), title);
         if (needed > header->sectionSize(column))
             problems.append(name
-                + QStringLiteral(": needs %1 px, has %2").arg(needed).arg(header->sectionSize(column)));
+                + QStringLiteral(": needs %1 px, has %2")
+                      .arg(needed)
+                      .arg(header->sectionSize(column)));
         const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
         if (header->sectionViewportPosition(column) < 0 || right > header->viewport()->width())
             problems.append(name + QStringLiteral(": beyond the grid's edge"));

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(SimulatedModuleConfig)
+
 namespace
 {
 
@@ -32,6 +34,16 @@ const Modulo *moduloAt(ModulosTable &table, const QString &ip)
 QString s(const char16_t *text)
 {
     return QString::fromUtf16(text);
+}
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+Progress searching(const QString &text)
+{
+    return { u8("Procurando módulos… ") + text, 0, 0, true };
 }
 
 } // namespace
@@ -163,6 +175,72 @@ private slots:
         QVERIFY(rig.op.shown.isEmpty());
         QCOMPARE(rig.finder.statusText(),
             QStringLiteral(" %1").arg(tibbo.size() + 1) + s(u" equipamento(s) encotrado(s)"));
+    }
+
+    // The progress line counts the modules as they answer, names the one whose settings are
+    // being read, and at the end says how many were found.
+    void countsTheModulesAsTheyAnswer()
+    {
+        ModuleSimulator sim(kTibboPort, kSafeSoftPort);
+        QVERIFY(sim.start({ tibboModule("127.0.0.30", "0.36.119.1.2.3", "ZPT Coletor 2"),
+            tibboModule("127.0.0.31", "0.36.119.1.2.4", "Tormida 3"),
+            tibboModule("127.0.0.32", "0.36.119.1.2.5", "Palvenzo"),
+            safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55", 2),
+            safeSoftModule("127.0.0.41", "Porta2", "00-11-22-33-44-56", 1) }));
+        FinderRig rig(kTibboPort, kSafeSoftPort, kWaitMs);
+        QList<Progress> shown;
+        connect(&rig.finder, &Finder::progressChanged, this,
+            [&] { shown.append(rig.finder.progress()); });
+        QVERIFY(rig.discover());
+
+        // The rows are in the order the modules answered.
+        QCOMPARE(rig.finder.coletores().size(), 3);
+        const auto reading = [&](int row) {
+            return searching(u8("3 responderam; lendo a configuração de %1 (%2 de 3)…")
+                                 .arg(rig.finder.coletores().at(row).ip)
+                                 .arg(row + 1));
+        };
+        const QList<Progress> expected { searching(u8("nenhum respondeu ainda")),
+            searching(u8("1 respondeu")), searching(u8("2 responderam")),
+            searching(u8("3 responderam")), reading(0), reading(1), reading(2),
+            searching(u8("3 responderam")), searching(u8("4 responderam")),
+            searching(u8("5 responderam")),
+            Progress { u8("Busca concluída: 5 módulos encontrados (3 Tibbo, 2 SafeSoft).") } };
+        QCOMPARE(shown, expected);
+    }
+
+    void saysHowManyWereFound_data()
+    {
+        QTest::addColumn<QList<SimulatedModuleConfig>>("modules");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("none") << QList<SimulatedModuleConfig> {}
+                              << u8("Busca concluída: nenhum módulo encontrado.");
+        QTest::newRow("one") << QList { safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55",
+            2) } << u8("Busca concluída: 1 módulo encontrado (0 Tibbo, 1 SafeSoft).");
+        // A module that answers only the echo still counts as found.
+        auto lost = tibboModule("127.0.0.31", "0.36.119.1.2.4", "Tormida 3");
+        lost.failure = ModuleFailure::EchoOnly;
+        QTest::newRow("two kinds")
+            << QList { tibboModule("127.0.0.30", "0.36.119.1.2.3", "ZPT Coletor 2"), lost,
+                   safeSoftModule("127.0.0.40", "Porta1", "00-11-22-33-44-55", 1) }
+            << u8("Busca concluída: 3 módulos encontrados (2 Tibbo, 1 SafeSoft).");
+    }
+
+    void saysHowManyWereFound()
+    {
+        QFETCH(QList<SimulatedModuleConfig>, modules);
+        ModuleSimulator sim(kTibboPort, kSafeSoftPort);
+        QVERIFY(sim.start(modules));
+        FinderRig rig(kTibboPort, kSafeSoftPort, kWaitMs);
+        QSignalSpy progress(&rig.finder, &Finder::progressChanged);
+        rig.finder.ToolButton2Click();
+        QVERIFY(rig.finder.progress().running);
+        QSignalSpy done(&rig.finder, &Finder::discoveryFinished);
+        QVERIFY(done.wait(15000));
+        QFETCH(QString, found);
+        QCOMPARE(rig.finder.progress(), (Progress { found, 0, 0, false }));
+        // A running line, counts as they came, and the end.
+        QVERIFY(progress.count() >= 2 + int(modules.size()));
     }
 
     void noModuleGivesZero()

@@ -104,6 +104,50 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
+    // The line under the grids, with the longest texts a change gives (the widest addresses,
+    // every setting, a result that names each value the module did not take), at every step.
+    void progressOfAChangeIsNeverCut()
+    {
+        ModuleSimulator wide(kTibboPort, kSafeSoftPort);
+        QVERIFY(wide.start(
+            { tibboModule("127.255.255.254", "0.36.119.255.255.255", "ZPT Coletor 255") }));
+        QSignalSpy done(&m_rig->finder, &Finder::discoveryFinished);
+        m_rig->finder.ToolButton2Click();
+        QVERIFY(done.wait(10000));
+        int row = 0;
+        while (m_rig->finder.coletores().at(row).ip != u"127.255.255.254")
+            ++row;
+        const auto request = m_rig->finder.DBGridEh1DblClick(row);
+        QVERIFY(request);
+
+        QStringList problems;
+        int checked = 0;
+        connect(&m_rig->finder, &Finder::progressChanged, this, [&] {
+            // The window lays itself out before anyone sees it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ++checked;
+            if (m_window->frameGeometry().width() > kScreenWidth)
+                problems.append(QStringLiteral("window widened"));
+            for (const QString &problem : LayoutChecks::clipped(m_window.get()))
+                problems.append(m_rig->finder.progress().text + QStringLiteral(": ") + problem);
+        });
+        // Nothing of it can be read back once the change is sent.
+        connect(&m_rig->finder, &Finder::configurationFinished, &wide,
+            [&] { wide.setFailure(0, ModuleFailure::RefuseLogin); });
+        QVERIFY(m_rig->finder.applyConfiguration(*request,
+            { "Desativado", "127.255.255.253", "255.255.255.255", "127.255.255.252",
+                "127.255.255.251" }));
+        QVERIFY(done.wait(15000));
+        QVERIFY(
+            m_window->lbAndamento()->text().contains(QStringLiteral("(esperado 127.255.255.251)")));
+        QVERIFY(checked > 7);
+        const QByteArray shot = qgetenv("QUORVEL_SCREENSHOT");
+        if (!shot.isEmpty())
+            QVERIFY(
+                m_window->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-long.png")));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
     // The check itself finds a cut text, a title wider than its column and a control pushed
     // out of the window.
     void theCheckSeesWhatIsCut()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
@@ -442,6 +443,61 @@ private slots:
         QCOMPARE(m_rig->finder.coletores().at(row).ipDestino, QStringLiteral("127.0.0.5"));
         QCOMPARE(m_sim->module(0).destination, QStringLiteral("127.0.0.5"));
         QVERIFY(m_rig->finder.refreshTimer().isActive());
+    }
+
+    // The line under the grids shows what the finder reports, as it reports it: the bar runs
+    // without steps in a discovery, counts the datagrams of a change, and goes once all is done.
+    void progressLineFollowsTheChange()
+    {
+        QLabel *line = m_window->lbAndamento();
+        QProgressBar *bar = m_window->pbAndamento();
+        QCOMPARE(line->text(), u8("Busca concluída: 4 módulos encontrados (2 Tibbo, 2 SafeSoft)."));
+        QVERIFY(bar->isHidden());
+
+        struct Seen {
+            Progress reported;
+            QString line;
+            bool bar;
+            int value;
+            int maximum;
+        };
+        QList<Seen> seen;
+        const QByteArray shot = qgetenv("QUORVEL_SCREENSHOT");
+        connect(&m_rig->finder, &Finder::progressChanged, this, [&] {
+            seen.append({ m_rig->finder.progress(), line->text(), bar->isVisible(), bar->value(),
+                bar->maximum() });
+            if (!shot.isEmpty() && m_rig->finder.progress().step == 2)
+                m_window->grab().save(
+                    QString::fromLocal8Bit(shot).replace(".png", "-progress.png"));
+        });
+        openConfiguration("127.0.0.30");
+        child<AddressEdit>(configura(), "IPEditMascara")->setText(QStringLiteral("255.255.0.0"));
+        QSignalSpy done(&m_rig->finder, &Finder::discoveryFinished);
+        child<QPushButton>(configura(), "btnOK")->click();
+        QVERIFY(done.wait(10000));
+
+        int steps = 0;
+        for (const Seen &s : seen) {
+            QCOMPARE(s.line, s.reported.text);
+            QCOMPARE(s.bar, s.reported.running);
+            QCOMPARE(s.maximum, s.reported.steps);
+            if (s.reported.steps > 0) {
+                QCOMPARE(s.value, s.reported.step);
+                ++steps;
+            }
+        }
+        // Login, mask and close, then everything sent.
+        QCOMPARE(steps, 4);
+        QCOMPARE(line->text(),
+            u8("Módulo 0.36.119.1.2.3 (127.0.0.30): configuração concluída; o módulo responde em "
+               "127.0.0.30 com a nova configuração."));
+        QVERIFY(bar->isHidden());
+        if (!shot.isEmpty()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY(
+                m_window->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-done.png")));
+        }
+        QVERIFY(settle());
     }
 
     void tormidaHasNoDestination()
