@@ -22,6 +22,12 @@ constexpr char16_t kTibboPortKey[] = u"PortaTibbo";
 constexpr char16_t kSafeSoftPortKey[] = u"PortaSafeSoft";
 constexpr char16_t kInterfaceKey[] = u"InterfaceRede";
 constexpr char16_t kInterfaceAddressKey[] = u"EnderecoInterface";
+constexpr char16_t kWindowSection[] = u"FormPrincipal";
+constexpr char16_t kLeftKey[] = u"Left";
+constexpr char16_t kTopKey[] = u"Top";
+constexpr char16_t kWidthKey[] = u"Width";
+constexpr char16_t kHeightKey[] = u"Height";
+constexpr char16_t kMaximizedKey[] = u"Maximizado";
 constexpr int kPasswordLength = 6;
 
 QString s(const char16_t *text)
@@ -78,6 +84,19 @@ void FinderSettings::reload()
     m_tibboPort = port(kTibboPortKey, kTibboPortDefault);
     m_safeSoftPort = port(kSafeSoftPortKey, kSafeSoftPortDefault);
 
+    const auto number = [&](const char16_t *key) {
+        return IniFile::parseInteger(ini.readString(kWindowSection, key, QString()), false);
+    };
+    const auto left = number(kLeftKey);
+    const auto top = number(kTopKey);
+    const auto width = number(kWidthKey);
+    const auto height = number(kHeightKey);
+    if (left && top && width && height && *width > 0 && *height > 0)
+        m_windowPlace = WindowPlace { QRect(*left, *top, *width, *height),
+            ini.readBool(kWindowSection, kMaximizedKey, false) };
+    else
+        m_windowPlace.reset();
+
     const QString interfaceName = ini.readString(kFinderSection, kInterfaceKey, QString());
     if (interfaceName.isEmpty())
         m_interface.reset();
@@ -97,6 +116,18 @@ bool FinderSettings::rememberInterface(const QString &name, const QString &addre
     m_interface = RememberedInterface { name, address };
     return write({ { kFinderSection, kInterfaceKey, name },
         { kFinderSection, kInterfaceAddressKey, address } });
+}
+
+bool FinderSettings::rememberWindowPlace(const WindowPlace &place)
+{
+    m_windowPlace = place;
+    const QRect &g = place.geometry;
+    return write({ { kWindowSection, kLeftKey, QString::number(g.x()) },
+        { kWindowSection, kTopKey, QString::number(g.y()) },
+        { kWindowSection, kWidthKey, QString::number(g.width()) },
+        { kWindowSection, kHeightKey, QString::number(g.height()) },
+        { kWindowSection, kMaximizedKey,
+            place.maximized ? QStringLiteral("1") : QStringLiteral("0") } });
 }
 
 bool FinderSettings::write(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QRect>
 #include <QString>
 
 #include <initializer_list>
@@ -18,6 +19,12 @@
 //   PortaSafeSoft=30303
 //   InterfaceRede=eth0             the interface the operator chose in the status bar, and
 //   EnderecoInterface=192.168.0.5  its address (an interface may have several)
+//   [FormPrincipal]                where the main window was when it last closed: its
+//   Left=40                        normal place and size, and whether it was maximised
+//   Top=30
+//   Width=931
+//   Height=520
+//   Maximizado=0
 //
 // The file is read again before every discovery, so an edit takes effect at the next one.
 // Values given on the command line (overrides) win over the file for this run and are never
@@ -57,6 +64,17 @@ public:
     // Writes the choice; false when the file cannot be written.
     bool rememberInterface(const QString &name, const QString &address);
 
+    struct WindowPlace {
+        QRect geometry;
+        bool maximized = false;
+
+        friend bool operator==(const WindowPlace &, const WindowPlace &) = default;
+    };
+    // Nothing until the window has closed once, or when the values are not a place with a size.
+    std::optional<WindowPlace> windowPlace() const { return m_windowPlace; }
+    // Writes the place; false when the file cannot be written.
+    bool rememberWindowPlace(const WindowPlace &place);
+
     // A whole number of milliseconds, or 2000. A negative number cannot be a wait and counts
     // as not a number.
     static int tempoAguardoFrom(const QString &text);
@@ -94,6 +112,7 @@ private:
     quint16 m_tibboPort = kTibboPortDefault;
     quint16 m_safeSoftPort = kSafeSoftPortDefault;
     std::optional<RememberedInterface> m_interface;
+    std::optional<WindowPlace> m_windowPlace;
     std::optional<QHostAddress> m_broadcastOverride;
     std::optional<QHostAddress> m_interfaceBroadcast;
     std::optional<quint16> m_tibboPortOverride;

@@ -16,13 +16,14 @@ constexpr char16_t kWidestAddress[] = u"255.255.255.255";
 
 // Titles and sizes of the Tibbo grid, in its order. A Tibbo module writes its hardware address
 // as six decimal numbers and begins it with the maker's 0.36.119; owner and device names are
-// as long as the installer typed them, so that column is as wide as its title.
+// as long as the installer typed them: the column shows a long pair of them whole, and the
+// window still fits a screen 1000 px wide.
 constexpr ColumnInfo kColetorColumns[] = {
     { u"DHCP", u"Não Obitido" },
     { u"Endereço IP", kWidestAddress },
     { u"Máscara de Rede", kWidestAddress },
     { u"Gateway", kWidestAddress },
-    { u"Proprietário/Equipamento", u"" },
+    { u"Proprietário/Equipamento", u"Almoxarifado - ZPT Coletor 10" },
     { u"MAC-Address", u"0.36.119.255.255.255" },
     { u"End. IP do Computador", kWidestAddress },
 };

@@ -7,6 +7,8 @@ class QCoreApplication;
 namespace FinderApplication
 {
 
+inline constexpr char16_t kVersion[] = u"1.5";
+
 void setUp(QCoreApplication &app);
 
 } // namespace FinderApplication

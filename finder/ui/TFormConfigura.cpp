@@ -40,15 +40,15 @@ TFormConfigura::TFormConfigura(QWidget *parent)
         l->setBuddy(buddy);
         return l;
     };
-    auto *lbDHCP = label(QStringLiteral("DHCP"), m_cbDHCP, "lbDHCP");
-    m_lbIP = label(QStringLiteral("Endereço IP:"), m_IPEdit, "lbIP");
-    m_lbMascara = label(QStringLiteral("Máscara de Rede"), m_IPEditMascara, "lbMascara");
-    m_lbGateway = label(QStringLiteral("Gateway"), m_IPEditGateway, "lbGateway");
-    m_lbIPComp = label(QStringLiteral("Endereço IP do Computador"), m_IPEditIPComp, "lbIPComp");
+    auto *lbDHCP = label(QStringLiteral("&DHCP"), m_cbDHCP, "lbDHCP");
+    m_lbIP = label(QStringLiteral("&Endereço IP:"), m_IPEdit, "lbIP");
+    m_lbMascara = label(QStringLiteral("&Máscara de Rede"), m_IPEditMascara, "lbMascara");
+    m_lbGateway = label(QStringLiteral("&Gateway"), m_IPEditGateway, "lbGateway");
+    m_lbIPComp = label(QStringLiteral("Endereço IP do Com&putador"), m_IPEditIPComp, "lbIPComp");
 
     m_SpeedButton1 = new QToolButton(this);
     m_SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    m_SpeedButton1->setText(QStringLiteral("IP"));
+    m_SpeedButton1->setText(QStringLiteral("&IP"));
     m_SpeedButton1->setToolTip(QStringLiteral("Utilizar o Endereço IP deste Computador"));
     connect(m_SpeedButton1, &QToolButton::clicked, this, &TFormConfigura::SpeedButton1Click);
 
@@ -69,9 +69,9 @@ TFormConfigura::TFormConfigura(QWidget *parent)
     grid->addLayout(comp, 4, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    auto *cancel = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("btnCancelar"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -3,15 +3,20 @@
 #include "AddressCheckColours.h"
 #include "Finder.h"
 #include "FinderSettings.h"
+#include "SobreQuorvel.h"
 #include "TFormConfigura.h"
 #include "TfrmTempo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -68,19 +73,35 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setMovable(false);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_atualizar = toolBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload),
-        QStringLiteral("Atualizar"), this, &TFormPrincipal::ToolButton2Click);
-    m_atualizar->setObjectName(QStringLiteral("ToolButton2"));
-    m_configurar = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-        QStringLiteral("Configurar"), this, &TFormPrincipal::ToolButtonConfigurarClick);
-    m_configurar->setObjectName(QStringLiteral("ToolButtonConfigurar"));
+    // Each command has its mnemonic on the tool bar and in the menu alike.
+    const auto command = [&](QStyle::StandardPixmap icon, const QString &text, const char *name,
+                             void (TFormPrincipal::*slot)()) {
+        QAction *action = toolBar->addAction(style()->standardIcon(icon), text, this, slot);
+        action->setObjectName(QLatin1String(name));
+        action->setIconText(text);
+        return action;
+    };
+    m_atualizar = command(QStyle::SP_BrowserReload, QStringLiteral("A&tualizar"), "ToolButton2",
+        &TFormPrincipal::ToolButton2Click);
+    m_configurar = command(QStyle::SP_FileDialogDetailedView, QStringLiteral("&Configurar"),
+        "ToolButtonConfigurar", &TFormPrincipal::ToolButtonConfigurarClick);
     toolBar->addSeparator();
-    m_sair = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton),
-        QStringLiteral("Sair"), this, &TFormPrincipal::ToolButton5Click);
-    m_sair->setObjectName(QStringLiteral("ToolButton5"));
+    m_sair = command(QStyle::SP_DialogCloseButton, QStringLiteral("Sai&r"), "ToolButton5",
+        &TFormPrincipal::ToolButton5Click);
+    m_sair->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The buttons carry the names of the actions they show.
     for (QAction *action : { m_atualizar, m_configurar, m_sair })
         toolBar->widgetForAction(action)->setObjectName(action->objectName());
+
+    QMenu *arquivo = menuBar()->addMenu(QStringLiteral("&Arquivo"));
+    arquivo->setObjectName(QStringLiteral("mnArquivo"));
+    arquivo->addActions({ m_atualizar, m_configurar });
+    arquivo->addSeparator();
+    arquivo->addAction(m_sair);
+    QMenu *ajuda = menuBar()->addMenu(QStringLiteral("A&juda"));
+    ajuda->setObjectName(QStringLiteral("mnAjuda"));
+    ajuda->addAction(QStringLiteral("&Sobre o Quorvel"), this, &TFormPrincipal::showSobre)
+        ->setObjectName(QStringLiteral("acSobre"));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -122,7 +143,7 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     m_panel1->setMinimumWidth(kPanel1Width);
     statusBar()->addWidget(m_panel0);
     statusBar()->addWidget(m_panel1, 1);
-    m_lbInterface = new QLabel(QStringLiteral("Interface de rede:"), this);
+    m_lbInterface = new QLabel(QStringLiteral("&Interface de rede:"), this);
     m_lbInterface->setObjectName(QStringLiteral("lbInterface"));
     m_cbInterface = new QComboBox(this);
     m_cbInterface->setObjectName(QStringLiteral("cbInterface"));
@@ -152,6 +173,7 @@ TFormPrincipal::TFormPrincipal(Finder &finder, QWidget *parent)
     const int frame = m_gridTibbo->verticalHeader()->width() + 2 * m_gridTibbo->frameWidth()
         + layout->contentsMargins().left() + layout->contentsMargins().right();
     resize(std::max(kMinimumWidth, gridWidth + frame), kInitialHeight);
+    restorePlace();
 }
 
 TFormPrincipal::~TFormPrincipal()
@@ -180,6 +202,45 @@ void TFormPrincipal::ToolButtonConfigurarClick()
 void TFormPrincipal::ToolButton5Click()
 {
     close();
+}
+
+QMessageBox *TFormPrincipal::sobre() const
+{
+    return m_sobre;
+}
+
+void TFormPrincipal::showSobre()
+{
+    if (!m_sobre)
+        m_sobre = SobreQuorvel::show(this);
+}
+
+void TFormPrincipal::restorePlace()
+{
+    const std::optional<FinderSettings::WindowPlace> place = m_finder.settings().windowPlace();
+    if (!place)
+        return;
+    // What was stored is the inside of the window (`normalGeometry`), so it goes back the same
+    // way, not with move(), which places the frame.
+    const QRect saved(
+        place->geometry.topLeft(), place->geometry.size().expandedTo(minimumSizeHint()));
+    // A place on a screen that is gone (a second monitor unplugged) would hide the window: it
+    // then opens where the system puts it.
+    const QRect top(saved.topLeft(), QSize(saved.width(), 1));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(),
+            [&](const QScreen *screen) { return screen->availableGeometry().intersects(top); }))
+        setGeometry(saved);
+    else
+        resize(saved.size());
+    if (place->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormPrincipal::closeEvent(QCloseEvent *event)
+{
+    m_finder.settings().rememberWindowPlace({ normalGeometry(), isMaximized() });
+    QMainWindow::closeEvent(event);
 }
 
 void TFormPrincipal::DBGridEh1DblClick()

@@ -12,16 +12,19 @@ class Finder;
 class QAction;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QTableView;
 class TFormConfigura;
 #include "TfrmTempo.h"
 
-// The finder's main window: the tool bar ("Atualizar", "Configurar", "Sair"), the Tibbo and
+// The finder's main window: the menus ("Arquivo" with the tool bar's commands, "Ajuda" with
+// "Sobre o Quorvel"), the tool bar ("Atualizar", "Configurar", "Sair"), the Tibbo and
 // SafeSoft grids (rows that the address checks flag in colour, with the reason as tool tip),
 // the line that tells how the discovery or the settings change under way is going (with a
 // bar of the change's steps), the two status panels and, on a computer with more than one
-// network address, the list of them to work on. Its events go to the Finder.
+// network address, the list of them to work on. Its events go to the Finder. It comes back
+// where and as large as it was when it last closed, if that place is still on a screen.
 class TFormPrincipal : public QMainWindow
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
     static constexpr int kPanel0Width = 200;
     static constexpr int kPanel1Width = 50;
     static constexpr int kMinimumWidth = 760;
-    static constexpr int kInitialHeight = 520;
+    static constexpr int kInitialHeight = 560;
     static constexpr int kCellPadding = 14;
     static constexpr int kMessageReturnMs = 1000;
     static constexpr int kProgressBarWidth = 160;
@@ -42,6 +45,8 @@ public:
     QComboBox *cbInterface() const { return m_cbInterface; }
     TFormConfigura *formConfigura() const { return m_formConfigura; }
     TfrmTempo *frmTempo() const { return m_frmTempo; }
+    // The "Sobre o Quorvel" box while it is open.
+    QMessageBox *sobre() const;
     QString panelText(int panel) const;
     QLabel *lbAndamento() const { return m_lbAndamento; }
     QProgressBar *pbAndamento() const { return m_pbAndamento; }
@@ -58,9 +63,11 @@ public:
     void ToolButton5Click();
     void DBGridEh1DblClick();
     void DBGridEh2DblClick();
+    void showSobre();
 
 protected:
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -71,6 +78,7 @@ private:
     void onConfiguraFinished(int result);
     void showInterfaces();
     void showProgress();
+    void restorePlace();
 
     Finder &m_finder;
     QAction *m_atualizar = nullptr;
@@ -86,6 +94,7 @@ private:
     QComboBox *m_cbInterface = nullptr;
     TFormConfigura *m_formConfigura = nullptr;
     QPointer<TfrmTempo> m_frmTempo;
+    QPointer<QMessageBox> m_sobre;
     std::optional<ConfigurationRequest> m_configuring;
     QDeadlineTimer m_skipActivation;
 };

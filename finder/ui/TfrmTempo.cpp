@@ -14,7 +14,7 @@ TfrmTempo::TfrmTempo(FinderSettings &settings, QWidget *parent)
     setWindowTitle(QStringLiteral("Tempo de Resposta"));
     setModal(true);
 
-    auto *label = new QLabel(QStringLiteral("Tempo de Aguardo(milisegundos)"), this);
+    auto *label = new QLabel(QStringLiteral("&Tempo de Aguardo(milisegundos)"), this);
     m_EditTempo = new QLineEdit(QString::number(FinderSettings::kTempoAguardoDefault), this);
     m_EditTempo->setObjectName(QStringLiteral("EditTempo"));
     label->setBuddy(m_EditTempo);

@@ -6,6 +6,7 @@
 #include "ui/TFormPrincipal.h"
 #include "ui/TfrmTempo.h"
 
+#include <QMessageBox>
 #include <QtTest>
 
 namespace
@@ -20,7 +21,7 @@ constexpr int kScreenWidth = 1000;
 const QList<LocalInterface> kInterfaces { localInterface("lo", "127.0.0.5", "255.255.0.0"),
     localInterface("lo2", "127.1.0.5", "255.255.255.0") };
 
-enum class Shown { Main, Configura, Tempo };
+enum class Shown { Main, Configura, Tempo, Sobre };
 
 } // namespace
 
@@ -52,6 +53,9 @@ private:
             QTest::keyClick(m_window->DBGridEh1(), Qt::Key_T,
                 Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
             return m_window->frmTempo();
+        case Shown::Sobre:
+            m_window->showSobre();
+            return m_window->sobre();
         }
         return nullptr;
     }
@@ -91,6 +95,7 @@ private slots:
         QTest::newRow("main window") << Shown::Main;
         QTest::newRow("configuration window") << Shown::Configura;
         QTest::newRow("wait-time window") << Shown::Tempo;
+        QTest::newRow("Sobre o Quorvel") << Shown::Sobre;
     }
 
     void nothingIsCut()

@@ -421,6 +421,58 @@ private slots:
         QCOMPARE(lines(*plan), datagrams);
     }
 
+    // The main window's place as the file keeps it: four whole numbers and the maximised
+    // flag; anything else is no place at all, and the window opens at its default.
+    void windowPlace_data()
+    {
+        QTest::addColumn<QStringList>("values"); // Left, Top, Width, Height, Maximizado
+        QTest::addColumn<QRect>("geometry"); // null: no place
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("a place") << QStringList { "40", "30", "931", "560", "0" }
+                                 << QRect(40, 30, 931, 560) << false;
+        QTest::newRow("maximised, left of the first screen")
+            << QStringList { "-1200", "0", "900", "500", "1" } << QRect(-1200, 0, 900, 500) << true;
+        QTest::newRow("no flag: not maximised")
+            << QStringList { "40", "30", "931", "560", "" } << QRect(40, 30, 931, 560) << false;
+        QTest::newRow("a size of nothing")
+            << QStringList { "40", "30", "0", "560", "0" } << QRect() << false;
+        QTest::newRow("not a number")
+            << QStringList { "40", "x", "931", "560", "0" } << QRect() << false;
+        QTest::newRow("a value missing")
+            << QStringList { "40", "30", "", "560", "0" } << QRect() << false;
+    }
+
+    void windowPlace()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, maximized);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.INI"));
+        IniFile ini;
+        const char16_t *keys[] = { u"Left", u"Top", u"Width", u"Height", u"Maximizado" };
+        for (int i = 0; i < 5; ++i) {
+            if (!values[i].isEmpty())
+                ini.writeString(u"FormPrincipal", keys[i], values[i]);
+        }
+        ini.writeString(u"Quorvel", u"SenhaModulo", QStringLiteral("123456"));
+        QVERIFY(ini.save(path));
+        FinderSettings settings(path);
+        const auto place = settings.windowPlace();
+        QCOMPARE(place.has_value(), !geometry.isNull());
+        if (!place)
+            return;
+        QCOMPARE(place->geometry, geometry);
+        QCOMPARE(place->maximized, maximized);
+
+        // Written back as read, keeping the rest of the file.
+        QVERIFY(settings.rememberWindowPlace({ QRect(1, 2, 300, 400), !maximized }));
+        FinderSettings again(path);
+        QCOMPARE(again.windowPlace(),
+            (FinderSettings::WindowPlace { QRect(1, 2, 300, 400), !maximized }));
+        QCOMPARE(again.SenhaModulo(), QStringLiteral("123456"));
+    }
+
     void settingsFile()
     {
         QTemporaryDir dir;

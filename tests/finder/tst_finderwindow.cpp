@@ -8,6 +8,7 @@
 #include "ui/AddressEdit.h"
 #include "ui/FinderApplication.h"
 #include "ui/QtFinderOperator.h"
+#include "ui/SobreQuorvel.h"
 #include "ui/TFormConfigura.h"
 #include "ui/TFormPrincipal.h"
 #include "ui/TfrmTempo.h"
@@ -17,6 +18,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +54,57 @@ QVariant background(QTableView *grid, int row, int column)
 QString toolTip(QTableView *grid, int row, int column)
 {
     return grid->model()->index(row, column).data(Qt::ToolTipRole).toString();
+}
+
+// The letter after a single "&", lower case; nothing when the text has no mnemonic.
+QString mnemonicOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QString();
+}
+
+// The mnemonics a person can reach in one window or menu, each with the text that carries it.
+QStringList mnemonicsOf(const QList<QString> &texts)
+{
+    QStringList out;
+    for (const QString &text : texts)
+        out.append(mnemonicOf(text) + u' ' + text);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList windowTexts(QWidget *window)
+{
+    QStringList texts;
+    if (auto *main = qobject_cast<QMainWindow *>(window)) {
+        for (QAction *menu : main->menuBar()->actions())
+            texts.append(menu->text());
+    }
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(window) && !button->text().isEmpty())
+            texts.append(button->text());
+    }
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->buddy() && label->isVisibleTo(window))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text());
+    }
+    return texts;
 }
 
 } // namespace
@@ -170,7 +224,10 @@ private slots:
             if (!action->isSeparator())
                 tools.append(action->text());
         }
-        QCOMPARE(tools, (QStringList { "Atualizar", "Configurar", "Sair" }));
+        QCOMPARE(tools, (QStringList { "A&tualizar", "&Configurar", "Sai&r" }));
+        // The buttons show the same texts, so Alt and the letter press them.
+        for (const char *name : { "ToolButton2", "ToolButtonConfigurar", "ToolButton5" })
+            QVERIFY2(tools.contains(child<QToolButton>(m_window.get(), name)->text()), name);
 
         const auto titles = [](QTableView *grid) {
             QStringList out;
@@ -585,6 +642,145 @@ private slots:
         QCOMPARE(ini.readString(u"TfrmTempo", u"EditTempo_Text", QString()), QStringLiteral("250"));
         QVERIFY(settle());
         QCOMPARE(m_rig->settings.TempoAguardo(), 250);
+    }
+
+    // Every command, field and menu of a window or menu has a letter of its own.
+    void mnemonics_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("mnemonics");
+        QTest::newRow("main window")
+            << "main"
+            << QStringList { "a &Arquivo", "c &Configurar", "i &Interface de rede:", "j A&juda",
+                   "r Sai&r", "t A&tualizar" };
+        QTest::newRow("menu Arquivo")
+            << "mnArquivo" << QStringList { "c &Configurar", "r Sai&r", "t A&tualizar" };
+        QTest::newRow("menu Ajuda") << "mnAjuda" << QStringList { "s &Sobre o Quorvel" };
+        QTest::newRow("configuration window")
+            << "configura"
+            << QStringList { "c &Cancelar", "d &DHCP", u8("e &Endereço IP:"), "g &Gateway", "i &IP",
+                   u8("m &Máscara de Rede"), "o &OK", u8("p Endereço IP do Com&putador") };
+        QTest::newRow("wait-time window")
+            << "tempo" << QStringList { "t &Tempo de Aguardo(milisegundos)" };
+    }
+
+    void mnemonics()
+    {
+        QFETCH(QString, where);
+        QStringList texts;
+        if (where == u"main") {
+            texts = windowTexts(m_window.get());
+        } else if (where.startsWith(u"mn")) {
+            texts = menuTexts(child<QMenu>(m_window.get(), qPrintable(where)));
+        } else if (where == u"configura") {
+            openConfiguration("127.0.0.30");
+            texts = windowTexts(configura());
+        } else {
+            QTest::keyClick(m_window->DBGridEh1(), Qt::Key_T,
+                Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+            QVERIFY(m_window->frmTempo());
+            texts = windowTexts(m_window->frmTempo());
+        }
+        QFETCH(QStringList, mnemonics);
+        QCOMPARE(mnemonicsOf(texts), mnemonics);
+    }
+
+    // Alt and a command's letter runs it; Ctrl+Q closes the finder.
+    void keyboard()
+    {
+        QSignalSpy started(&m_rig->finder, &Finder::discoveryStarted);
+        QTest::keyClick(m_window.get(), Qt::Key_T, Qt::AltModifier);
+        // A mnemonic shows the button pressed for a moment before it clicks.
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 2000);
+        QVERIFY(settle());
+        QCOMPARE(child<QAction>(m_window.get(), "ToolButton5")->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QTest::keyClick(m_window->DBGridEh1(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!m_window->isVisible());
+    }
+
+    // "Sobre o Quorvel" opens a box that waits for nobody: the finder goes on behind it.
+    void sobre()
+    {
+        child<QAction>(m_window.get(), "acSobre")->trigger();
+        QMessageBox *box = m_window->sobre();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Sobre o Quorvel"));
+        QCOMPARE(box->text(), SobreQuorvel::text());
+        const QString text = box->text();
+        QVERIFY2(text.startsWith(u8("Quorvel 1.5\nGerenciamento de IP dos Módulos Ethernet\n")),
+            qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\nPacote zpt2config \\d+\\.\\d+\\.\\d+\\n"))
+                     .match(text)
+                     .hasMatch(),
+            qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()) + u' '));
+        QVERIFY(text.contains(QStringLiteral("licença GNU LGPL")));
+        // A second request shows the same box.
+        child<QAction>(m_window.get(), "acSobre")->trigger();
+        QCOMPARE(m_window->sobre(), box);
+        QSignalSpy started(&m_rig->finder, &Finder::discoveryStarted);
+        m_window->ToolButton2Click();
+        QCOMPARE(started.count(), 1);
+        QVERIFY(settle());
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->sobre(), 3000);
+    }
+
+    // The window comes back where and as large as it closed, read from the INI file by the
+    // next start; a place no screen shows any more keeps only the size.
+    void placeIsRemembered_data()
+    {
+        QTest::addColumn<QRect>("closedAt");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("placeKept");
+        QTest::newRow("on the screen") << QRect(30, 40, 900, 500) << false << true;
+        QTest::newRow("maximised") << QRect(20, 30, 880, 480) << true << true;
+        QTest::newRow("on a screen that is gone") << QRect(5000, 40, 900, 500) << false << false;
+    }
+
+    void placeIsRemembered()
+    {
+        QFETCH(QRect, closedAt);
+        QFETCH(bool, maximized);
+        QFETCH(bool, placeKept);
+        const QRect before = m_window->geometry();
+        if (placeKept) {
+            m_window->setGeometry(closedAt);
+            if (maximized)
+                m_window->showMaximized();
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->isMaximized(), maximized, 3000);
+            QVERIFY(m_window->close());
+            IniFile ini;
+            QVERIFY(ini.load(m_rig->settings.iniPath()));
+            QCOMPARE((QRect(ini.readInteger(u"FormPrincipal", u"Left", -1),
+                         ini.readInteger(u"FormPrincipal", u"Top", -1),
+                         ini.readInteger(u"FormPrincipal", u"Width", -1),
+                         ini.readInteger(u"FormPrincipal", u"Height", -1))),
+                closedAt);
+            QCOMPARE(ini.readString(u"FormPrincipal", u"Maximizado", QString()),
+                maximized ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            // As a window closed on a second monitor leaves it.
+            QVERIFY(m_rig->settings.rememberWindowPlace({ closedAt, false }));
+        }
+
+        FinderSettings settings(m_rig->settings.iniPath());
+        ScriptedFinderOperator op;
+        ShellOpener shell([](const QUrl &) { return true; });
+        Finder finder(settings, op, shell);
+        TFormPrincipal window(finder);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.isMaximized(), maximized);
+        QCOMPARE(window.normalGeometry().size(), closedAt.size());
+        if (placeKept)
+            QCOMPARE(window.normalGeometry().topLeft(), closedAt.topLeft());
+        else
+            QVERIFY(window.geometry().topLeft() != closedAt.topLeft());
+        QVERIFY(window.normalGeometry() != before);
+        window.hide();
     }
 
     // The program's set-up names it without a display name: Qt on X11 would append one to
