@@ -36,8 +36,9 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
     connect(&m_sender, &ConfigurationSender::datagramSent, this, &Finder::showChangeStep);
     connect(&m_sender, &ConfigurationSender::finished, this, [this](bool ok) {
         if (m_changing)
-            setProgress({ ProgressTexts::changeSent(*m_changing), m_sender.plannedCount(),
-                m_sender.plannedCount(), true });
+            setProgress({ ok ? ProgressTexts::changeSent(*m_changing)
+                             : ProgressTexts::changeStopped(*m_changing),
+                static_cast<int>(m_sender.sent().size()), m_sender.plannedCount(), true });
         emit configurationFinished(ok);
         setJob(Job::Settling);
         m_settle.start();

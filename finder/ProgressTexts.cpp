@@ -95,6 +95,12 @@ QString changeSent(const Coletor &row)
         .arg(row.MACaddress);
 }
 
+QString changeStopped(const Coletor &row)
+{
+    return QStringLiteral("Módulo %1: o envio parou num erro; procurando o módulo para conferir…")
+        .arg(row.MACaddress);
+}
+
 QString refusedSetting(const ChangeStep &step)
 {
     switch (step.kind) {

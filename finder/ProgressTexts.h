@@ -26,8 +26,10 @@ QString discoveryDone(int tibbo, int safeSoft);
 // The datagram under way, e.g. "Módulo 0.36.119.5.0.1: gravando a máscara de rede
 // 255.255.0.0…"; `port` is the module's.
 QString changeStep(const Coletor &row, const OutgoingDatagram &datagram, quint16 port);
-// Everything sent; the discovery that shows the result follows.
+// Everything sent, or the sending stopped on an error; the discovery that shows the result
+// follows either way.
 QString changeSent(const Coletor &row);
+QString changeStopped(const Coletor &row);
 
 // What a refusal names: "a máscara de rede 255.255.0.0", "a senha de acesso".
 QString refusedSetting(const ChangeStep &step);

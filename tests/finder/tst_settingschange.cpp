@@ -284,8 +284,17 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Tibbo phase ended"));
         QSignalSpy configured(&rig.finder, &Finder::configurationFinished);
         QSignalSpy discovered(&rig.finder, &Finder::discoveryFinished);
+        QList<Progress> shown;
+        connect(&rig.finder, &Finder::progressChanged, this,
+            [&] { shown.append(rig.finder.progress()); });
         QVERIFY(rig.finder.applyConfiguration(*request, request->initial));
         QVERIFY(discovered.wait(10000));
+        // Nothing went out, so no step was shown; the line says the sending stopped.
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(),
+            (Progress { u8("Módulo 0.36.119.5.0.1: o envio parou num erro; procurando o módulo "
+                           "para conferir…"),
+                0, 2, true }));
         QCOMPARE(configured.count(), 1);
         QCOMPARE(configured[0][0].toBool(), false);
         QVERIFY(rig.finder.sender().sent().empty());
