@@ -121,6 +121,7 @@ void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
 
 void AccessList::limparHistorico()
 {
-    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente Limpar todo o Histórico?")))
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente Limpar todo o Histórico?"),
+            MessageIcon::Question, DefaultAnswer::No))
         m_historico.emptyTable();
 }

@@ -162,13 +162,13 @@ bool DigitalTool::confirmed(Job job)
         return m_operator.ask(kAviso,
             QStringLiteral("Este processo irá apagar as digitais do módulo.\n")
                 + QString(14, u' ') + QStringLiteral("Deseja continuar?"),
-            MessageIcon::Question);
+            MessageIcon::Question, DefaultAnswer::No);
     }
     return m_operator.ask(kAviso,
         QStringLiteral("O Processo de Backup e Restore de digitais foi modificado.\n"
                        "É aconselhável apagar a pasta digitais e efetuar um backup total.\n")
             + QString(29, u' ') + QStringLiteral("Deseja continuar?"),
-        MessageIcon::Question);
+        MessageIcon::Question, DefaultAnswer::No);
 }
 
 void DigitalTool::btnFormatarClick(Job job)

@@ -90,7 +90,7 @@ void EnrolmentSession::btnApagarClick()
     // The question's two lines are one text with a line break between them.
     if (!m_operator.ask(QStringLiteral("Atenção"),
             QStringLiteral("Atenção todas as Digitais Serão excluídas.\nDeseja continuar?"),
-            MessageIcon::Warning))
+            MessageIcon::Warning, DefaultAnswer::No))
         return;
     const Table::State state = m_digitais.state();
     if (state == Table::State::Insert || state == Table::State::Edit)

@@ -85,7 +85,7 @@ void ModuleBackup::backup()
         && !m_operator.ask(kAtencao,
             QStringLiteral("O arquivo de Backup das digitas já existe se vc continuar o mesmo "
                            "será substituido.\nDeseja continuar com o Backup?"),
-            MessageIcon::Warning)) {
+            MessageIcon::Warning, DefaultAnswer::No)) {
         end();
         return;
     }
@@ -124,7 +124,7 @@ void ModuleBackup::restore()
     if (!m_operator.ask(kAtencao,
             QStringLiteral("Atenção todas a digitais cadastradas no módulo biométrico serão "
                            "substituidas.\nDeseja continuar com o Restore?"),
-            MessageIcon::Warning)) {
+            MessageIcon::Warning, DefaultAnswer::No)) {
         end();
         return;
     }

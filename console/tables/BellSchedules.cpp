@@ -87,7 +87,8 @@ void BellSchedules::generate(const QString &quantity)
 
 void BellSchedules::limpar()
 {
-    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?")))
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?"),
+            MessageIcon::Question, DefaultAnswer::No))
         m_table.emptyTable();
 }
 

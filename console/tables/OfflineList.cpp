@@ -109,13 +109,15 @@ void OfflineList::settleOperatorsRow()
 
 void OfflineList::excluir()
 {
-    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?")))
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?"),
+            MessageIcon::Question, DefaultAnswer::No))
         m_table.deleteRecord();
 }
 
 void OfflineList::limpar()
 {
-    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?")))
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?"),
+            MessageIcon::Question, DefaultAnswer::No))
         m_table.emptyTable();
 }
 

@@ -70,14 +70,16 @@ void SatList::generate(const QString &quantity)
 
 void SatList::excluir()
 {
-    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?")))
+    if (m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?"),
+            MessageIcon::Question, DefaultAnswer::No))
         m_table.deleteRecord();
 }
 
 void SatList::limpar()
 {
     if (m_operator.ask(QStringLiteral("Atenção"),
-            QStringLiteral("Deseja realmente Limpar a lista de registros?")))
+            QStringLiteral("Deseja realmente Limpar a lista de registros?"), MessageIcon::Question,
+            DefaultAnswer::No))
         m_table.emptyTable();
 }
 

@@ -182,7 +182,8 @@ void TimeTables::copyToWeek()
 
 void TimeTables::deleteAll()
 {
-    if (!m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?")))
+    if (!m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente apagar a tabela?"),
+            MessageIcon::Question, DefaultAnswer::No))
         return;
     m_count = 0;
     m_current = 0;

@@ -147,7 +147,8 @@ void TableNavigator::act(Button which)
         break;
     case Delete:
         if (m_table.visibleRowCount() > 0
-            && m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?")))
+            && m_operator.ask(QStringLiteral("Atenção"), QStringLiteral("Deseja realmente excluir o registro?"),
+                MessageIcon::Question, DefaultAnswer::No))
             m_table.deleteRecord();
         break;
     case Edit:
