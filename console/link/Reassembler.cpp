@@ -7,6 +7,7 @@
 #include "link/TrafficLog.h"
 
 #include <QList>
+#include <QLocale>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -107,29 +108,42 @@ void Reassembler::setIndications(Transport transport, int channel, Indications i
     changeIndications(mutableState(transport, channel), indications);
 }
 
+void Reassembler::dropTransfer(ReceiveState &state, int channel, const QString &why)
+{
+    const Reception mode = state.reception;
+    const bool dropped = state.transferring();
+    state.dropReception();
+    if (dropped)
+        emit transferDropped(channel, mode, why);
+}
+
 void Reassembler::LimpaRecord(Transport transport, int channel)
 {
     ReceiveState &state = mutableState(transport, channel);
-    const bool dropped = state.transferring();
-    state.dropReception();
     state.awaitingAck = false;
-    if (dropped)
-        emit transferDropped(channel);
+    dropTransfer(state, channel, QStringLiteral("a recepção foi reiniciada"));
 }
 
 void Reassembler::forgetTerminal(Transport transport, int channel)
 {
     ReceiveState &state = mutableState(transport, channel);
-    const bool dropped = state.transferring();
+    dropTransfer(state, channel,
+        transport == Transport::Tcp ? QStringLiteral("uma nova conexão chegou no canal")
+                                    : QStringLiteral("a porta serial foi fechada ou reaberta"));
     state = ReceiveState();
-    if (dropped)
-        emit transferDropped(channel);
+}
+
+void Reassembler::cancelReception(Transport transport, int channel)
+{
+    dropTransfer(mutableState(transport, channel), channel, QStringLiteral("cancelada pelo operador"));
 }
 
 void Reassembler::channelRemoved(int channel)
 {
     if (channel < 0 || channel >= kTcpChannels)
         return;
+    dropTransfer(m_tcp[static_cast<size_t>(channel)], channel,
+        QStringLiteral("o terminal se desconectou"));
     std::rotate(m_tcp.begin() + channel, m_tcp.begin() + channel + 1, m_tcp.end());
     m_tcp.back() = ReceiveState();
 }
@@ -162,13 +176,10 @@ void Reassembler::expectEnrolment(Transport transport, int channel, const QStrin
 {
     ReceiveState &state = mutableState(transport, channel);
     // Whatever the terminal was in the middle of is over: its next fingerprint data is the finger.
-    const bool dropped = state.transferring();
-    state.dropReception();
+    dropTransfer(state, channel, QStringLiteral("o terminal foi chamado para cadastrar uma digital"));
     state.enrolmentBadge = badge;
     state.enrolmentUntilMs = m_clock.steadyMs() + kEnrolmentMs;
     watchSilence(state);
-    if (dropped)
-        emit transferDropped(channel);
 }
 
 void Reassembler::awaitAcknowledgements(Transport transport, int channel, bool on)
@@ -307,17 +318,20 @@ void Reassembler::channelSilent(Transport transport, int channel)
     m_log.appendSent(QStringLiteral("Erro: %1 sem dados há %2 s: %3.")
                          .arg(channelName(transport, channel), QString::number(m_silenceMs / 1000.0),
                              what.join(QStringLiteral("; "))));
-    const bool dropped = state.transferring();
     const bool sending = state.awaitingAck;
-    state.dropReception();
+    if (state.transferring()) {
+        dropTransfer(state, channel,
+            QStringLiteral("o terminal ficou %1 s sem enviar dados")
+                .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(m_silenceMs / 1000.0)));
+    } else {
+        state.dropReception();
+    }
     if (sending) {
         // A send loop that waited sends at most one more row and then stops with its error.
         state.silenceFromMs = m_clock.steadyMs();
         watchSilence(state);
         changeIndications(state, { true, true });
     }
-    if (dropped)
-        emit transferDropped(channel);
 }
 
 QString Reassembler::channelName(Transport transport, int channel) const
@@ -369,6 +383,7 @@ void Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
             LimpaRecord(transport, channel);
         if (mode == Reception::Collection)
             m_receiver->collectionEnded(channel);
+        emit transferEnded(channel, mode);
         return;
     }
     const UnitRule rule = ruleOf(mode);

@@ -67,6 +67,8 @@ public:
     // The TCP connection at this channel is gone: the states of the channels after it move
     // down with their connections, and the last place is left empty.
     void channelRemoved(int channel);
+    // The operator gave up the transfer this channel is receiving; nothing else changes.
+    void cancelReception(Transport transport, int channel);
 
     // The terminal at this channel starts a transfer: its next bytes are its records.
     void startReception(Transport transport, int channel, Reception mode);
@@ -89,9 +91,12 @@ public:
 signals:
     // A channel's acknowledged or failed indication changed.
     void indicationsChanged();
-    // A channel stopped receiving its transfer before the end mark (its silence, its reset):
-    // whoever keeps what came so far must close it.
-    void transferDropped(int channel);
+    // A channel stopped receiving its transfer before the end mark (its silence, its reset,
+    // the operator): whoever keeps what came so far must close it. `why` says it in the
+    // operator's words ("o terminal se desconectou").
+    void transferDropped(int channel, Reception mode, const QString &why);
+    // The terminal at this channel ended its transfer with the end mark.
+    void transferEnded(int channel, Reception mode);
     // The finger asked of this channel's terminal did not come in time.
     void enrolmentLapsed(int channel, const QString &badge);
 
@@ -104,6 +109,8 @@ private:
     void normalMessages(Transport transport, int channel, ReceiveState &state, QByteArrayView chunk);
     void fingerprintComplete(int terminal, int channel, ReceiveState &state, const QString &hex);
     void changeIndications(ReceiveState &state, Indications indications);
+    // Ends the channel's transfer, if it is in one, and says so.
+    void dropTransfer(ReceiveState &state, int channel, const QString &why);
     void waitOn(ReceiveState &state);
     void watchSilence(const ReceiveState &state);
     void silenceCheck();

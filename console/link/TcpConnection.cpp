@@ -22,7 +22,12 @@ constexpr int kReadsPerRound = 16;
 // Written-out bytes at the front of the output are dropped once they are this many.
 constexpr qsizetype kCompactAt = 64 * 1024;
 
-QString peerText(int descriptor)
+struct Peer {
+    QString address;
+    quint16 port = 0;
+};
+
+Peer peerOf(int descriptor)
 {
     sockaddr_storage storage {};
     socklen_t length = sizeof storage;
@@ -33,7 +38,12 @@ QString peerText(int descriptor)
     const quint32 v4 = address.toIPv4Address(&mapped);
     if (mapped)
         address = QHostAddress(v4);
-    return address.toString();
+    quint16 port = 0;
+    if (storage.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in *>(&storage)->sin_port);
+    else if (storage.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_port);
+    return { address.toString(), port };
 }
 
 // The peer going away, in any of the ways the kernel reports it, is an ordinary end.
@@ -48,7 +58,8 @@ bool peerWentAway(int error)
 TcpConnection::TcpConnection(qintptr descriptor, QObject *parent)
     : QObject(parent)
     , m_descriptor(static_cast<int>(descriptor))
-    , m_address(peerText(m_descriptor))
+    , m_address(peerOf(m_descriptor).address)
+    , m_port(peerOf(m_descriptor).port)
     , m_bracketedAddress(QLatin1Char('[') + m_address + QLatin1Char(']'))
     , m_readNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
     , m_writeNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))

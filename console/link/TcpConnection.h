@@ -20,6 +20,7 @@ public:
 
     // The peer's address as dotted IPv4 text (also when it arrives IPv4-mapped), else as IPv6.
     const QString &address() const { return m_address; }
+    quint16 port() const { return m_port; }
     // The same as "[address]", how the traffic log names the peer of every line it sends.
     const QString &bracketedAddress() const { return m_bracketedAddress; }
     // Where the owner keeps this connection; -1 once it has been let go.
@@ -52,6 +53,7 @@ private:
     bool m_closing = false;
     bool m_ended = false;
     QString m_address;
+    quint16 m_port = 0;
     QString m_bracketedAddress;
     QSocketNotifier *m_readNotifier;
     QSocketNotifier *m_writeNotifier;

@@ -60,7 +60,18 @@ bool TcpListener::listen(quint16 port)
 
 QString TcpListener::errorString() const
 {
-    return m_server->errorString();
+    switch (m_server->serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("endereço já em uso");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("acesso negado (portas abaixo de 1024 exigem privilégios de administrador)");
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return QStringLiteral("endereço indisponível neste computador");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("recursos de rede esgotados");
+    default:
+        return m_server->errorString();
+    }
 }
 
 void TcpListener::stopListening()
@@ -125,6 +136,12 @@ QString TcpListener::peerAddress(int channel) const
 {
     const TcpConnection *c = connection(channel);
     return c ? c->address() : QString();
+}
+
+quint16 TcpListener::peerPort(int channel) const
+{
+    const TcpConnection *c = connection(channel);
+    return c ? c->port() : 0;
 }
 
 TcpConnection *TcpListener::connection(int channel) const

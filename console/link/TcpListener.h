@@ -23,6 +23,7 @@ public:
     ~TcpListener() override;
 
     bool listen(quint16 port);
+    // Why the last listen failed, in the operator's words where Qt's are English.
     QString errorString() const;
     void stopListening();
     bool isListening() const;
@@ -30,6 +31,8 @@ public:
 
     int count() const { return static_cast<int>(m_connections.size()); }
     QString peerAddress(int channel) const;
+    // The terminal's own port; 0 when there is no connection at the channel.
+    quint16 peerPort(int channel) const;
     TcpConnection *connection(int channel) const;
     // False when there is no such channel or the connection refuses the bytes.
     bool send(int channel, const QByteArray &bytes);

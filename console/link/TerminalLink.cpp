@@ -40,6 +40,7 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
         [this](Reassembler::Transport transport, int channel) { return channelName(transport, channel); });
     connect(&m_reassembler, &Reassembler::indicationsChanged, this, &TerminalLink::indicationsChanged);
     connect(&m_reassembler, &Reassembler::transferDropped, this, &TerminalLink::transferDropped);
+    connect(&m_reassembler, &Reassembler::transferEnded, this, &TerminalLink::transferEnded);
     connect(&m_reassembler, &Reassembler::enrolmentLapsed, this, &TerminalLink::enrolmentLapsed);
     for (int terminal : { 1, 2 }) {
         SerialPort *port = &comPort(terminal);
@@ -163,7 +164,19 @@ const ReceiveState &TerminalLink::receiveState(int channel) const
 
 void TerminalLink::startReception(int channel, Reception mode)
 {
-    m_reassembler.startReception(transport(), receiveChannel(channel), mode);
+    const int at = receiveChannel(channel);
+    m_reassembler.startReception(transport(), at, mode);
+    emit receptionStarted(at, mode);
+}
+
+void TerminalLink::cancelReception(int channel)
+{
+    const int at = receiveChannel(channel);
+    if (!m_reassembler.state(transport(), at).transferring())
+        return;
+    m_log.appendSent(QStringLiteral("Info: transferência de %1 cancelada pelo operador")
+                         .arg(channelName(transport(), at)));
+    m_reassembler.cancelReception(transport(), at);
 }
 
 void TerminalLink::expectFinger(int channel, std::optional<int> announcedTerminal)
@@ -245,6 +258,13 @@ QString TerminalLink::whereIs(int channel) const
     if (isEthernet())
         return m_listener.peerAddress(channel);
     return m_settings.serialPort(receiveChannel(channel)).port;
+}
+
+QString TerminalLink::endpoint(int channel) const
+{
+    if (!isEthernet())
+        return whereIs(channel);
+    return QStringLiteral("%1:%2").arg(m_listener.peerAddress(channel)).arg(m_listener.peerPort(channel));
 }
 
 void TerminalLink::Informa(const QString &text)
@@ -376,9 +396,7 @@ void TerminalLink::startStopEthernet()
     }
     if (!m_listener.listen(static_cast<quint16>(port))) {
         m_operator.inform(QStringLiteral("Erro"),
-            QStringLiteral("Não foi possível aguardar conexões na porta TCP %1.\n%2")
-                .arg(port)
-                .arg(m_listener.errorString()),
+            QStringLiteral("Erro ao abrir a porta %1: %2.").arg(port).arg(m_listener.errorString()),
             MessageIcon::Error);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/CommunicationState.h"
 #include "link/Reassembler.h"
 #include "link/SerialPort.h"
 #include "link/TcpListener.h"
@@ -18,19 +19,6 @@ class LinkReceiver;
 class Operator;
 class Settings;
 class TrafficLog;
-
-// Whether communication runs, and on what.
-struct CommunicationState {
-    enum class Mode { Stopped, Serial, Ethernet };
-    Mode mode = Mode::Stopped;
-    // Serial: the ports open, terminal 1's first.
-    QStringList serialPorts;
-    // Ethernet: the port listened on and the terminals connected.
-    quint16 port = 0;
-    int connections = 0;
-
-    bool operator==(const CommunicationState &) const = default;
-};
 
 // The console's connections to its terminals: two serial lines or a TCP listener. It owns
 // communication (start, stop, its state), the one send operation every packet leaves through,
@@ -84,6 +72,8 @@ public:
     // Where the terminal at this channel is, in the operator's words: its address on Ethernet,
     // its serial port otherwise.
     QString whereIs(int channel) const;
+    // The same with the terminal's own TCP port: "192.168.0.21:50123".
+    QString endpoint(int channel) const;
     void Informa(const QString &text);
     void FechaConexoes();
     void EnviaAck(int channel);
@@ -117,6 +107,9 @@ public:
     const ReceiveState &receiveState(int channel) const;
     // The terminal at this channel starts a bulk transfer: its next bytes are its records.
     void startReception(int channel, Reception mode);
+    // The operator gives up the transfer this channel is receiving: what came so far is kept,
+    // the rest stays in the terminal, unacknowledged.
+    void cancelReception(int channel);
     // The terminal's fingerprint data follows; on TCP its message named the terminal.
     void expectFinger(int channel, std::optional<int> announcedTerminal);
     // The operator asked this channel's terminal for a finger to enrol for the badge.
@@ -145,8 +138,12 @@ signals:
     void channelRemoved(int channel);
     // A channel's acknowledged or failed indication changed.
     void indicationsChanged();
-    // A channel stopped receiving its transfer before the end mark.
-    void transferDropped(int channel);
+    // A channel stopped receiving its transfer before the end mark; `why` in the operator's words.
+    void transferDropped(int channel, Reception mode, const QString &why);
+    // The terminal at this channel starts sending a transfer.
+    void receptionStarted(int channel, Reception mode);
+    // The terminal at this channel ended its transfer with the end mark.
+    void transferEnded(int channel, Reception mode);
     // The finger asked of this channel's terminal did not come in time.
     void enrolmentLapsed(int channel, const QString &badge);
 

@@ -7,5 +7,11 @@ target_sources(zpt2config_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ReceiveState.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkReceiver.h
     ${CMAKE_CURRENT_LIST_DIR}/Reassembler.h ${CMAKE_CURRENT_LIST_DIR}/Reassembler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CommunicationState.h ${CMAKE_CURRENT_LIST_DIR}/CommunicationState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ConnectedTerminals.h ${CMAKE_CURRENT_LIST_DIR}/ConnectedTerminals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.h ${CMAKE_CURRENT_LIST_DIR}/TerminalLink.cpp
+)
+target_sources(zpt2config_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ConnectedTerminalsWindow.h ${CMAKE_CURRENT_LIST_DIR}/ui/ConnectedTerminalsWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/TransferProgress.h ${CMAKE_CURRENT_LIST_DIR}/ui/TransferProgress.cpp
 )

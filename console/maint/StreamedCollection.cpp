@@ -18,6 +18,7 @@ namespace
 {
 
 const QString kAtencao = QStringLiteral("Atenção");
+const QString kCollectionTitle = QStringLiteral("Coleta de Registros");
 const QString kReadError = QStringLiteral(
     "Erro Durante a Leitura dos dados, tente efetuar a recuperação dos registros.");
 
@@ -28,8 +29,11 @@ StreamedCollection::StreamedCollection(const Parts &parts, QObject *parent)
     , m_parts(parts)
 {
     TerminalLink &link = m_parts.link;
-    connect(&link, &TerminalLink::transferDropped, this, &StreamedCollection::stopped);
-    connect(&link, &TerminalLink::channelReset, this, &StreamedCollection::stopped);
+    connect(&link, &TerminalLink::transferDropped, this,
+        [this](int channel, Reception, const QString &why) { stopped(channel, why); });
+    connect(&link, &TerminalLink::channelReset, this, [this](int channel) {
+        stopped(channel, QStringLiteral("a conexão com o terminal foi reiniciada"));
+    });
     connect(&link, &TerminalLink::channelRemoved, this, &StreamedCollection::channelRemoved);
 }
 
@@ -52,7 +56,7 @@ bool StreamedCollection::start(int channel, const QString &fileName)
     }
     // The same terminal asking again has given up its last collection and starts over.
     if (m_running)
-        finish();
+        finish(QStringLiteral("o terminal começou outra coleta"));
     m_running = Running();
     m_running->channel = channel;
     const QString path = QDir(m_parts.dataFolder).filePath(fileName);
@@ -124,21 +128,24 @@ void StreamedCollection::reportUnwritable()
 
 void StreamedCollection::ended(int channel)
 {
-    if (m_running && m_running->channel == channel) {
-        m_parts.log.appendSent(QStringLiteral("Info: coleta do canal %1 concluída: %2 registro(s) gravado(s) em %3%4")
-                                   .arg(m_running->channel)
-                                   .arg(m_running->written)
-                                   .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
-        m_file.close();
-        m_running.reset();
-    }
+    if (!m_running || m_running->channel != channel)
+        return;
+    m_parts.log.appendSent(QStringLiteral("Info: coleta do canal %1 concluída: %2 registro(s) gravado(s) em %3%4")
+                               .arg(m_running->channel)
+                               .arg(m_running->written)
+                               .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
+    m_parts.op.notify(kCollectionTitle,
+        QStringLiteral("%1 em %2.%3").arg(recordsWritten(m_running->written),
+            QDir::toNativeSeparators(m_file.path()), keptAsideSentence()));
+    m_file.close();
+    m_running.reset();
 }
 
-void StreamedCollection::stopped(int channel)
+void StreamedCollection::stopped(int channel, const QString &why)
 {
     if (!m_running || m_running->channel != channel)
         return;
-    finish();
+    finish(why);
 }
 
 void StreamedCollection::channelRemoved(int channel)
@@ -146,7 +153,7 @@ void StreamedCollection::channelRemoved(int channel)
     if (!m_running)
         return;
     if (m_running->channel == channel)
-        finish();
+        finish(QStringLiteral("o terminal se desconectou"));
     else if (m_running->channel > channel)
         --m_running->channel; // the connections after the one that left move down
 }
@@ -158,13 +165,32 @@ QString StreamedCollection::keptAsideNote() const
     return QStringLiteral(" (a coleta anterior está em %1)").arg(QDir::toNativeSeparators(m_running->keptAside));
 }
 
-void StreamedCollection::finish()
+QString StreamedCollection::keptAsideSentence() const
+{
+    if (m_running->keptAside.isEmpty())
+        return {};
+    return QStringLiteral("\nA coleta anterior está em %1.").arg(QDir::toNativeSeparators(m_running->keptAside));
+}
+
+QString StreamedCollection::recordsWritten(int count)
+{
+    return count == 1 ? QStringLiteral("1 registro gravado")
+                      : QStringLiteral("%1 registros gravados").arg(count);
+}
+
+void StreamedCollection::finish(const QString &why)
 {
     m_parts.log.appendSent(QStringLiteral(
-        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3%4")
+        "Info: coleta do canal %1 encerrada sem a marca de fim: %2 registro(s) gravado(s) em %3%4; %5")
                                .arg(m_running->channel)
                                .arg(m_running->written)
-                               .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
+                               .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote(), why));
+    // Each record written was acknowledged, and the terminal keeps those it was not.
+    m_parts.op.notify(kCollectionTitle,
+        QStringLiteral("Coleta interrompida: %1.\n%2 em %3; os demais registros continuam no terminal.%4")
+            .arg(why, recordsWritten(m_running->written), QDir::toNativeSeparators(m_file.path()),
+                keptAsideSentence()),
+        MessageIcon::Warning);
     m_file.close();
     m_running.reset();
 }

@@ -23,8 +23,9 @@ class TrafficLog;
 // records stay in the terminal. Units are written only from the collection's own channel.
 //
 // The collection ends at the end mark, and also when its channel stops receiving without it
-// (the silence of a TCP channel, a new or closed connection, a serial port closed): the file
-// is closed and the traffic log tells how many records were written.
+// (the silence of a TCP channel, a new or closed connection, a serial port closed, the
+// operator's cancel): the file is closed, and the traffic log and one message tell how many
+// records were written where, and why a collection was cut off.
 //
 // The terminal lets go of every record it has sent, so a file of an earlier collection is
 // never overwritten: a non-empty one is kept beside it under its name and the moment it was
@@ -69,12 +70,15 @@ private:
         QString keptAside;
     };
 
-    void stopped(int channel);
+    void stopped(int channel, const QString &why);
     void channelRemoved(int channel);
-    void finish();
+    // The collection ends before the terminal's end mark, for this reason.
+    void finish(const QString &why);
     void reportUnwritable();
     bool keepAside(const QString &path);
     QString keptAsideNote() const;
+    QString keptAsideSentence() const;
+    static QString recordsWritten(int count);
 
     Parts m_parts;
     CollectionFile m_file;

@@ -1,6 +1,7 @@
 #include "settings/SettingsCatalog.h"
 
 #include "settings/Settings.h"
+#include "settings/WindowPlaces.h"
 
 namespace {
 
@@ -204,6 +205,9 @@ QList<SettingSpec> transientSettings()
         transient(flag(QStringLiteral("rbRemoverDir"), false, false,
             QStringLiteral("Remover todas as IDs"))),
         transient(text(QStringLiteral("edRemoverID"), {}, {}, 10)),
+        // Where the operator left the connected terminals' window, "x,y,width,height": kept
+        // in the window places' file, not in Config.ini.
+        transient(text(WindowPlaces::kTerminalsWindow, {}, {})),
     };
 }
 

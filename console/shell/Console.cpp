@@ -5,6 +5,7 @@
 #include "operator/Operator.h"
 #include "settings/SettingsCatalog.h"
 #include "settings/SettingsFile.h"
+#include "settings/WindowPlaces.h"
 #include "store/RepeatedBadges.h"
 
 #include <QDir>
@@ -51,11 +52,12 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
               [this] { m_dispatcher.clearModuleStep(); } })
     , m_digitalTool(m_settings, m_link, op)
     , m_updateCheck(m_settings, op, versionText())
+    , m_connectedTerminals(m_link, m_dispatcher, clock)
 {
     m_log.setClock(clock);
     connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
         &ModuleBackup::moduleStepReported);
-    m_link.setReceiver(m_dispatcher);
+    m_link.setReceiver(m_connectedTerminals);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
         m_settings.setText(QStringLiteral("lbRevGrau"),
@@ -82,6 +84,7 @@ bool Console::start()
         SettingsFile::read(configPath, m_settings);
         m_updateCheck.setServer(SettingsFile::readUpdateServer(configPath));
     }
+    WindowPlaces::read(dataPath(QLatin1String(WindowPlaces::kFileName)), m_settings);
     lookUpLocalAddress();
     m_rules.applyReaderInterlocks();
     m_tableTransfers.timeTables().startUp();
@@ -256,6 +259,13 @@ bool Console::closeRequested()
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(configPath)),
             MessageIcon::Error);
+    }
+    // Losing where a window was is no reason to hold up the end: a warning says why.
+    const QString placesPath = dataPath(QLatin1String(WindowPlaces::kFileName));
+    QString placesError;
+    if (!WindowPlaces::write(placesPath, m_settings, &placesError)) {
+        qWarning().noquote() << "cannot write" << QDir::toNativeSeparators(placesPath) << ":"
+                             << placesError;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "config/ModelRules.h"
 #include "config/ParameterBlock.h"
 #include "config/TicketText.h"
+#include "link/ConnectedTerminals.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
 #include "maint/FirmwareUpdate.h"
@@ -63,6 +64,7 @@ public:
     DigitalTool &digitalTool() { return m_digitalTool; }
     UpdateCheck &updateCheck() { return m_updateCheck; }
     FinderLauncher &finder() { return m_finder; }
+    ConnectedTerminals &connectedTerminals() { return m_connectedTerminals; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -141,4 +143,5 @@ private:
     DigitalTool m_digitalTool;
     UpdateCheck m_updateCheck;
     FinderLauncher m_finder;
+    ConnectedTerminals m_connectedTerminals;
 };

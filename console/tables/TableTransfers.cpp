@@ -20,6 +20,7 @@ TableTransfers::TableTransfers(ConsoleTables &tables, Settings &settings, Termin
     , m_bells(tables.sinaleiros(), op)
     , m_sat(tables.listaSAT(), op)
     , m_sender(link, op)
+    , m_report(link, op)
 {
 }
 
@@ -183,7 +184,7 @@ void TableTransfers::timeTablesFollow()
 void TableTransfers::RecebeLista(int channel, const QByteArray &unit)
 {
     m_offlineList.receive(unit);
-    m_link.EnviaAck(channel);
+    stored(channel);
 }
 
 void TableTransfers::RecebeHorarios(int channel, const QByteArray &unit)
@@ -193,7 +194,7 @@ void TableTransfers::RecebeHorarios(int channel, const QByteArray &unit)
         m_log.appendSent(error);
         return;
     }
-    m_link.EnviaAck(channel);
+    stored(channel);
 }
 
 void TableTransfers::RecebeSinaleiros(int channel, const QByteArray &unit)
@@ -203,11 +204,17 @@ void TableTransfers::RecebeSinaleiros(int channel, const QByteArray &unit)
         m_log.appendSent(error);
         return;
     }
-    m_link.EnviaAck(channel);
+    stored(channel);
 }
 
 void TableTransfers::RecebeListaSAT(int channel, const QByteArray &unit)
 {
     m_sat.receive(unit);
+    stored(channel);
+}
+
+void TableTransfers::stored(int channel)
+{
+    m_report.stored(channel);
     m_link.EnviaAck(channel);
 }

@@ -2,6 +2,7 @@
 
 #include "tables/BellSchedules.h"
 #include "tables/OfflineList.h"
+#include "tables/ReceptionReport.h"
 #include "tables/RowSender.h"
 #include "tables/SatList.h"
 #include "tables/TimeTables.h"
@@ -79,6 +80,8 @@ private:
     bool refuse(const std::optional<QString> &problem);
     // True when the list has no badge twice, or the operator wants it sent all the same.
     bool goesWithRepeatedBadges(const Table &table, const QString &field, const QString &listName);
+    // The received row is in its table: the terminal may send the next one.
+    void stored(int channel);
 
     Settings &m_settings;
     TerminalLink &m_link;
@@ -89,4 +92,5 @@ private:
     BellSchedules m_bells;
     SatList m_sat;
     RowSender m_sender;
+    ReceptionReport m_report;
 };

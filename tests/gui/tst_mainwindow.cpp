@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "bio/ui/TFormBackup.h"
 #include "ScriptedOperator.h"
+#include "WidgetRoom.h"
 #include "QtPortuguese.h"
 #include "config/ui/TFormTexto.h"
 #include "link/ui/SerialSetupDialog.h"
@@ -54,50 +55,6 @@ private:
     }
 
     Settings &settings() { return m_console->settings(); }
-
-    // What on the page lacks room: its name and why.
-    QStringList squeezed(QWidget *page) const
-    {
-        QStringList problems;
-        const QRect pageRect = page->rect();
-        for (QWidget *widget : page->findChildren<QWidget *>()) {
-            if (!widget->isVisibleTo(page))
-                continue;
-            const bool control = qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)
-                || qobject_cast<QGroupBox *>(widget) || qobject_cast<QLineEdit *>(widget)
-                || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget);
-            // The editors inside lists and number boxes are the boxes' business.
-            QWidget *parent = widget->parentWidget();
-            if (!control || qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
-                continue;
-            const QString name = widget->objectName().isEmpty()
-                ? QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
-                    + widget->property("text").toString() + widget->property("title").toString()
-                    + u'"'
-                : widget->objectName();
-            const QSize need = widget->minimumSizeHint();
-            if (widget->width() < need.width() || widget->height() < need.height())
-                problems << QStringLiteral("%1 is %2x%3 of %4x%5").arg(name).arg(widget->width())
-                                .arg(widget->height()).arg(need.width()).arg(need.height());
-            if (!pageRect.contains(QRect(widget->mapTo(page, QPoint(0, 0)), widget->size())))
-                problems << name + QStringLiteral(" reaches past the page");
-            if (auto *list = qobject_cast<QComboBox *>(widget)) {
-                QStyleOptionComboBox option;
-                option.initFrom(list);
-                option.editable = list->isEditable();
-                option.frame = list->hasFrame();
-                const int room = list->style()
-                                     ->subControlRect(QStyle::CC_ComboBox, &option,
-                                         QStyle::SC_ComboBoxEditField, list)
-                                     .width();
-                for (int i = 0; i < list->count(); ++i) {
-                    if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > room)
-                        problems << QStringLiteral("%1 cuts \"%2\" %3 %4 %5").arg(name, list->itemText(i)).arg(list->width()).arg(list->minimumSizeHint().width()).arg(room);
-                }
-            }
-        }
-        return problems;
-    }
 
     // The window as the screen shows it once the pending layout changes have run.
     QPixmap picture()
@@ -164,14 +121,24 @@ private slots:
         QVERIFY(!pages->isTabVisible(5));
 
         const QList<QAction *> menus = m_window->menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QStringLiteral("&Arquivo"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Aj&uda"));
+        // The six pages and windows first, each with its own mnemonic, then our own items.
         QStringList items;
-        for (QAction *item : menus[0]->menu()->actions())
-            items << item->text();
+        QSet<QChar> mnemonics;
+        for (QAction *item : menus[0]->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const qsizetype mark = item->text().indexOf(u'&');
+            QVERIFY2(mark >= 0, qPrintable(item->text()));
+            QVERIFY2(!mnemonics.contains(item->text().at(mark + 1).toLower()), qPrintable(item->text()));
+            mnemonics.insert(item->text().at(mark + 1).toLower());
+            items << QString(item->text()).remove(u'&');
+        }
         QCOMPARE(items,
             QStringList({ "Comunicação", "Configuração", "Lista de Acesso", "Historico de Acesso",
-                "Dados Recebido/Enviados", "Manutenção" }));
+                "Dados Recebido/Enviados", "Manutenção", "Terminais Conectados", "Sair" }));
         menus[0]->menu()->actions()[3]->trigger();
         QCOMPARE(pages->currentIndex(), 4);
         QCOMPARE(m_window->statusPanel(0)->width(), 200);

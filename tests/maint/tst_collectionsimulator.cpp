@@ -103,7 +103,14 @@ private slots:
         QVERIFY(finished.wait(kWaitMs));
         QCOMPARE(
             contents(dataPath("ColetaParcialZPT2.txt")), streamedLines(memory().units().mid(5)));
-        QVERIFY(m_operator.shown.isEmpty());
+        // Each collection ends with one message that says what it wrote where.
+        QStringList texts;
+        for (const ScriptedOperator::Shown &shown : std::as_const(m_operator.shown))
+            texts << shown.text.section(u'\n', 0, 0);
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("5 registros gravados em %1.").arg(dataPath("ColetaTotalZPT2.txt")),
+                QStringLiteral("0 registros gravados em %1.").arg(dataPath("ColetaParcialZPT2.txt")),
+                QStringLiteral("2 registros gravados em %1.").arg(dataPath("ColetaParcialZPT2.txt")) }));
     }
 
     void firstGeneration()

@@ -195,7 +195,15 @@ private slots:
         QCOMPARE(contents(aside), QByteArray("0,antiga\r\n0,antiga\r\n0,antiga\r\n0,antiga\r\n"));
         QVERIFY(!streamed().isRunning());
         QCOMPARE(m_console->link().reassembly().tcpState(0).reception, Reception::Messages);
-        QVERIFY(m_operator.shown.isEmpty());
+        // One message, shown without holding up the terminals, says how many and where.
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Coleta de Registros"));
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("%1 em %2.\nA coleta anterior está em %3.")
+                .arg(count == 1 ? QStringLiteral("1 registro gravado")
+                                : QStringLiteral("%1 registros gravados").arg(count),
+                    dataPath(file), aside));
+        QVERIFY(!m_operator.shown[0].waited);
     }
 
     void partialTwiceKeepsBoth()
@@ -240,6 +248,49 @@ private slots:
         QVERIFY(QFile::remove(dataPath("ColetaTotalZPT2.txt")));
     }
 
+    void cutOffNamesWhatWasKeptAndWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("silence") << "silence" << "o terminal ficou 0,3 s sem enviar dados";
+        QTest::newRow("operator") << "cancel" << "cancelada pelo operador";
+        QTest::newRow("disconnect") << "close" << "o terminal se desconectou";
+    }
+
+    void cutOffNamesWhatWasKeptAndWhy()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, why);
+        std::unique_ptr<SimulatedTerminal> third = connected(QStringLiteral("03"));
+        QVERIFY(third);
+        m_console->link().setSilenceBound(kNoAckMs);
+        third->sendLine(QStringLiteral("03;45;"));
+        QVERIFY(sendAcknowledged(*third, unit(1)));
+        QVERIFY(sendAcknowledged(*third, unit(2)));
+        QCOMPARE(streamed().channel(), std::optional<int>(2));
+        if (how == "cancel")
+            m_console->link().cancelReception(2);
+        else if (how == "close")
+            third->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!streamed().isRunning(), kWaitMs);
+        QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), lines(2));
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("Coleta interrompida: %1.\n2 registros gravados em %2; os demais "
+                           "registros continuam no terminal.")
+                .arg(why, dataPath("ColetaTotalZPT2.txt")));
+        QVERIFY(!m_operator.shown[0].waited);
+        if (how == "cancel") {
+            // The terminal is served as before, and what it sends now reaches no file.
+            QCOMPARE(m_console->link().reassembly().tcpState(2).reception, Reception::Messages);
+            QVERIFY(!sendAcknowledged(*third, unit(3), kNoAckMs));
+            QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), lines(2));
+        }
+        third.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->link().state().connections, 2, kWaitMs);
+    }
+
     void secondTerminalIsRefused()
     {
         m_first->sendLine(QStringLiteral("01;45;"));
@@ -278,7 +329,11 @@ private slots:
             0, QStringLiteral("ColetaTotalZPT2.txt")));
         QVERIFY(
             logHas(log, QStringLiteral("encerrada sem a marca de fim: 2 registro(s) gravado(s)")));
-        QVERIFY(m_operator.shown.isEmpty());
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("Coleta interrompida: o terminal começou outra coleta.\n2 registros "
+                           "gravados em %1; os demais registros continuam no terminal.")
+                .arg(dataPath("ColetaTotalZPT2.txt")));
         QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), QByteArray());
         QVERIFY(sendAcknowledged(*m_first, unit(3)));
         QCOMPARE(contents(dataPath("ColetaTotalZPT2.txt")), line(3));

@@ -280,6 +280,13 @@ private slots:
             QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](const QString &r) { return r.startsWith(expected); }),
                 qPrintable(expected));
         }
+        // The reception ends with its own message, after anything the operator's row caused.
+        QVERIFY(!m_operator.shown.isEmpty());
+        const ScriptedOperator::Shown report = m_operator.shown.takeLast();
+        QCOMPARE(report.title, QStringLiteral("Recepção de Tabela"));
+        QVERIFY2(report.text.startsWith(QStringLiteral("%1 registro").arg(sent[kind].size())),
+            qPrintable(report.text));
+        QVERIFY(!report.waited);
         if (message.isEmpty()) {
             QVERIFY(m_operator.shown.isEmpty());
         } else {
@@ -455,6 +462,10 @@ private slots:
         for (const auto &l : std::as_const(sent))
             lines << l.first().toString();
         QVERIFY(lines.contains(u"Erro: sinaleiro \"25001005\": horário inválido \"25:00\""_qs));
+        // Only the rows stored count; the one refused stays in the terminal.
+        QCOMPARE(op.shown.size(), 1);
+        QCOMPARE(op.shown.takeFirst().text,
+            QStringLiteral("2 registros recebidos do terminal %1 em \"Sinaleiros\".").arg(line.slavePath()));
 
         // And a list sent the other way, acknowledged byte by byte.
         console.tableTransfers().offlineList().generate(QStringLiteral("2"));

@@ -1,8 +1,12 @@
 #include "shell/ui/TFormPrincipal.h"
 
+#include "AboutText.h"
 #include "bio/ui/FingerprintButtons.h"
 #include "config/TicketNumber.h"
 #include "config/ui/TFormTexto.h"
+#include "link/TerminalLink.h"
+#include "link/ui/ConnectedTerminalsWindow.h"
+#include "link/ui/TransferProgress.h"
 #include "shell/Console.h"
 #include "shell/ui/CommunicationPage.h"
 #include "shell/ui/CompactTabStyle.h"
@@ -88,6 +92,7 @@ void TFormPrincipal::buildPages()
     TableTransfers &transfers = m_console.tableTransfers();
     const TablePageTools tools = tablePageTools(m_console.operatorUi());
     new SendProgress(transfers.sender(), this);
+    new TransferProgress(m_console.connectedTerminals(), this);
     QWidget *accessListPage = buildAccessListPage(m_console.accessList(), m_console.operatorUi());
     accessListPage->layout()->addWidget(new FingerprintButtons(m_console.fingerprints()));
     m_pages->addTab(accessListPage, QStringLiteral("Lista de Acesso"));
@@ -115,18 +120,40 @@ void TFormPrincipal::buildMenu()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Arquivo"));
     auto toPage = [this](int page) { return [this, page] { m_pages->setCurrentIndex(page); }; };
-    file->addAction(QStringLiteral("Comunicação"), this, toPage(0));
-    file->addAction(QStringLiteral("Configuração"), this, toPage(1));
-    file->addAction(QStringLiteral("Lista de Acesso"), this, toPage(3));
-    file->addAction(QStringLiteral("Historico de Acesso"), this, toPage(4));
-    file->addAction(QStringLiteral("Dados Recebido/Enviados"), this, [this] {
+    file->addAction(QStringLiteral("&Comunicação"), this, toPage(0));
+    file->addAction(QStringLiteral("C&onfiguração"), this, toPage(1));
+    file->addAction(QStringLiteral("&Lista de Acesso"), this, toPage(3));
+    file->addAction(QStringLiteral("&Historico de Acesso"), this, toPage(4));
+    file->addAction(QStringLiteral("&Dados Recebido/Enviados"), this, [this] {
         if (!m_logWindow)
             return;
         m_logWindow->show();
         m_logWindow->raise();
         m_logWindow->activateWindow();
     });
-    file->addAction(QStringLiteral("Manutenção"), this, toPage(2));
+    file->addAction(QStringLiteral("&Manutenção"), this, toPage(2));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Terminais Conectados"), this, &TFormPrincipal::showTerminals);
+    file->addSeparator();
+    QAction *quit = file->addAction(QStringLiteral("&Sair"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("actionSair"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The window hears it wherever the focus is, the menu closed.
+    addAction(quit);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Aj&uda"));
+    help->addAction(QStringLiteral("&Sobre"), this, [this] {
+        m_console.operatorUi().inform(QStringLiteral("Sobre"), aboutText(Console::kApplicationTitle));
+    });
+}
+
+void TFormPrincipal::showTerminals()
+{
+    if (!m_terminalsWindow) {
+        m_terminalsWindow = new ConnectedTerminalsWindow(
+            m_console.connectedTerminals(), m_console.settings(), this);
+    }
+    m_terminalsWindow->bringForward();
 }
 
 void TFormPrincipal::buildStatusBar()
@@ -142,6 +169,15 @@ void TFormPrincipal::buildStatusBar()
     }
     connect(&m_console.fingerprints().mainStatus(), &StatusPanels::changed, this,
         [this](int panel, const QString &text) { m_statusPanels[panel]->setText(text); });
+
+    // Whether communication runs, on what and with how many terminals, always in sight.
+    m_communicationStatus = new QLabel;
+    m_communicationStatus->setObjectName(QStringLiteral("CommunicationStatusPanel"));
+    statusBar()->addWidget(m_communicationStatus, 1);
+    TerminalLink &link = m_console.link();
+    auto showState = [this, &link] { m_communicationStatus->setText(describe(link.state())); };
+    connect(&link, &TerminalLink::stateChanged, this, showState);
+    showState();
 }
 
 void TFormPrincipal::showDataFolder(const QString &folder)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class ConnectedTerminalsWindow;
 class Console;
 class QLabel;
 class QTabWidget;
@@ -22,6 +23,7 @@ public:
 
     QTabWidget *pages() const { return m_pages; }
     QLabel *statusPanel(int index) const;
+    QLabel *communicationStatus() const { return m_communicationStatus; }
     void setLogWindow(QWidget *log) { m_logWindow = log; }
     // The ticket text window that "Texto" shows.
     void setTicketTextWindow(TFormTexto *window) { m_ticketWindow = window; }
@@ -36,12 +38,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the status bar has left beside its two panels.
-    static constexpr int kDataFolderWidth = 480;
+    // What the status bar has left beside its two panels and the state of communication.
+    static constexpr int kDataFolderWidth = 220;
 
     void buildPages();
     void buildMenu();
     void buildStatusBar();
+    void showTerminals();
     void connectControls();
     void connectDirectCommands();
     void connectTicketFrame();
@@ -54,7 +57,9 @@ private:
     SettingsBinder *m_binder;
     QTabWidget *m_pages;
     QLabel *m_statusPanels[2] {};
+    QLabel *m_communicationStatus = nullptr;
     QWidget *m_logWindow = nullptr;
+    ConnectedTerminalsWindow *m_terminalsWindow = nullptr;
     TFormTexto *m_ticketWindow = nullptr;
     TicketNumber *m_ticketNumber = nullptr;
     bool m_shownOnce = false;

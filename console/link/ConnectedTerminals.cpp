@@ -1,0 +1,317 @@
+#include "link/ConnectedTerminals.h"
+
+#include "Clock.h"
+#include "link/TerminalLink.h"
+
+namespace {
+
+QString receptionName(Reception reception)
+{
+    switch (reception) {
+    case Reception::Messages:
+        break;
+    case Reception::Finger:
+        return QStringLiteral("Digital");
+    case Reception::Collection:
+        return QStringLiteral("Coleta");
+    case Reception::List:
+        return QStringLiteral("Lista Offline");
+    case Reception::Bells:
+        return QStringLiteral("Sinaleiros");
+    case Reception::TimeTables:
+        return QStringLiteral("Horários");
+    case Reception::Sat:
+        return QStringLiteral("Lista SAT");
+    }
+    return {};
+}
+
+} // namespace
+
+ConnectedTerminals::ConnectedTerminals(
+    TerminalLink &link, LinkReceiver &next, const Clock &clock, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_link(link)
+    , m_next(next)
+    , m_clock(clock)
+{
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &ConnectedTerminals::refresh);
+    connect(&link, &TerminalLink::stateChanged, this, &ConnectedTerminals::followState);
+    connect(&link, &TerminalLink::channelReset, this, &ConnectedTerminals::channelReset);
+    connect(&link, &TerminalLink::channelRemoved, this, &ConnectedTerminals::channelRemoved);
+    followState();
+}
+
+int ConnectedTerminals::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ConnectedTerminals::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ConnectedTerminals::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Number:
+        return QStringLiteral("Terminal");
+    case Endpoint:
+        return QStringLiteral("Endereço");
+    case Since:
+        return QStringLiteral("Conectado desde");
+    case LastMessage:
+        return QStringLiteral("Última mensagem");
+    case Transfer:
+        return QStringLiteral("Transferência");
+    }
+    return {};
+}
+
+QVariant ConnectedTerminals::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row &row = m_rows[static_cast<size_t>(index.row())];
+    switch (index.column()) {
+    case Number:
+        return row.number;
+    case Endpoint:
+        return m_link.endpoint(row.channel);
+    case Since:
+        return row.since.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case LastMessage:
+        return row.lastMessage.isValid() ? row.lastMessage.toString(QStringLiteral("HH:mm:ss"))
+                                         : QString();
+    case Transfer:
+        return transferText(row.channel);
+    }
+    return {};
+}
+
+QString ConnectedTerminals::transferText(int channel) const
+{
+    const QString name = receptionName(m_link.receiveState(channel).reception);
+    if (name.isEmpty())
+        return {};
+    auto row = std::find_if(m_rows.begin(), m_rows.end(),
+        [channel](const Row &r) { return r.channel == channel; });
+    const int units = row == m_rows.end() ? 0 : row->units;
+    if (units == 0)
+        return name + QStringLiteral(": recebendo");
+    return QStringLiteral("%1: %2 %3")
+        .arg(name)
+        .arg(units)
+        .arg(units == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
+}
+
+QList<int> ConnectedTerminals::transferringRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (m_link.receiveState(m_rows[static_cast<size_t>(r)].channel).transferring())
+            rows.append(r);
+    }
+    return rows;
+}
+
+QString ConnectedTerminals::transferLine(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row &r = m_rows[static_cast<size_t>(row)];
+    const QString where = m_link.endpoint(r.channel);
+    const QString who = r.number.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(r.number, where);
+    return QStringLiteral("%1: %2").arg(who, transferText(r.channel));
+}
+
+void ConnectedTerminals::cancelTransfer(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_link.cancelReception(m_rows[static_cast<size_t>(row)].channel);
+}
+
+ConnectedTerminals::Row ConnectedTerminals::freshRow(int channel) const
+{
+    Row row;
+    row.channel = channel;
+    row.since = m_clock.now();
+    return row;
+}
+
+ConnectedTerminals::Row *ConnectedTerminals::rowOf(int channel)
+{
+    if (m_link.state().mode == CommunicationState::Mode::Ethernet) {
+        // A TCP channel is its connection's place in the list.
+        return channel >= 0 && channel < rowCount() ? &m_rows[static_cast<size_t>(channel)]
+                                                    : nullptr;
+    }
+    for (Row &row : m_rows) {
+        if (row.channel == channel)
+            return &row;
+    }
+    return nullptr;
+}
+
+void ConnectedTerminals::heard(int channel)
+{
+    if (Row *row = rowOf(channel)) {
+        row->lastMessage = m_clock.now();
+        row->changed = true;
+    }
+}
+
+void ConnectedTerminals::unitHeard(int channel)
+{
+    if (Row *row = rowOf(channel)) {
+        ++row->units;
+        row->lastMessage = m_clock.now();
+        row->changed = true;
+    }
+}
+
+void ConnectedTerminals::ProcessaMensagem(const QString &message, int channel)
+{
+    if (Row *row = rowOf(channel)) {
+        // A message ends a transfer or starts the next one: its records count from zero.
+        row->units = 0;
+        const qsizetype end = message.indexOf(QLatin1Char(';'));
+        const QStringView number = QStringView(message).left(end < 0 ? 0 : end).trimmed();
+        if (!number.isEmpty() && number != row->number)
+            row->number = number.toString();
+        heard(channel);
+    }
+    m_next.ProcessaMensagem(message, channel);
+}
+
+void ConnectedTerminals::RecebeColeta(int channel, const QByteArray &unit)
+{
+    unitHeard(channel);
+    m_next.RecebeColeta(channel, unit);
+}
+
+void ConnectedTerminals::RecebeLista(int channel, const QByteArray &unit)
+{
+    unitHeard(channel);
+    m_next.RecebeLista(channel, unit);
+}
+
+void ConnectedTerminals::RecebeSinaleiros(int channel, const QByteArray &unit)
+{
+    unitHeard(channel);
+    m_next.RecebeSinaleiros(channel, unit);
+}
+
+void ConnectedTerminals::RecebeHorarios(int channel, const QByteArray &unit)
+{
+    unitHeard(channel);
+    m_next.RecebeHorarios(channel, unit);
+}
+
+void ConnectedTerminals::RecebeListaSAT(int channel, const QByteArray &unit)
+{
+    unitHeard(channel);
+    m_next.RecebeListaSAT(channel, unit);
+}
+
+void ConnectedTerminals::VerificaDigital(
+    int terminal, int channel, const QByteArray &image, quint16 byteCount)
+{
+    heard(channel);
+    m_next.VerificaDigital(terminal, channel, image, byteCount);
+}
+
+void ConnectedTerminals::GravaDigitalTerminal(int channel, const QString &badge, const QString &hex)
+{
+    heard(channel);
+    m_next.GravaDigitalTerminal(channel, badge, hex);
+}
+
+void ConnectedTerminals::collectionEnded(int channel)
+{
+    heard(channel);
+    m_next.collectionEnded(channel);
+}
+
+void ConnectedTerminals::followState()
+{
+    const CommunicationState &state = m_link.state();
+    std::vector<int> channels;
+    if (state.mode == CommunicationState::Mode::Ethernet) {
+        for (int channel = 0; channel < state.connections; ++channel)
+            channels.push_back(channel);
+    } else if (state.mode == CommunicationState::Mode::Serial) {
+        for (int terminal : { 1, 2 }) {
+            if (m_link.serialPortOpen(terminal))
+                channels.push_back(terminal);
+        }
+    }
+    // Connections only come at the end and leave through channelRemoved, so the rows kept
+    // are the first ones; anything else starts over.
+    size_t kept = 0;
+    while (kept < m_rows.size() && kept < channels.size() && m_rows[kept].channel == channels[kept])
+        ++kept;
+    if (kept < m_rows.size()) {
+        beginRemoveRows({}, static_cast<int>(kept), rowCount() - 1);
+        m_rows.resize(kept);
+        endRemoveRows();
+    }
+    if (kept < channels.size()) {
+        beginInsertRows({}, static_cast<int>(kept), static_cast<int>(channels.size()) - 1);
+        for (size_t i = kept; i < channels.size(); ++i)
+            m_rows.push_back(freshRow(channels[i]));
+        endInsertRows();
+    }
+    if (m_rows.empty())
+        m_refresh.stop();
+    else if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void ConnectedTerminals::channelReset(int channel)
+{
+    // Another terminal on the line, or the same one connecting again: it starts afresh.
+    if (Row *row = rowOf(channel)) {
+        *row = freshRow(row->channel);
+        row->changed = true;
+    }
+}
+
+void ConnectedTerminals::channelRemoved(int channel)
+{
+    if (channel < 0 || channel >= rowCount())
+        return;
+    beginRemoveRows({}, channel, channel);
+    m_rows.erase(m_rows.begin() + channel);
+    for (size_t later = static_cast<size_t>(channel); later < m_rows.size(); ++later)
+        m_rows[later].channel = static_cast<int>(later);
+    endRemoveRows();
+}
+
+void ConnectedTerminals::refresh()
+{
+    // One update per run of consecutive rows that changed or are in a transfer.
+    int first = -1;
+    for (int r = 0; r <= rowCount(); ++r) {
+        bool show = false;
+        if (r < rowCount()) {
+            Row &row = m_rows[static_cast<size_t>(r)];
+            const bool transferring = m_link.receiveState(row.channel).transferring();
+            // A transfer that just ended is shown once more, without it.
+            show = row.changed || transferring || row.shownInTransfer;
+            row.changed = false;
+            row.shownInTransfer = transferring;
+        }
+        if (show && first < 0)
+            first = r;
+        if (!show && first >= 0) {
+            emit dataChanged(index(first, 0), index(r - 1, ColumnCount - 1));
+            first = -1;
+        }
+    }
+    emit refreshed();
+}

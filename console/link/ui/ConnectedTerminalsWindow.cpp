@@ -1,0 +1,115 @@
+#include "link/ui/ConnectedTerminalsWindow.h"
+
+#include "link/ConnectedTerminals.h"
+#include "settings/Settings.h"
+#include "settings/WindowPlaces.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kDefaultSize(640, 300);
+
+// "x,y,width,height" as a rectangle; an empty one when the text is not that.
+QRect parseGeometry(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    int values[4] {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace
+
+ConnectedTerminalsWindow::ConnectedTerminalsWindow(
+    ConnectedTerminals &terminals, Settings &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_settings(settings)
+    , m_view(new QTableView)
+{
+    setObjectName(QStringLiteral("ConnectedTerminalsWindow"));
+    setWindowTitle(QStringLiteral("Terminais Conectados"));
+    m_view->setObjectName(QStringLiteral("ConnectedTerminalsView"));
+    m_view->setModel(&terminals);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    // Rows of one height and columns sized by their headers: 256 rows that change twice a
+    // second never make the view measure their texts.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = { 70, 160, 140, 110 };
+    for (int column = 0; column < 4; ++column)
+        m_view->setColumnWidth(column, widths[column]);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar Transferência"));
+    cancel->setObjectName(QStringLiteral("btnCancelarTransferencia"));
+    cancel->setEnabled(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_view);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    resize(kDefaultSize);
+
+    auto selectedRow = [this] {
+        const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    };
+    // Offered only while the terminal chosen is sending something.
+    auto offerCancel = [&terminals, cancel, selectedRow] {
+        cancel->setEnabled(terminals.transferringRows().contains(selectedRow()));
+    };
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, offerCancel);
+    connect(&terminals, &ConnectedTerminals::refreshed, this, offerCancel);
+    connect(cancel, &QPushButton::clicked, this, [&terminals, selectedRow, offerCancel] {
+        terminals.cancelTransfer(selectedRow());
+        offerCancel();
+    });
+}
+
+void ConnectedTerminalsWindow::bringForward()
+{
+    if (!m_placed) {
+        m_placed = true;
+        const QRect kept = parseGeometry(m_settings.text(WindowPlaces::kTerminalsWindow));
+        // A place on a screen that is no longer there would show nothing.
+        const QScreen *screen = kept.isValid() ? QGuiApplication::screenAt(kept.center()) : nullptr;
+        if (screen) {
+            resize(kept.size().boundedTo(screen->availableGeometry().size()));
+            move(kept.topLeft());
+        } else if (parentWidget()) {
+            move(parentWidget()->window()->geometry().center() - rect().center());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ConnectedTerminalsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        rememberGeometry();
+}
+
+void ConnectedTerminalsWindow::rememberGeometry()
+{
+    const QRect place(pos(), size());
+    m_settings.setText(WindowPlaces::kTerminalsWindow,
+        QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()));
+}
