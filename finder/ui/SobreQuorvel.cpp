@@ -1,5 +1,6 @@
 #include "SobreQuorvel.h"
 
+#include "AboutText.h"
 #include "FinderApplication.h"
 
 #include <QMessageBox>
@@ -9,16 +10,8 @@ namespace SobreQuorvel
 
 QString text()
 {
-    return QStringLiteral("Quorvel %1\n"
-                          "Gerenciamento de IP dos Módulos Ethernet\n"
-                          "\n"
-                          "Pacote zpt2config %2\n"
-                          "Qt %3 (compilado com Qt %4)\n"
-                          "\n"
-                          "O Qt é distribuído sob a licença GNU LGPL versão 3.")
-        .arg(QString::fromUtf16(FinderApplication::kVersion),
-            QStringLiteral(QUORVEL_PACKAGE_VERSION), QString::fromLatin1(qVersion()),
-            QStringLiteral(QT_VERSION_STR));
+    return aboutText(QStringLiteral("Quorvel"), QString::fromUtf16(FinderApplication::kVersion),
+        QStringLiteral("Gerenciamento de IP dos Módulos Ethernet"));
 }
 
 QMessageBox *show(QWidget *parent)

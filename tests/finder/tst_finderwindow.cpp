@@ -711,7 +711,7 @@ private slots:
         const QString text = box->text();
         QVERIFY2(text.startsWith(u8("Quorvel 1.5\nGerenciamento de IP dos Módulos Ethernet\n")),
             qPrintable(text));
-        QVERIFY2(QRegularExpression(QStringLiteral("\\nPacote zpt2config \\d+\\.\\d+\\.\\d+\\n"))
+        QVERIFY2(QRegularExpression(QStringLiteral("\\nPacote zpt2config \\d+\\.\\d+\\.\\d+\\nCompilação "))
                      .match(text)
                      .hasMatch(),
             qPrintable(text));

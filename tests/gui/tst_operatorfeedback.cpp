@@ -386,11 +386,13 @@ private slots:
         QCOMPARE(m_operator.shown.size(), 2);
         QCOMPARE(m_operator.shown[1].title, QStringLiteral("Sobre"));
         const QStringList lines = m_operator.shown[1].text.split(u'\n');
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("ZPT2 Configuração"));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("Versão 2.1.11 (compilação ")), qPrintable(lines[1]));
-        QCOMPARE(lines[2], QStringLiteral("Qt ") + QLatin1String(qVersion()));
-        QVERIFY(lines[3].startsWith(QStringLiteral("Licença: ")));
+        QVERIFY2(lines.size() > 8, qPrintable(m_operator.shown[1].text));
+        QCOMPARE(lines[0], QStringLiteral("ZPT2 Configuração 2.1.11"));
+        QCOMPARE(lines[3], QStringLiteral("Pacote zpt2config 2.1.11"));
+        QVERIFY2(lines[4].startsWith(QStringLiteral("Compilação ")) && lines[4].size() > 11,
+            qPrintable(lines[4]));
+        QVERIFY(lines[5].startsWith(QStringLiteral("Qt ") + QLatin1String(qVersion()) + u' '));
+        QVERIFY(lines[7].startsWith(QStringLiteral("Licença: ")));
     }
 
     void terminalsWindowComesBackWhereItWasLeft()
