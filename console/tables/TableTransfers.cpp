@@ -21,7 +21,24 @@ TableTransfers::TableTransfers(ConsoleTables &tables, Settings &settings, Termin
     , m_sat(tables.listaSAT(), op)
     , m_sender(link, op)
     , m_report(link, op)
+    , m_sendReport(m_sender, link, op)
 {
+}
+
+QString TableTransfers::tableName(int code)
+{
+    switch (code) {
+    case SendList:
+        return ReceptionReport::tableName(Reception::List);
+    case SendTimeTables:
+        return ReceptionReport::tableName(Reception::TimeTables);
+    case SendBells:
+        return ReceptionReport::tableName(Reception::Bells);
+    case SendSatList:
+        return ReceptionReport::tableName(Reception::Sat);
+    default:
+        return {};
+    }
 }
 
 QString TableTransfers::announcement(const QString &terminal, int code, int count)
@@ -153,6 +170,8 @@ void TableTransfers::readyForRows(int code, int channel)
     default:
         return;
     }
+    // Named first: a table with nothing to send is over before start() returns.
+    m_sendReport.started(tableName(code), channel);
     m_sender.start(channel, pacing, std::move(source));
 }
 

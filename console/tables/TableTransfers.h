@@ -5,6 +5,7 @@
 #include "tables/ReceptionReport.h"
 #include "tables/RowSender.h"
 #include "tables/SatList.h"
+#include "tables/SendReport.h"
 #include "tables/TimeTables.h"
 
 #include <QByteArray>
@@ -73,6 +74,8 @@ public:
 
     // The announcing command of a table with this many records, without its carriage return.
     static QString announcement(const QString &terminal, int code, int count);
+    // The table a send code (40, 42, 48, 60) carries, in the operator's words.
+    static QString tableName(int code);
 
 private:
     void announce(int code, int count);
@@ -93,4 +96,5 @@ private:
     SatList m_sat;
     RowSender m_sender;
     ReceptionReport m_report;
+    SendReport m_sendReport;
 };

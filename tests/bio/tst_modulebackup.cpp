@@ -179,6 +179,9 @@ private slots:
     void backupWritesTheModuleIntoTheFolderAndRestartsCommunication()
     {
         startConsole(true);
+        // A console that could not start leaves nothing to test.
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy status(&m_console->moduleBackup(), &ModuleBackup::statusShown);
         QSignalSpy closed(&m_console->moduleBackup(), &ModuleBackup::statusClosed);
         QSignalSpy asked(m_terminal.get(), &SimulatedTerminal::replyReceived);
@@ -204,6 +207,8 @@ private slots:
     void restoreLoadsTheFileIntoTheModule()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(writeFile(backupFile(), ModuleDatabaseFile::encode(kInFile)));
         m_operator.answers.enqueue(true);
         QSignalSpy status(&m_console->moduleBackup(), &ModuleBackup::statusShown);
@@ -230,6 +235,8 @@ private slots:
     {
         QFETCH(ModuleBackup::Operation, operation);
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray before = ModuleDatabaseFile::encode(kInFile);
         if (operation == ModuleBackup::Operation::Restore) {
             QVERIFY(writeFile(backupFile(), before));
@@ -254,6 +261,8 @@ private slots:
     void restoreWithoutFileStartsCommunicationAndSaysSo()
     {
         startConsole(false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!m_console->link().isRunning());
         press(ModuleBackup::Operation::Restore);
         QCOMPARE(shownTexts(), QStringList { "Atenção|O Local não contém o arquivo de Digitais." });
@@ -280,6 +289,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(writeFile(backupFile(), bytes));
         m_operator.answers.enqueue(true);
         press(ModuleBackup::Operation::Restore);
@@ -292,6 +303,8 @@ private slots:
     void existingFileKeptWhenTheOperatorSaysNo()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray before = ModuleDatabaseFile::encode(kInFile);
         QVERIFY(writeFile(backupFile(), before));
         m_operator.answers.enqueue(false);
@@ -307,6 +320,8 @@ private slots:
     void existingFileReplacedWhenTheOperatorSaysYes()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(writeFile(backupFile(), ModuleDatabaseFile::encode(kInFile)));
         m_operator.answers.enqueue(true);
         press(ModuleBackup::Operation::Backup);
@@ -334,6 +349,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, told);
         startConsole(running);
+        if (QTest::currentTestFailed())
+            return;
         settings().setText("edIP", address);
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts(), QStringList { "Atenção|" + told });
@@ -348,6 +365,8 @@ private slots:
     void libraryTakesTheLineInOrder()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         const ModuleBackup::Timing timing { 1000, 150, 250 };
         RecordingModule recorder(m_console->link());
         ModuleBackup backup(settings(), m_console->link(), m_operator,
@@ -383,6 +402,8 @@ private slots:
     void noFolderChosen()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         settings().setText("edLocalBackup", QString());
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts(), QStringList { "Atenção|Informe o local das digitais." });
@@ -392,6 +413,8 @@ private slots:
     void moduleThatCannotBeReachedLeavesCommunicationStopped()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         module().setUnreachable(tcpModule());
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts().last(), "Atenção|Ocorreram problemas durante a comunicação!");
@@ -403,6 +426,8 @@ private slots:
     void secondPressWhileRunningIsIgnored()
     {
         startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy finished(&m_console->moduleBackup(), &ModuleBackup::finished);
         m_console->moduleBackup().BitBtn1Click(ModuleBackup::Operation::Backup);
         QVERIFY(m_console->moduleBackup().isBusy());

@@ -272,7 +272,12 @@ private slots:
         QVERIFY(!progress->isVisible());
         for (const char *name : { "btnEnviarLista", "btnEnviarHor", "btnEnvSinaleiros", "btnEnviarListaSAT" })
             QVERIFY2(control<QPushButton>(name)->isEnabled(), name);
-        QVERIFY(m_operator.shown.isEmpty());
+        // One message says how far it got, without holding anything up.
+        QCOMPARE(m_operator.shown.size(), 1);
+        QVERIFY2(m_operator.shown[0].text.startsWith(
+                     QStringLiteral("Envio de \"Lista SAT\" ao terminal COM1 cancelado: 1 de 3 registros enviados.")),
+            qPrintable(m_operator.shown[0].text));
+        QVERIFY(!m_operator.shown[0].waited);
     }
 
     void escapeCancelsTheTransfer()

@@ -130,7 +130,22 @@ private slots:
         for (int i = 1; i <= sent; ++i)
             expected << QStringLiteral("%1").arg(i, 16, 10, QLatin1Char('0'));
         QCOMPARE(rig.records(), expected);
-        QCOMPARE(rig.messages(), error ? QStringList { u"Atenção|"_qs + kSendError } : QStringList());
+        // One message ends the send: the loop's error, or how far it got and to which terminal.
+        const QString where = rig.console.link().whereIs(1);
+        QString report;
+        if (outcome == RowSender::Outcome::Completed)
+            report = QStringLiteral("Envio de Tabela|%1 ao terminal %2 (\"Lista SAT\").")
+                         .arg(sent == 1 ? QStringLiteral("1 registro enviado")
+                                        : QStringLiteral("%1 registros enviados").arg(sent),
+                             where);
+        else if (outcome == RowSender::Outcome::Cancelled)
+            report = QStringLiteral("Envio de Tabela|Envio de \"Lista SAT\" ao terminal %1 cancelado: "
+                                    "%2 de %3 registros enviados.\nA tabela do terminal ficou "
+                                    "incompleta; envie-a de novo.")
+                         .arg(where)
+                         .arg(sent)
+                         .arg(rows);
+        QCOMPARE(rig.messages(), error ? QStringList { u"Atenção|"_qs + kSendError } : QStringList { report });
         QVERIFY(!sender.isRunning());
         QVERIFY(!rig.console.link().receiveState(1).awaitingAck);
         // Nothing follows the last record: no end mark, no late record.
@@ -214,7 +229,11 @@ private slots:
         for (const QString &number : sent)
             expected << QStringLiteral("%1").arg(number.toInt(), 2, 10, QLatin1Char('0')).append(u"00").repeated(84);
         QCOMPARE(rig.records(), expected);
-        QCOMPARE(rig.messages(), error ? QStringList { u"Atenção|"_qs + kSendError } : QStringList());
+        const QString report = QStringLiteral("Envio de Tabela|%1 ao terminal %2 (\"Horários\").")
+                                   .arg(sent.size() == 1 ? QStringLiteral("1 registro enviado")
+                                                         : QStringLiteral("%1 registros enviados").arg(sent.size()),
+                                       rig.console.link().whereIs(1));
+        QCOMPARE(rig.messages(), error ? QStringList { u"Atenção|"_qs + kSendError } : QStringList { report });
     }
 
     void offlineListNeverGoesBroken()

@@ -155,7 +155,8 @@ private slots:
         const QList<QByteArray> atTerminal = m_terminal->tables().records(k.memory);
         for (const QByteArray &record : atTerminal)
             QCOMPARE(record.size(), TableMemory::recordLength(k.memory));
-        QVERIFY(m_operator.shown.isEmpty());
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown.takeFirst().title, QStringLiteral("Envio de Tabela"));
 
         if (kind != 1)
             table.emptyTable();
@@ -331,6 +332,8 @@ private slots:
             }),
                 RowSender::Outcome::Completed);
             QTRY_COMPARE_WITH_TIMEOUT(m_terminal->tables().records(memory).size(), 3, kWaitMs);
+            QCOMPARE(m_operator.shown.size(), 2);
+            QVERIFY(m_operator.shown.takeLast().text.startsWith(QStringLiteral("3 registros enviados ao terminal ")));
         } else {
             kind == 0 ? transfers().btnEnviarListaClick() : transfers().btnEnviarListaSATClick();
             QTest::qWait(200);
@@ -476,7 +479,9 @@ private slots:
         line.write(kAck);
         QCOMPARE(readUntil("\r").size(), 39);
         QTRY_VERIFY_WITH_TIMEOUT(!console.tableTransfers().sender().isRunning(), kWaitMs);
-        QVERIFY(op.shown.isEmpty());
+        QCOMPARE(op.shown.size(), 1);
+        QCOMPARE(op.shown.first().text,
+            QStringLiteral("2 registros enviados ao terminal %1 (\"Lista Offline\").").arg(line.slavePath()));
     }
 };
 
