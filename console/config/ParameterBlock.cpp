@@ -12,6 +12,7 @@
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
+const QString kTitle = QStringLiteral("Parâmetros");
 
 bool isSecondGeneration(TerminalModel model)
 {
@@ -280,13 +281,15 @@ void apply(Settings &settings, const ReplyField &field, const QString &text, Rea
 } // namespace
 
 ParameterBlock::ParameterBlock(Settings &settings, TerminalLink &link, const ModelRules &rules,
-    Operator &op, TrafficLog &log)
+    Operator &op, TrafficLog &log, const Clock &clock)
     : m_settings(settings)
     , m_link(link)
     , m_rules(rules)
     , m_operator(op)
     , m_log(log)
+    , m_replyWait(clock.createTimer())
 {
+    m_replyWait->onTimeout([this] { replyLapsed(); });
 }
 
 ParameterBlock::Packet ParameterBlock::parametrosPacket() const
@@ -353,6 +356,14 @@ QString ParameterBlock::receberParametrosPacket() const
     return CompletaPacote(m_link.terminalPrefix() + QStringLiteral(";28;"));
 }
 
+std::optional<QString> ParameterBlock::sendToAddressed(const QString &packet)
+{
+    const std::optional<int> channel = m_link.operatorChannel();
+    if (!channel || !m_link.EscrevePorta(packet, *channel))
+        return std::nullopt;
+    return m_link.whereIs(*channel);
+}
+
 void ParameterBlock::enviarParametros()
 {
     const Packet packet = parametrosPacket();
@@ -360,21 +371,50 @@ void ParameterBlock::enviarParametros()
         m_operator.inform(packet.refusal->title, packet.refusal->text, packet.refusal->icon);
         return;
     }
-    m_link.sendToAddressed(packet.text);
+    // The terminal does not answer this packet: the message says only that it went.
+    if (const std::optional<QString> where = sendToAddressed(packet.text))
+        m_operator.notify(kTitle, QStringLiteral("Parâmetros enviados ao terminal %1.").arg(*where));
 }
 
 void ParameterBlock::receberParametros()
 {
-    m_link.sendToAddressed(receberParametrosPacket());
+    const std::optional<QString> where = sendToAddressed(receberParametrosPacket());
+    if (!where)
+        return;
+    m_askedOf = *where;
+    m_replyWait->start(kReplyWaitMs);
+}
+
+void ParameterBlock::replyLapsed()
+{
+    m_log.appendSent(QStringLiteral("Erro: o terminal %1 não respondeu ao pedido de parâmetros").arg(m_askedOf));
+    m_operator.notify(kTitle,
+        QStringLiteral("O terminal %1 não respondeu ao pedido de parâmetros em %2 s.")
+            .arg(m_askedOf)
+            .arg(kReplyWaitMs / 1000),
+        MessageIcon::Warning);
 }
 
 void ParameterBlock::RecebeParametros(const QStringList &fields)
 {
     // The reply is laid out by position: its separators are characters like any other.
-    decode(fields.isEmpty() ? QString() : fields.join(u';') + u';');
+    const std::optional<QString> error = decode(fields.isEmpty() ? QString() : fields.join(u';') + u';');
+    // A reply nobody asked for fills the controls just the same, without a word.
+    if (!m_replyWait->isActive())
+        return;
+    m_replyWait->stop();
+    if (error) {
+        m_operator.notify(kTitle,
+            QStringLiteral("Os parâmetros recebidos do terminal %1 não puderam ser lidos até o "
+                           "fim: %2.\nO que foi lido antes ficou na tela.")
+                .arg(m_askedOf, *error),
+            MessageIcon::Warning);
+        return;
+    }
+    m_operator.notify(kTitle, QStringLiteral("Parâmetros recebidos do terminal %1.").arg(m_askedOf));
 }
 
-void ParameterBlock::decode(const QString &reply)
+std::optional<QString> ParameterBlock::decode(const QString &reply)
 {
     const TerminalModel model = m_rules.model();
     const ReaderCodeForm form = readerCodeFormFor(model);
@@ -392,18 +432,20 @@ void ParameterBlock::decode(const QString &reply)
         needed = std::max(needed, field.position + field.width - 1);
 
     for (const ReplyField &field : layout) {
-        if (field.position + field.width - 1 > reply.size()) {
-            m_log.appendSent(
-                QStringLiteral("Erro: parâmetros recebidos incompletos (%1 caracteres, esperados %2)")
-                    .arg(reply.size())
-                    .arg(needed));
-            return;
-        }
+        std::optional<QString> error;
         const QString text = reply.mid(field.position - 1, field.width);
-        if (needsDigits(field.reading) && !allDigits(text)) {
-            m_log.appendSent(QStringLiteral("Erro: ") + invalidIntegerText(text));
-            return;
+        if (field.position + field.width - 1 > reply.size()) {
+            error = QStringLiteral("parâmetros recebidos incompletos (%1 caracteres, esperados %2)")
+                        .arg(reply.size())
+                        .arg(needed);
+        } else if (needsDigits(field.reading) && !allDigits(text)) {
+            error = invalidIntegerText(text);
+        }
+        if (error) {
+            m_log.appendSent(QStringLiteral("Erro: ") + *error);
+            return error;
         }
         apply(m_settings, field, text, form);
     }
+    return std::nullopt;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Clock.h"
 #include "operator/Operator.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class ModelRules;
@@ -46,11 +48,18 @@ public:
         std::optional<Refusal> refusal;
     };
 
-    ParameterBlock(Settings &settings, TerminalLink &link, const ModelRules &rules, Operator &op,
-        TrafficLog &log);
+    // How long "Receber Parametros" waits for the terminal's reply before it says none came.
+    static constexpr int kReplyWaitMs = 5000;
 
-    void enviarParametros(); // "Enviar Parametros"
-    void receberParametros(); // "Receber Parametros"
+    ParameterBlock(Settings &settings, TerminalLink &link, const ModelRules &rules, Operator &op,
+        TrafficLog &log, const Clock &clock);
+
+    // "Enviar Parametros": the packet goes, and one message says to which terminal.
+    void enviarParametros();
+    // "Receber Parametros": the request goes; the reply, or its absence after kReplyWaitMs,
+    // ends with one message naming the terminal.
+    void receberParametros();
+    bool awaitingReply() const { return m_replyWait->isActive(); }
     // The terminal's code-28 reply: the fields after the code, as the dispatcher read them.
     void RecebeParametros(const QStringList &fields);
 
@@ -58,13 +67,21 @@ public:
     QString receberParametrosPacket() const;
     // Reads the text that follows the code field of a code-28 reply into the settings.
     // A reply too short for the model, or a non-digit where a digit belongs, stops the reading
-    // there with one line in the traffic log; what was read before stays applied.
-    void decode(const QString &reply);
+    // there with one line in the traffic log; what was read before stays applied. Returns
+    // that line, or nothing when the whole reply was read.
+    std::optional<QString> decode(const QString &reply);
 
 private:
+    // Sends to the terminal the operator's commands address; where it is, or nothing when
+    // the packet went nowhere (the operator has been told).
+    std::optional<QString> sendToAddressed(const QString &packet);
+    void replyLapsed();
+
     Settings &m_settings;
     TerminalLink &m_link;
     const ModelRules &m_rules;
     Operator &m_operator;
     TrafficLog &m_log;
+    std::unique_ptr<ClockTimer> m_replyWait;
+    QString m_askedOf;
 };

@@ -112,28 +112,29 @@ void TerminalLink::terminalNumberLeft()
     m_settings.setText(QStringLiteral("edNumeroTerminal"), m_prefix);
 }
 
-void TerminalLink::EscrevePorta(const QString &packet, int channel)
+bool TerminalLink::EscrevePorta(const QString &packet, int channel)
 {
-    EscrevePorta(Win1252::encode(packet), channel);
+    return EscrevePorta(Win1252::encode(packet), channel);
 }
 
-void TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
+bool TerminalLink::EscrevePorta(const QByteArray &packet, int channel)
 {
     if (isEthernet() && m_listener.count() == 0) {
         Informa(QStringLiteral("Não Existe nenhum terminal Conectado."));
-        return;
+        return false;
     }
     if (write(packet, channel))
-        return;
+        return true;
     if (isEthernet()) {
         if (m_listener.connection(channel)) {
             Informa(QStringLiteral("Não foi possível comunicar com o equipamento.\n"
                                    "Verifique se o endereço IP está correto e tente novamente."));
         }
-        return;
+        return false;
     }
     Informa(QStringLiteral("Erro ao enviar os dados, verifique se a porta está aberta,\n"
                            "ou se já está sendo utilizada."));
+    return false;
 }
 
 bool TerminalLink::write(const QByteArray &packet, int channel)

@@ -52,8 +52,9 @@ public:
     // The operator left the terminal number field of the Ethernet panel.
     void terminalNumberLeft();
 
-    void EscrevePorta(const QByteArray &packet, int channel);
-    void EscrevePorta(const QString &packet, int channel);
+    // The one send operation; false, with the operator told why, when nothing left.
+    bool EscrevePorta(const QByteArray &packet, int channel);
+    bool EscrevePorta(const QString &packet, int channel);
     // The same send, for a caller that reports a failure its own way: false when nothing
     // left, and the operator is told nothing.
     bool write(const QByteArray &packet, int channel);

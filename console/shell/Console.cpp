@@ -37,7 +37,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_link(m_settings, op, m_log, clock, m_unhandled, makePort)
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
-    , m_parameterBlock(m_settings, m_link, m_rules, op, m_log)
+    , m_parameterBlock(m_settings, m_link, m_rules, op, m_log, clock)
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
     , m_collection({ m_settings, m_link, op, m_log, clock, m_dataFolder })
     , m_routes(m_parameterBlock, m_tableTransfers, m_collection)

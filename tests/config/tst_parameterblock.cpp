@@ -57,7 +57,7 @@ void applyEdits(Settings &settings, const QStringList &edits)
 }
 
 struct Fixture : SerialLinkFixture {
-    ParameterBlock block { settings, link, rules, op, log };
+    ParameterBlock block { settings, link, rules, op, log, clock };
 
     void apply(const QStringList &edits) { applyEdits(settings, edits); }
 
@@ -260,7 +260,10 @@ private slots:
         f.startSerial();
         f.block.enviarParametros();
         QCOMPARE(f.ports[0]->written, expected.toLatin1());
-        QVERIFY(f.op.shown.isEmpty());
+        // Nothing comes back from the terminal: one message says where the block went.
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].text, QStringLiteral("Parâmetros enviados ao terminal COM1."));
+        QVERIFY(!f.op.shown[0].waited);
     }
 
     void refusals_data()
@@ -355,6 +358,53 @@ private slots:
         f.block.receberParametros();
         QCOMPARE(f.ports[0]->written, expected);
         QVERIFY(f.op.shown.isEmpty());
+    }
+
+    // The operator always hears how "Receber Parametros" ended, on the console's own clock.
+    void receiveEndsWithOneMessage_data()
+    {
+        QTest::addColumn<QString>("reply"); // empty: the terminal never answers
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("whole block") << kExampleReply << 1000 << "Parâmetros recebidos do terminal COM1.";
+        QTest::newRow("silence") << QString() << 0
+                                 << "O terminal COM1 não respondeu ao pedido de parâmetros em 5 s.";
+        QTest::newRow("short block")
+            << kExampleReply.left(20) << 4999
+            << "Os parâmetros recebidos do terminal COM1 não puderam ser lidos até o fim: "
+               "parâmetros recebidos incompletos (20 caracteres, esperados 78).\nO que foi lido "
+               "antes ficou na tela.";
+    }
+
+    void receiveEndsWithOneMessage()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, afterMs);
+        QFETCH(QString, message);
+        Fixture f;
+        f.chooseModel(0);
+        ManualClock clock { QDateTime(QDate(2024, 12, 13), QTime(9, 0)) };
+        ParameterBlock block { f.settings, f.link, f.rules, f.op, f.log, clock };
+        f.startSerial();
+        block.receberParametros();
+        QVERIFY(block.awaitingReply());
+        clock.advanceMs(afterMs);
+        if (!reply.isEmpty()) {
+            QVERIFY(f.op.shown.isEmpty());
+            block.RecebeParametros(reply.split(u';').mid(0, reply.count(u';')));
+        } else {
+            clock.advanceMs(ParameterBlock::kReplyWaitMs - 1);
+            QVERIFY(f.op.shown.isEmpty());
+            clock.advanceMs(1);
+        }
+        QVERIFY(!block.awaitingReply());
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].text, message);
+        QVERIFY(!f.op.shown[0].waited);
+        // Whatever the terminal sends later is taken without a second message.
+        clock.advanceMs(ParameterBlock::kReplyWaitMs);
+        block.RecebeParametros(kExampleReply.split(u';'));
+        QCOMPARE(f.op.shown.size(), 1);
     }
 
     void replies_data()
@@ -648,8 +698,10 @@ private slots:
         receiver.console.parameterBlock().receberParametros();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.console.parameterBlock().parametrosPacket().text,
             sent.text, kWaitMs);
-        QVERIFY(sender.op.shown.isEmpty());
-        QVERIFY(receiver.op.shown.isEmpty());
+        QCOMPARE(sender.op.shown.size(), 1);
+        QCOMPARE(sender.op.shown[0].text, QStringLiteral("Parâmetros enviados ao terminal 127.0.0.1."));
+        QCOMPARE(receiver.op.shown.size(), 1);
+        QCOMPARE(receiver.op.shown[0].text, QStringLiteral("Parâmetros recebidos do terminal 127.0.0.1."));
         terminal.close();
     }
 
@@ -693,7 +745,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.text("edSenha"), QStringLiteral("135791"), kWaitMs);
         QVERIFY(s.flag("ckBioTerminal"));
         QCOMPARE(s.index("cbTeclado"), -1); // "I" is no door letter
-        QVERIFY(op.shown.isEmpty());
+        QStringList texts;
+        for (const ScriptedOperator::Shown &shown : std::as_const(op.shown))
+            texts << shown.text;
+        QCOMPARE(texts, QStringList({ "Parâmetros enviados ao terminal 127.0.0.1.",
+                            "Parâmetros recebidos do terminal 127.0.0.1." }));
         console.link().btIniciarClick();
     }
 };

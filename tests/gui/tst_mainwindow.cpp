@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "bio/ui/TFormBackup.h"
 #include "ScriptedOperator.h"
+#include "ShownText.h"
 #include "WidgetRoom.h"
 #include "QtPortuguese.h"
 #include "config/ui/TFormTexto.h"
@@ -173,7 +174,7 @@ private slots:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>("btIniciar")->hasFocus(), 2000);
-        QCOMPARE(control<QPushButton>("btIniciar")->text(), QStringLiteral("Iniciar Comunicação"));
+        QCOMPARE(shownText(control<QPushButton>("btIniciar")), QStringLiteral("Iniciar Comunicação"));
     }
 
     void controlAndSettingFollowEachOther()
@@ -382,7 +383,7 @@ private slots:
         settings().setText("edPortaTCP", QStringLiteral("0"));
         auto *start = control<QPushButton>("btIniciar");
         start->click();
-        QCOMPARE(start->text(), QStringLiteral("Parar Comunicação"));
+        QCOMPARE(shownText(start), QStringLiteral("Parar Comunicação"));
         QVERIFY(!choice->isEnabled());
 
         QTcpSocket terminal;
@@ -394,7 +395,7 @@ private slots:
         QCOMPARE(control<QLineEdit>("edIP")->text(), QStringLiteral("127.0.0.1"));
 
         start->click();
-        QCOMPARE(start->text(), QStringLiteral("Iniciar Comunicação"));
+        QCOMPARE(shownText(start), QStringLiteral("Iniciar Comunicação"));
         QVERIFY(choice->isEnabled());
         QCOMPARE(list->count(), 0);
     }
@@ -433,7 +434,10 @@ private slots:
         terminal.write("01;28;1;I;0;I;0;I;0;I;D;1;10;445566;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;"
                        "\r");
         QTRY_COMPARE_WITH_TIMEOUT(password->text(), QStringLiteral("445566"), 5000);
-        QCOMPARE(m_operator.shown.size(), 1);
+        // Each button ends with its own message, naming the terminal.
+        QCOMPARE(m_operator.shown.size(), 3);
+        QCOMPARE(m_operator.shown[1].text, QStringLiteral("Parâmetros enviados ao terminal 127.0.0.1."));
+        QCOMPARE(m_operator.shown[2].text, QStringLiteral("Parâmetros recebidos do terminal 127.0.0.1."));
     }
 
     void serialPortSetup()
