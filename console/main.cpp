@@ -80,6 +80,8 @@ int main(int argc, char *argv[])
     QObject::connect(&console.moduleBackup(), &ModuleBackup::statusShown, &backup,
         &TFormBackup::showStatus);
     QObject::connect(&console.moduleBackup(), &ModuleBackup::statusClosed, &backup, &QWidget::hide);
+    QObject::connect(&backup, &TFormBackup::cancelRequested, &console.moduleBackup(),
+        &ModuleBackup::cancel);
     TformLog log(&console.trafficLog());
     log.setOperator(&op, dataFolder.path);
     TFormTexto ticketText(&window, console.ticketText());

@@ -179,6 +179,37 @@ void ModuleBackup::moduleStepReported()
     stepAnswered();
 }
 
+bool ModuleBackup::isCancellable() const
+{
+    return m_state == State::AwaitingStep || (m_state == State::Working && m_next != nullptr);
+}
+
+void ModuleBackup::cancel()
+{
+    if (!isCancellable())
+        return;
+    const bool linkReleased = m_state == State::Working;
+    const bool moduleOpen = m_next == &ModuleBackup::transfer;
+    m_timer.stop();
+    m_next = nullptr;
+    if (moduleOpen) {
+        if (m_ethernet)
+            m_module.closeTcp();
+        else
+            m_module.closeSerial();
+    }
+    emit statusClosed();
+    m_operator.notify(kAtencao,
+        m_operation == Operation::Backup
+            ? QStringLiteral("Backup das digitais cancelado: o arquivo %1 não foi alterado.")
+                  .arg(QDir::toNativeSeparators(m_file))
+            : QStringLiteral("Restore das digitais cancelado: o módulo não foi alterado."));
+    if (linkReleased)
+        restartLater();
+    else
+        end();
+}
+
 void ModuleBackup::stepTimedOut()
 {
     emit statusClosed();

@@ -59,6 +59,11 @@ public:
     // A terminal's message 11 arrived.
     void moduleStepReported();
 
+    // Until the module's database is read or written the run can be given up: nothing in the
+    // module or the file has changed yet, and communication comes back as after a run.
+    bool isCancellable() const;
+    void cancel();
+
 signals:
     // The status window with its text, and its closing.
     void statusShown(const QString &text);

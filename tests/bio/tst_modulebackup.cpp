@@ -204,6 +204,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_console->link().connectedTerminals(), QStringList { kAddress }, kWaitMs);
     }
 
+    // Given up before the module is read or written, a run changes nothing and communication
+    // comes back; once the module is being read or written there is nothing to give up.
+    void cancelBeforeTheModuleIsTouched_data()
+    {
+        QTest::addColumn<ModuleBackup::Operation>("operation");
+        QTest::addColumn<bool>("terminalAnswers");
+        QTest::addColumn<QString>("message");
+        const QString backupCancelled = QStringLiteral("Atenção|Backup das digitais cancelado: o arquivo %1 não foi alterado.");
+        QTest::newRow("backup, waiting for the terminal") << ModuleBackup::Operation::Backup << false << backupCancelled;
+        QTest::newRow("backup, line handed over") << ModuleBackup::Operation::Backup << true << backupCancelled;
+        QTest::newRow("restore, line handed over")
+            << ModuleBackup::Operation::Restore << true
+            << QStringLiteral("Atenção|Restore das digitais cancelado: o módulo não foi alterado.");
+    }
+
+    void cancelBeforeTheModuleIsTouched()
+    {
+        QFETCH(ModuleBackup::Operation, operation);
+        QFETCH(bool, terminalAnswers);
+        QFETCH(QString, message);
+        startConsole(true);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray before = ModuleDatabaseFile::encode(kInFile);
+        QVERIFY(writeFile(backupFile(), before));
+        m_operator.answers.enqueue(true); // the overwrite or the restore question
+        m_terminal->moduleHandOver().setAnswering(terminalAnswers);
+        ModuleBackup &run = m_console->moduleBackup();
+        QSignalSpy finished(&run, &ModuleBackup::finished);
+        QSignalSpy closed(&run, &ModuleBackup::statusClosed);
+        run.BitBtn1Click(operation);
+        if (terminalAnswers)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_console->link().isRunning(), kWaitMs);
+        QVERIFY(run.isCancellable());
+        m_operator.shown.clear();
+        run.cancel();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(shownTexts(), QStringList { message.arg(QDir::toNativeSeparators(backupFile())) });
+        QVERIFY(!m_operator.shown.first().waited);
+        QVERIFY(finished.size() == 1 || finished.wait(kWaitMs));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!run.isBusy());
+        // Nothing was read from or written to the module, and the file is as it was.
+        QCOMPARE(module().fingers(tcpModule()), kInModule);
+        QCOMPARE(readFile(backupFile()), before);
+        QVERIFY(module().openLink().isEmpty());
+        QVERIFY(m_console->link().isRunning());
+        // A second cancel, or one after the end, does nothing.
+        run.cancel();
+        QCOMPARE(m_operator.shown.size(), 1);
+    }
+
     void restoreLoadsTheFileIntoTheModule()
     {
         startConsole(true);

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TFormBackup::TFormBackup(QWidget *mainWindow)
@@ -13,8 +14,17 @@ TFormBackup::TFormBackup(QWidget *mainWindow)
     auto *frame = new QGroupBox(QStringLiteral("Backup e Restore  "));
     auto *inner = new QVBoxLayout(frame);
     inner->addWidget(m_status);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar"));
+    cancel->setObjectName(QStringLiteral("btnCancelarBackup"));
+    connect(cancel, &QPushButton::clicked, this, &TFormBackup::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+}
+
+void TFormBackup::reject()
+{
+    emit cancelRequested();
 }
 
 void TFormBackup::showStatus(const QString &text)
