@@ -419,6 +419,34 @@ private slots:
         QCOMPARE(m_window->size(), QSize(TFormPrincipal::kWidth, TFormPrincipal::kHeight));
     }
 
+    // Pictures of what this suite shows, for a person to look at: the status bar with three
+    // terminals, the terminals' window during a collection, and the transfer progress.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ZPT_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set ZPT_SCREENSHOTS to a folder to get pictures of the windows");
+        QDir().mkpath(folder);
+        startEthernet();
+        for (const char *from : { "127.0.0.1", "127.0.0.2", "127.0.0.3" })
+            QVERIFY(connectTerminal(QLatin1String(from)));
+        RawTerminal &collecting = *m_terminals[1];
+        collecting.send("02;45;\r");
+        QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::Collection, kWaitMs);
+        for (int n = 1; n <= 120; ++n)
+            QVERIFY(acknowledged(collecting, record(n)));
+        m_terminals[2]->send("03;08;\r");
+        QTRY_VERIFY_WITH_TIMEOUT(progress()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(progress()->text().contains(QStringLiteral("120 registros")), kWaitMs);
+        m_window->findChild<QMenuBar *>()->actions().first()->menu()->actions().at(7)->trigger();
+        auto *window = m_window->findChild<ConnectedTerminalsWindow *>();
+        window->view()->selectRow(1);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(m_window->grab().save(folder + "/status-three-terminals.png"));
+        QVERIFY(window->grab().save(folder + "/connected-terminals.png"));
+        QVERIFY(progress()->grab().save(folder + "/transfer-progress.png"));
+    }
+
     void destructiveQuestionsDefaultToNo()
     {
         Table &list = m_console->tables().listaCad();

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
@@ -58,6 +59,19 @@ inline QStringList squeezed(QWidget *page)
                 if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > room)
                     problems << QStringLiteral("%1 cuts \"%2\" %3 %4 %5").arg(name, list->itemText(i)).arg(list->width()).arg(list->minimumSizeHint().width()).arg(room);
             }
+        }
+    }
+    // The column titles of the grids, each whole in its column.
+    for (QHeaderView *header : page->findChildren<QHeaderView *>()) {
+        if (!header->isVisibleTo(page) || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        for (int section = 0; section < header->count(); ++section) {
+            const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (header->isSectionHidden(section) || title.isEmpty())
+                continue;
+            if (header->fontMetrics().horizontalAdvance(title) + margin > header->sectionSize(section))
+                problems << QStringLiteral("column \"%1\" is %2 px for its title").arg(title).arg(header->sectionSize(section));
         }
     }
     return problems;

@@ -6,11 +6,15 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,9 +57,21 @@ ConnectedTerminalsWindow::ConnectedTerminalsWindow(
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = { 70, 160, 140, 110 };
-    for (int column = 0; column < 4; ++column)
-        m_view->setColumnWidth(column, widths[column]);
+    // Each column as wide as its title or its widest value, whichever is wider.
+    const QString widest[] = { QStringLiteral("000"), QStringLiteral("255.255.255.255:65535"),
+        QStringLiteral("00/00/0000 00:00:00"), QStringLiteral("00:00:00"),
+        QStringLiteral("Lista Offline: 888888 registros") };
+    const QFontMetrics header(m_view->horizontalHeader()->font());
+    const int padding = 4 * m_view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    int total = 0;
+    for (int column = 0; column < ConnectedTerminals::ColumnCount; ++column) {
+        const QString title = terminals.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(header.horizontalAdvance(title),
+                              m_view->fontMetrics().horizontalAdvance(widest[column]))
+            + padding;
+        m_view->setColumnWidth(column, width);
+        total += width;
+    }
     auto *cancel = new QPushButton(QStringLiteral("&Cancelar Transferência"));
     cancel->setObjectName(QStringLiteral("btnCancelarTransferencia"));
     cancel->setEnabled(false);
@@ -63,7 +79,7 @@ ConnectedTerminalsWindow::ConnectedTerminalsWindow(
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view);
     layout->addWidget(cancel, 0, Qt::AlignRight);
-    resize(kDefaultSize);
+    resize(std::max(kDefaultSize.width(), total + 40), kDefaultSize.height());
 
     auto selectedRow = [this] {
         const QModelIndexList rows = m_view->selectionModel()->selectedRows();
