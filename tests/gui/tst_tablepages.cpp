@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "MemorySerialPort.h"
 #include "ScriptedOperator.h"
+#include "ShownText.h"
 #include "shell/Console.h"
 #include "shell/ui/TFormPrincipal.h"
 #include "store/Table.h"
@@ -145,12 +146,12 @@ private slots:
         QVERIFY(!codigo->isEnabled());
 
         QTest::mouseClick(editar, Qt::LeftButton);
-        QCOMPARE(editar->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(shownText(editar), QStringLiteral("Cancelar"));
         QVERIFY(!novo->isEnabled());
         QVERIFY(!control<QPushButton>("btnExcluirLstOff")->isEnabled());
         QCOMPARE(control<QLineEdit>("dbedtNome")->text(), QStringLiteral("MARIA SILVA"));
         QTest::mouseClick(editar, Qt::LeftButton);
-        QCOMPARE(editar->text(), QStringLiteral("Editar"));
+        QCOMPARE(shownText(editar), QStringLiteral("Editar"));
         QVERIFY(novo->isEnabled());
         QVERIFY(!codigo->isEnabled());
     }

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "MemorySerialPort.h"
 #include "ScriptedOperator.h"
+#include "ShownText.h"
 #include "config/TicketText.h"
 #include "config/ui/LcdLabel.h"
 #include "config/ui/TFormTexto.h"
@@ -186,11 +187,11 @@ private slots:
         activate();
         QVERIFY(number()->isVisible());
         QVERIFY(!number()->isEnabled());
-        QCOMPARE(alterar()->text(), QStringLiteral("Alterar"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("Alterar"));
         QCOMPARE(number()->text(), QStringLiteral("0000000000000001"));
 
         QTest::mouseClick(alterar(), Qt::LeftButton);
-        QCOMPARE(alterar()->text(), QStringLiteral("OK"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("OK"));
         QVERIFY(number()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(number()->hasFocus(), kWaitMs);
         QCOMPARE(number()->text(), QStringLiteral("1"));
@@ -202,7 +203,7 @@ private slots:
         // Leaving the field inside the frame: sixteen digits, still editing.
         focusOn(alterar());
         QTRY_COMPARE_WITH_TIMEOUT(number()->text(), QStringLiteral("0000000000000025"), kWaitMs);
-        QCOMPARE(alterar()->text(), QStringLiteral("OK"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("OK"));
         QVERIFY(number()->isEnabled());
 
         QTest::mouseClick(number(), Qt::LeftButton);
@@ -212,7 +213,7 @@ private slots:
         focusOn(control<QLineEdit>(QStringLiteral("edMsg1")));
         QTRY_COMPARE_WITH_TIMEOUT(number()->text(), QStringLiteral("0000000000000025"), kWaitMs);
         QCOMPARE(settings().text("edNumTicket"), QStringLiteral("0000000000000025"));
-        QCOMPARE(alterar()->text(), QStringLiteral("Alterar"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("Alterar"));
         QVERIFY(!number()->isEnabled());
         QVERIFY(m_operator.shown.isEmpty());
     }
@@ -226,7 +227,7 @@ private slots:
         number()->selectAll();
         QTest::keyClicks(number(), "7");
         QTest::mouseClick(alterar(), Qt::LeftButton);
-        QCOMPARE(alterar()->text(), QStringLiteral("Alterar"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("Alterar"));
         QVERIFY(!number()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(number()->text(), QStringLiteral("0000000000000007"), kWaitMs);
     }
@@ -245,7 +246,7 @@ private slots:
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
         QCOMPARE(m_operator.shown[0].text, QStringLiteral("'' is not a valid integer value"));
         QCOMPARE(number()->text(), QString());
-        QCOMPARE(alterar()->text(), QStringLiteral("Alterar"));
+        QCOMPARE(shownText(alterar()), QStringLiteral("Alterar"));
     }
 
     void textoShowsTheBodyModally()
@@ -329,16 +330,16 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             QVERIFY2(
                 labels.contains(QStringLiteral("%1ªLinha").arg(i)), qPrintable(QString::number(i)));
-        QCOMPARE(control<QRadioButton>(QStringLiteral("rbEsquerda"), m_texto)->text(),
+        QCOMPARE(shownText(control<QRadioButton>(QStringLiteral("rbEsquerda"), m_texto)),
             QStringLiteral("Alinha Esquerda"));
-        QCOMPARE(control<QRadioButton>(QStringLiteral("rbDireita"), m_texto)->text(),
+        QCOMPARE(shownText(control<QRadioButton>(QStringLiteral("rbDireita"), m_texto)),
             QStringLiteral("Alinha Direita"));
         auto *centre = control<QRadioButton>(QStringLiteral("rbCentraliza"), m_texto);
-        QCOMPARE(centre->text(), QStringLiteral("Centraliza"));
+        QCOMPARE(shownText(centre), QStringLiteral("Centraliza"));
         QVERIFY(centre->isChecked());
         QCOMPARE(
-            control<QPushButton>(QStringLiteral("btOK"), m_texto)->text(), QStringLiteral("OK"));
-        QCOMPARE(control<QPushButton>(QStringLiteral("btCancelar"), m_texto)->text(),
+            shownText(control<QPushButton>(QStringLiteral("btOK"), m_texto)), QStringLiteral("OK"));
+        QCOMPARE(shownText(control<QPushButton>(QStringLiteral("btCancelar"), m_texto)),
             QStringLiteral("Cancelar"));
 
         QLineEdit *line = m_texto->lineField(3);

@@ -3,6 +3,7 @@
 // batches, is cleared on its own, and the view follows the end only when left there.
 #include "Clock.h"
 #include "ScriptedOperator.h"
+#include "ShownText.h"
 #include "TrafficCapture.h"
 #include "link/LogPaneModel.h"
 #include "link/LogRing.h"
@@ -528,7 +529,7 @@ private slots:
         for (const char *name : { "btLimparRecebidos", "btLimparEnviados" }) {
             const auto *button = m_window->findChild<QPushButton *>(QLatin1String(name));
             QVERIFY2(button, name);
-            QCOMPARE(button->text(), QStringLiteral("Limpar"));
+            QCOMPARE(shownText(button), QStringLiteral("Limpar"));
         }
 
         QCOMPARE(m_window->contextMenuPolicy(), Qt::ActionsContextMenu);

@@ -42,10 +42,10 @@ TFormCadDigital::TFormCadDigital(QWidget *parent, EnrolmentSession &session,
     left->addWidget(m_lbTotalGera);
     left->addStretch();
     auto *buttons = new QHBoxLayout;
-    m_btnCapturar = button(QStringLiteral("Capturar"), QStringLiteral("btnCapturar"));
-    m_btnSalvar = button(QStringLiteral("Salvar"), QStringLiteral("btnSalvar"));
-    m_btnApagar = button(QStringLiteral("Apagar"), QStringLiteral("btnApagar"));
-    m_btnVerificar = button(QStringLiteral("Verificar"), QStringLiteral("btnVerificar"));
+    m_btnCapturar = button(QStringLiteral("&Capturar"), QStringLiteral("btnCapturar"));
+    m_btnSalvar = button(QStringLiteral("&Salvar"), QStringLiteral("btnSalvar"));
+    m_btnApagar = button(QStringLiteral("&Apagar"), QStringLiteral("btnApagar"));
+    m_btnVerificar = button(QStringLiteral("&Verificar"), QStringLiteral("btnVerificar"));
     for (QPushButton *b : { m_btnCapturar, m_btnSalvar, m_btnApagar, m_btnVerificar })
         buttons->addWidget(b);
     left->addLayout(buttons);

@@ -42,9 +42,9 @@ TFormTexto::TFormTexto(QWidget *mainWindow, TicketText &ticket)
     auto *alignments = new QHBoxLayout;
     auto *group = new QButtonGroup(this);
     const std::tuple<const char *, const char *, TicketAlignment> choices[] = {
-        { "Alinha Esquerda", "rbEsquerda", TicketAlignment::Left },
-        { "Centraliza", "rbCentraliza", TicketAlignment::Center },
-        { "Alinha Direita", "rbDireita", TicketAlignment::Right },
+        { "Alinha &Esquerda", "rbEsquerda", TicketAlignment::Left },
+        { "Ce&ntraliza", "rbCentraliza", TicketAlignment::Center },
+        { "Alinha &Direita", "rbDireita", TicketAlignment::Right },
     };
     for (const auto &[caption, name, alignment] : choices) {
         auto *choice = new QRadioButton(QString::fromUtf8(caption));
@@ -62,11 +62,11 @@ TFormTexto::TFormTexto(QWidget *mainWindow, TicketText &ticket)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"));
+    auto *ok = new QPushButton(QStringLiteral("&OK"));
     ok->setObjectName(QStringLiteral("btOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TFormTexto::accept);
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar"));
     cancel->setObjectName(QStringLiteral("btCancelar"));
     connect(cancel, &QPushButton::clicked, this, &TFormTexto::reject);
     buttons->addWidget(ok);

@@ -1,5 +1,6 @@
 #include "link/ui/SerialSetupDialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -89,6 +90,11 @@ SerialSetupDialog::SerialSetupDialog(const SerialSettings &settings, QWidget *pa
     form->addRow(QStringLiteral("Paridade:"), m_parity);
     form->addRow(QStringLiteral("Controle de fluxo:"), m_flowControl);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // Qt's own captions ("OK", "Cancelar") take their first letter as the mnemonic.
+    for (QAbstractButton *button : buttons->buttons()) {
+        if (!button->text().contains(u'&'))
+            button->setText(u'&' + button->text());
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);

@@ -46,9 +46,10 @@ TformLog::TformLog(TrafficLog *log, QWidget *parent)
     // A log left open must not keep the program running after the main window closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto *clearReceived = new QPushButton(QStringLiteral("Limpar"));
+    // Two buttons of one caption, each with its own Alt+letter.
+    auto *clearReceived = new QPushButton(QStringLiteral("&Limpar"));
     clearReceived->setObjectName(QStringLiteral("btLimparRecebidos"));
-    auto *clearSent = new QPushButton(QStringLiteral("Limpar"));
+    auto *clearSent = new QPushButton(QStringLiteral("L&impar"));
     clearSent->setObjectName(QStringLiteral("btLimparEnviados"));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(

@@ -13,7 +13,7 @@ TformProgress::TformProgress(QWidget *mainWindow)
     setObjectName(QStringLiteral("TformProgress"));
     setWindowTitle(QStringLiteral("Atualização..."));
     m_bar->setObjectName(QStringLiteral("ProgressBar"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Por favor aguarde.")));
     layout->addWidget(m_bar);

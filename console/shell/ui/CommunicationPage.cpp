@@ -209,15 +209,7 @@ QWidget *buildCommunicationPage(SettingsBinder &binder)
     left->addWidget(addressingPanel(binder));
 
     auto *run = flush(new QHBoxLayout);
-    auto *start = new QPushButton(binder.settings().text(QStringLiteral("btIniciar")));
-    start->setObjectName(QStringLiteral("btIniciar"));
-    Settings *settings = &binder.settings();
-    QObject::connect(settings, &Settings::valueChanged, start,
-        [settings, start](const QString &name) {
-            if (name == QLatin1String("btIniciar"))
-                start->setText(settings->text(name));
-        });
-    run->addWidget(start);
+    run->addWidget(binder.button(QStringLiteral("btIniciar")));
     run->addWidget(namedButton(QStringLiteral("Restaurar Comunicação"), QStringLiteral("Button8")));
     run->addWidget(namedButton(QStringLiteral("Testar"), QStringLiteral("btnTestarComun")));
     run->addWidget(binder.output(QStringLiteral("lbOnline")));

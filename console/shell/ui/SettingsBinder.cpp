@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -57,7 +58,8 @@ void SettingsBinder::element(QWidget *widget, const QString &name)
 
 QCheckBox *SettingsBinder::check(const QString &name)
 {
-    auto *box = new QCheckBox(m_settings.spec(name).caption);
+    auto *box = new QCheckBox;
+    m_mnemonics.setCaption(box, m_settings.spec(name).caption);
     mirrorState(box, name);
     box->setChecked(m_settings.flag(name));
     connect(&m_settings, &Settings::valueChanged, box, [this, box, name](const QString &changed) {
@@ -73,7 +75,8 @@ QCheckBox *SettingsBinder::check(const QString &name)
 
 QRadioButton *SettingsBinder::radio(const QString &name)
 {
-    auto *button = new QRadioButton(m_settings.spec(name).caption);
+    auto *button = new QRadioButton;
+    m_mnemonics.setCaption(button, m_settings.spec(name).caption);
     // The settings keep the group exclusive, and a stored file may leave a group with no
     // choice at all, which an auto-exclusive button group could not show.
     button->setAutoExclusive(false);
@@ -92,6 +95,19 @@ QRadioButton *SettingsBinder::radio(const QString &name)
         button->setChecked(true);
         m_settings.setFlag(name, true);
     });
+    return button;
+}
+
+QPushButton *SettingsBinder::button(const QString &name)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    m_mnemonics.setCaption(button, m_settings.text(name));
+    connect(&m_settings, &Settings::valueChanged, button,
+        [this, button, name](const QString &changed) {
+            if (changed == name)
+                m_mnemonics.setCaption(button, m_settings.text(name));
+        });
     return button;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/Mnemonics.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,6 +10,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -17,7 +20,8 @@ class Settings;
 // Creates the controls of the main window and ties each to its setting by name, both
 // ways: the operator's changes go into the settings (running their rules), and every
 // change of value, entries, enabled or visible state shows in the control. Each control
-// is named after its setting, so it can be found again with findChild.
+// is named after its setting, so it can be found again with findChild. Button captions show
+// with the window's keyboard mnemonics.
 class SettingsBinder : public QObject {
     Q_OBJECT
 
@@ -25,9 +29,13 @@ public:
     explicit SettingsBinder(Settings &settings, QObject *parent = nullptr);
 
     Settings &settings() { return m_settings; }
+    Mnemonics &mnemonics() { return m_mnemonics; }
 
     QCheckBox *check(const QString &name);
     QRadioButton *radio(const QString &name);
+    // A push button whose caption is a text setting (the start button says whether
+    // communication runs).
+    QPushButton *button(const QString &name);
     QComboBox *combo(const QString &name);
     QLineEdit *edit(const QString &name);
     // A number box over the integer setting's range.
@@ -47,4 +55,5 @@ private:
     void mirrorState(QWidget *widget, const QString &name);
 
     Settings &m_settings;
+    Mnemonics m_mnemonics;
 };

@@ -14,6 +14,7 @@
 #include "shell/ui/DigitKeyFilter.h"
 #include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/MaintenancePage.h"
+#include "shell/ui/Mnemonics.h"
 #include "shell/ui/SettingsBinder.h"
 #include "shell/ui/TablePages.h"
 #include "tables/ui/BellSchedulesPage.h"
@@ -62,6 +63,7 @@ TFormPrincipal::TFormPrincipal(Console &console, QWidget *parent)
     buildMenu();
     buildStatusBar();
     connectControls();
+    assignMnemonics();
     // Seen before the focused control, like a form that previews its keys.
     qApp->installEventFilter(this);
 }
@@ -90,7 +92,7 @@ void TFormPrincipal::buildPages()
     m_pages->addTab(buildConfigurationPage(*m_binder), QStringLiteral("Configurações"));
     m_pages->addTab(buildMaintenancePage(*m_binder), QStringLiteral("Manutenção / Coleta"));
     TableTransfers &transfers = m_console.tableTransfers();
-    const TablePageTools tools = tablePageTools(m_console.operatorUi());
+    const TablePageTools tools = tablePageTools(m_console.operatorUi(), m_binder->mnemonics());
     new SendProgress(transfers.sender(), this);
     new TransferProgress(m_console.connectedTerminals(), this);
     QWidget *accessListPage = buildAccessListPage(m_console.accessList(), m_console.operatorUi());
@@ -104,7 +106,7 @@ void TFormPrincipal::buildPages()
         const char *element;
     };
     const RulePage rulePages[] = {
-        { buildOfflineListPage(transfers), "Lista Offline", "tsListaOffline" },
+        { buildOfflineListPage(transfers, tools), "Lista Offline", "tsListaOffline" },
         { buildTimeTablesPage(transfers, tools), "Horários", "tsHorarios" },
         { buildBellSchedulesPage(transfers, tools), "Sinaleiros", "tsSinaleiros" },
         { buildSatListPage(transfers), "SAT", "tsSAT" },
@@ -146,6 +148,17 @@ void TFormPrincipal::buildMenu()
         m_console.operatorUi().inform(QStringLiteral("Sobre"), aboutText(Console::kApplicationTitle, Console::versionText(),
             QStringLiteral("Configuração de catracas, terminais de acesso e totens ZPT")));
     });
+}
+
+void TFormPrincipal::assignMnemonics()
+{
+    Mnemonics &mnemonics = m_binder->mnemonics();
+    // Alt and a menu's letter open that menu on every page.
+    for (const QAction *menu : menuBar()->actions())
+        mnemonics.reserve(Mnemonics::letterOf(menu->text()));
+    // A page's controls show together, and only while its tab is chosen.
+    for (int page = 0; page < m_pages->count(); ++page)
+        mnemonics.addGroup(m_pages->widget(page));
 }
 
 void TFormPrincipal::showTerminals()
@@ -284,7 +297,8 @@ void TFormPrincipal::connectTicketFrame()
     m_ticketNumber = new TicketNumber(m_console.settings(), m_console.operatorUi(), this);
     auto *alterar = findChild<QPushButton *>(QStringLiteral("btAlterar"));
     auto *number = findChild<QLineEdit *>(TicketNumber::kField);
-    connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar, &QPushButton::setText);
+    connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar,
+        [this, alterar](const QString &caption) { m_binder->mnemonics().setCaption(alterar, caption); });
     connect(alterar, &QPushButton::clicked, this, [this, number] {
         if (m_ticketNumber->alterarClicked())
             number->setFocus(Qt::OtherFocusReason);

@@ -44,6 +44,7 @@ private:
     void buildPages();
     void buildMenu();
     void buildStatusBar();
+    void assignMnemonics();
     void showTerminals();
     void connectControls();
     void connectDirectCommands();

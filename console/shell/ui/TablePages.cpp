@@ -4,6 +4,7 @@
 #include "store/Table.h"
 #include "store/TableModel.h"
 #include "shell/ui/ChoiceDelegate.h"
+#include "shell/ui/Mnemonics.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/TableNavigator.h"
 #include "shell/ui/UniformRowGrid.h"
@@ -169,7 +170,7 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
     return page;
 }
 
-TablePageTools tablePageTools(Operator &op)
+TablePageTools tablePageTools(Operator &op, Mnemonics &mnemonics)
 {
     return { [&op](Table &table, QAbstractItemView &grid, TablePageTools::NavigatorButtons shown) {
         using Nav = TableNavigator;
@@ -181,5 +182,8 @@ TablePageTools tablePageTools(Operator &op)
         buttons.setFlag(Nav::Edit, shown.edit);
         buttons.setFlag(Nav::Post, shown.post);
         return static_cast<QWidget *>(new TableNavigator(table, grid, op, buttons));
-    } };
+    },
+        [&mnemonics](QAbstractButton &button, const QString &caption) {
+            mnemonics.setCaption(&button, caption);
+        } };
 }

@@ -3,6 +3,7 @@
 #include "tables/ui/TablePageTools.h"
 
 class AccessList;
+class Mnemonics;
 class Operator;
 class QWidget;
 
@@ -10,5 +11,5 @@ class QWidget;
 QWidget *buildAccessListPage(AccessList &list, Operator &op);
 QWidget *buildHistoryPage(AccessList &list, Operator &op);
 
-// The window's data navigator, for the offline tables' pages.
-TablePageTools tablePageTools(Operator &op);
+// The window's data navigator and its way of showing captions, for the offline tables' pages.
+TablePageTools tablePageTools(Operator &op, Mnemonics &mnemonics);

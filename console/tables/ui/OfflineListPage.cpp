@@ -4,6 +4,7 @@
 #include "store/Table.h"
 #include "tables/TableTransfers.h"
 #include "tables/ui/TableGrid.h"
+#include "tables/ui/TablePageTools.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -37,7 +38,7 @@ QLineEdit *input(const QString &name, int width)
 
 } // namespace
 
-QWidget *buildOfflineListPage(TableTransfers &transfers)
+QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &tools)
 {
     OfflineList &list = transfers.offlineList();
     Table &table = list.table();
@@ -127,7 +128,7 @@ QWidget *buildOfflineListPage(TableTransfers &transfers)
             edit->setEnabled(on);
         for (QCheckBox *box : readers)
             box->setEnabled(on);
-        editar->setText(list.editCaption());
+        tools.caption(*editar, list.editCaption());
         novo->setEnabled(list.novoExcluirEnabled());
         excluir->setEnabled(list.novoExcluirEnabled());
     };

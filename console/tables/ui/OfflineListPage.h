@@ -2,6 +2,7 @@
 
 class QWidget;
 class TableTransfers;
+struct TablePageTools;
 
 // "Lista Offline": the registration list a second-generation terminal keeps.
-QWidget *buildOfflineListPage(TableTransfers &transfers);
+QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &tools);

@@ -19,7 +19,7 @@ SendProgress::SendProgress(RowSender &sender, QWidget *mainWindow)
     setModal(false);
     m_text->setObjectName(QStringLiteral("lbEnviando"));
     m_bar->setObjectName(QStringLiteral("pbEnviando"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
+    auto *cancel = new QPushButton(QStringLiteral("&Cancelar"));
     cancel->setObjectName(QStringLiteral("btnCancelarEnvio"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
