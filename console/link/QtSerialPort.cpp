@@ -18,6 +18,26 @@ void QtSerialPort::setBaudRate(qint32 rate)
         m_port.setBaudRate(rate);
 }
 
+namespace {
+
+// Why a port did not open, in the operator's words where Qt's are English.
+QString openFailure(QSerialPort::SerialPortError error, const QString &qtText)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("a porta não existe neste computador");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("acesso negado: a porta está em uso por outro programa, ou o usuário "
+                              "não tem permissão para usá-la (no Linux, o grupo dialout)");
+    case QSerialPort::OpenError:
+        return QStringLiteral("a porta já está aberta");
+    default:
+        return qtText;
+    }
+}
+
+} // namespace
+
 bool QtSerialPort::open()
 {
     m_error.clear();
@@ -27,7 +47,7 @@ bool QtSerialPort::open()
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error = m_port.errorString();
+        m_error = openFailure(m_port.error(), m_port.errorString());
         return false;
     }
     // A pseudo-terminal refuses the modem lines ("Inappropriate ioctl"); the data still

@@ -422,7 +422,7 @@ void TerminalLink::startStopSerial(int terminal)
     if (!port.open()) {
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("Não foi possível abrir a porta serial %1 do Terminal %2.\n%3")
-                .arg(port.portName())
+                .arg(m_serialNames[terminal - 1]) // as configured: Qt's name drops "/dev/"
                 .arg(terminal)
                 .arg(port.errorString()),
             MessageIcon::Error);

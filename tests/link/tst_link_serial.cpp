@@ -178,6 +178,28 @@ private slots:
         QVERIFY(f.memoryPorts[0]->written.isEmpty());
     }
 
+    // A real port that does not open says why in Portuguese, with the port and the terminal.
+    void realPortThatCannotOpen_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such port") << "/dev/zpt-nenhuma-porta"
+                                      << "a porta não existe neste computador";
+    }
+
+    void realPortThatCannotOpen()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, reason);
+        Fixture f(false);
+        f.settings.serialPort(1).port = port;
+        f.link->btIniciarClick();
+        QVERIFY(!f.link->isRunning());
+        QCOMPARE(f.op.shown.size(), 1);
+        QCOMPARE(f.op.shown[0].text,
+            QStringLiteral("Não foi possível abrir a porta serial %1 do Terminal 1.\n%2").arg(port, reason));
+    }
+
     void writeFailureIsReported()
     {
         Fixture f(true);
