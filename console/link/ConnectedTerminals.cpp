@@ -85,8 +85,9 @@ QVariant ConnectedTerminals::data(const QModelIndex &index, int role) const
     case Since:
         return row.since.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     case LastMessage:
-        return row.lastMessage.isValid() ? row.lastMessage.toString(QStringLiteral("HH:mm:ss"))
-                                         : QString();
+        return row.lastMessageMs != 0
+            ? QDateTime::fromMSecsSinceEpoch(row.lastMessageMs).toString(QStringLiteral("HH:mm:ss"))
+            : QString();
     case Transfer:
         return transferText(row.channel);
     }
@@ -160,7 +161,7 @@ ConnectedTerminals::Row *ConnectedTerminals::rowOf(int channel)
 void ConnectedTerminals::heard(int channel)
 {
     if (Row *row = rowOf(channel)) {
-        row->lastMessage = m_clock.now();
+        row->lastMessageMs = m_clock.nowMSecsSinceEpoch();
         row->changed = true;
     }
 }
@@ -169,7 +170,7 @@ void ConnectedTerminals::unitHeard(int channel)
 {
     if (Row *row = rowOf(channel)) {
         ++row->units;
-        row->lastMessage = m_clock.now();
+        row->lastMessageMs = m_clock.nowMSecsSinceEpoch();
         row->changed = true;
     }
 }

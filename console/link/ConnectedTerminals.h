@@ -63,7 +63,9 @@ private:
         int channel = 0;
         QString number;
         QDateTime since;
-        QDateTime lastMessage;
+        // Milliseconds since 1970 of the last message or unit; 0 before the first. Kept as a
+        // number: every message sets it, and a date is built only when the row is shown.
+        qint64 lastMessageMs = 0;
         // Records of the transfer running, counted from the message that started it.
         int units = 0;
         bool changed = false;
