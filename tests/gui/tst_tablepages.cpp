@@ -40,9 +40,12 @@ private:
             qFatal("no control %s", name);
         return found;
     }
+    // A page by the name of its element in the settings (tsListaOffline, tsHorarios, ...).
     void showPage(const char *name)
     {
         QWidget *page = m_window->findChild<QWidget *>(QLatin1String(name));
+        if (!page)
+            qFatal("no page %s", name);
         QTabWidget *pages = m_window->pages();
         pages->setTabVisible(pages->indexOf(page), true);
         pages->setCurrentWidget(page);
@@ -76,11 +79,11 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("input");
-        QTest::newRow("list") << "OfflineListPage" << "Edit1";
-        QTest::newRow("time tables") << "TimeTablesPage" << "Edit2";
-        QTest::newRow("bells") << "BellSchedulesPage" << "Edit3";
-        QTest::newRow("SAT quantity") << "SatListPage" << "edListaQtde";
-        QTest::newRow("SAT badge") << "SatListPage" << "edCrachaSAT";
+        QTest::newRow("list") << "tsListaOffline" << "Edit1";
+        QTest::newRow("time tables") << "tsHorarios" << "Edit2";
+        QTest::newRow("bells") << "tsSinaleiros" << "Edit3";
+        QTest::newRow("SAT quantity") << "tsSAT" << "edListaQtde";
+        QTest::newRow("SAT badge") << "tsSAT" << "edCrachaSAT";
     }
     void quantitiesTakeDigitsOnly()
     {
@@ -99,7 +102,7 @@ private slots:
     // is stored as "Gravar" would, and the received row is not written over by it.
     void typingSurvivesAReceivedList()
     {
-        showPage("OfflineListPage");
+        showPage("tsListaOffline");
         Table &cad = m_console->tables().listaCad();
         auto *codigo = control<QLineEdit>("dbedtCodigo");
         QTest::mouseClick(control<QPushButton>("btnNovoLstOff"), Qt::LeftButton);
@@ -122,7 +125,7 @@ private slots:
 
     void listEditingStates()
     {
-        showPage("OfflineListPage");
+        showPage("tsListaOffline");
         Table &cad = m_console->tables().listaCad();
         auto *codigo = control<QLineEdit>("dbedtCodigo");
         auto *editar = control<QPushButton>("btnEditarLstOff");
@@ -158,7 +161,7 @@ private slots:
 
     void readerBoxesFollowTheRow()
     {
-        showPage("OfflineListPage");
+        showPage("tsListaOffline");
         Table &cad = m_console->tables().listaCad();
         for (const char *mask : { "C1", "03" }) {
             cad.append();
@@ -176,7 +179,7 @@ private slots:
 
     void timeTableNumber()
     {
-        showPage("TimeTablesPage");
+        showPage("tsHorarios");
         auto *label = control<QLabel>("lbNumTabela");
         QCOMPARE(label->text(), QStringLiteral(" 0 "));
         QTest::keyClicks(control<QLineEdit>("Edit2"), QStringLiteral("2"));
@@ -191,7 +194,7 @@ private slots:
 
     void bellDayByName()
     {
-        showPage("BellSchedulesPage");
+        showPage("tsSinaleiros");
         transfers().bellSchedules().generate(QStringLiteral("1"));
         auto *day = control<QComboBox>("DBComboBox3");
         QCOMPARE(day->currentText(), QStringLiteral("Todos os Dias"));
@@ -209,7 +212,7 @@ private slots:
 
     void satSalvarPadsAndEmpties()
     {
-        showPage("SatListPage");
+        showPage("tsSAT");
         auto *badge = control<QLineEdit>("edCrachaSAT");
         QTest::keyClicks(badge, QStringLiteral("42"));
         QTest::mouseClick(control<QPushButton>("btnSalvarListaSAT"), Qt::LeftButton);
