@@ -89,19 +89,17 @@ QVariant ConnectedTerminals::data(const QModelIndex &index, int role) const
             ? QDateTime::fromMSecsSinceEpoch(row.lastMessageMs).toString(QStringLiteral("HH:mm:ss"))
             : QString();
     case Transfer:
-        return transferText(row.channel);
+        return transferText(row);
     }
     return {};
 }
 
-QString ConnectedTerminals::transferText(int channel) const
+QString ConnectedTerminals::transferText(const Row &row) const
 {
-    const QString name = receptionName(m_link.receiveState(channel).reception);
+    const QString name = receptionName(m_link.receiveState(row.channel).reception);
     if (name.isEmpty())
         return {};
-    auto row = std::find_if(m_rows.begin(), m_rows.end(),
-        [channel](const Row &r) { return r.channel == channel; });
-    const int units = row == m_rows.end() ? 0 : row->units;
+    const int units = row.units;
     if (units == 0)
         return name + QStringLiteral(": recebendo");
     return QStringLiteral("%1: %2 %3")
@@ -127,7 +125,7 @@ QString ConnectedTerminals::transferLine(int row) const
     const Row &r = m_rows[static_cast<size_t>(row)];
     const QString where = m_link.endpoint(r.channel);
     const QString who = r.number.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(r.number, where);
-    return QStringLiteral("%1: %2").arg(who, transferText(r.channel));
+    return QStringLiteral("%1: %2").arg(who, transferText(r));
 }
 
 void ConnectedTerminals::cancelTransfer(int row)
@@ -184,7 +182,8 @@ void ConnectedTerminals::ProcessaMensagem(const QString &message, int channel)
         const QStringView number = QStringView(message).left(end < 0 ? 0 : end).trimmed();
         if (!number.isEmpty() && number != row->number)
             row->number = number.toString();
-        heard(channel);
+        row->lastMessageMs = m_clock.nowMSecsSinceEpoch();
+        row->changed = true;
     }
     m_next.ProcessaMensagem(message, channel);
 }

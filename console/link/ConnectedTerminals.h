@@ -33,9 +33,6 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The transfer the terminal at this channel is in, in the operator's words; empty when
-    // it only sends messages.
-    QString transferText(int channel) const;
     // The rows whose terminal is sending a transfer, first to last.
     QList<int> transferringRows() const;
     // "01 (192.168.0.21:50123): Coleta: 120 registros".
@@ -73,6 +70,9 @@ private:
     };
 
     Row freshRow(int channel) const;
+    // The transfer the row's terminal is in, in the operator's words; empty when it only
+    // sends messages.
+    QString transferText(const Row &row) const;
     Row *rowOf(int channel);
     void heard(int channel);
     void unitHeard(int channel);
