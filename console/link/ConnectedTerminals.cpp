@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "link/TerminalLink.h"
 
+#include <algorithm>
+
 namespace {
 
 QString receptionName(Reception reception)
@@ -178,9 +180,12 @@ void ConnectedTerminals::ProcessaMensagem(const QString &message, int channel)
     if (Row *row = rowOf(channel)) {
         // A message ends a transfer or starts the next one: its records count from zero.
         row->units = 0;
+        // The terminal's number leads its messages ("01;45;"); anything else there is no number.
         const qsizetype end = message.indexOf(QLatin1Char(';'));
         const QStringView number = QStringView(message).left(end < 0 ? 0 : end).trimmed();
-        if (!number.isEmpty() && number != row->number)
+        const bool digits = !number.isEmpty() && number.size() <= kNumberDigits
+            && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+        if (digits && number != row->number)
             row->number = number.toString();
         row->lastMessageMs = m_clock.nowMSecsSinceEpoch();
         row->changed = true;

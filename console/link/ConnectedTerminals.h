@@ -24,6 +24,8 @@ class ConnectedTerminals final : public QAbstractTableModel, public LinkReceiver
 public:
     enum Column { Number, Endpoint, Since, LastMessage, Transfer, ColumnCount };
     static constexpr int kRefreshMs = 500;
+    // Terminal numbers have two digits; three leave room and nothing longer is taken.
+    static constexpr int kNumberDigits = 3;
 
     ConnectedTerminals(TerminalLink &link, LinkReceiver &next, const Clock &clock,
         QObject *parent = nullptr);

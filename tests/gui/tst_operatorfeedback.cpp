@@ -253,6 +253,11 @@ private slots:
             cell(2, ConnectedTerminals::LastMessage) == QStringLiteral("08:30:07"), kWaitMs);
         QCOMPARE(cell(1, ConnectedTerminals::Number), QStringLiteral("02"));
         QCOMPARE(cell(2, ConnectedTerminals::Number), QStringLiteral("03"));
+        // What does not lead like a terminal number leaves the number as it was.
+        m_clock.advanceMs(1000);
+        third->send(QByteArray(300, 'X') + ";08;\rabc;08;\r");
+        QTRY_COMPARE_WITH_TIMEOUT(cell(2, ConnectedTerminals::LastMessage), QStringLiteral("08:30:08"), kWaitMs);
+        QCOMPARE(cell(2, ConnectedTerminals::Number), QStringLiteral("03"));
         QCOMPARE(cell(1, ConnectedTerminals::Transfer), QStringLiteral("Coleta: 3 registros"));
         QVERIFY(cell(0, ConnectedTerminals::Transfer).isEmpty());
         QVERIFY(cell(2, ConnectedTerminals::Transfer).isEmpty());
