@@ -106,12 +106,6 @@ private:
         return terminal;
     }
 
-    static bool acknowledged(RawTerminal &terminal, const QByteArray &bytes)
-    {
-        const int before = terminal.count(kAck);
-        terminal.send(bytes);
-        return QTest::qWaitFor([&] { return terminal.count(kAck) == before + 1; }, kWaitMs);
-    }
 
     QString cell(int row, int column) const
     {
@@ -245,7 +239,7 @@ private slots:
         second->send("02;45;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::Collection, kWaitMs);
         for (int n = 1; n <= 3; ++n)
-            QVERIFY(acknowledged(*second, record(n)));
+            QVERIFY(second->sendAcknowledged(record(n)));
         m_clock.advanceMs(2000);
         third->send("03;08;\r");
         QSignalSpy changed(&terminals(), &QAbstractItemModel::dataChanged);
@@ -311,7 +305,7 @@ private slots:
         first->send("01;45;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Collection, kWaitMs);
         for (int n = 1; n <= 4; ++n)
-            QVERIFY(acknowledged(*first, record(n)));
+            QVERIFY(first->sendAcknowledged(record(n)));
         QTRY_VERIFY_WITH_TIMEOUT(progress()->isVisible(), kWaitMs);
         // Opening it moved nothing under the operator's typing. (The offscreen platform
         // activates every window it shows; a desktop's window manager leaves this one inactive.)
@@ -339,8 +333,8 @@ private slots:
         const int before = list.recordCount();
         second->send("02;41;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::List, kWaitMs);
-        QVERIFY(acknowledged(*second, listRow(77)));
-        QVERIFY(acknowledged(*second, listRow(78)));
+        QVERIFY(second->sendAcknowledged(listRow(77)));
+        QVERIFY(second->sendAcknowledged(listRow(78)));
         QTRY_VERIFY_WITH_TIMEOUT(progress()->isVisible(), kWaitMs);
         QTest::mouseClick(progress()->findChild<QPushButton *>("btnCancelarRecepcao"), Qt::LeftButton);
         QVERIFY(!progress()->isVisible());
@@ -366,7 +360,7 @@ private slots:
         QVERIFY(first);
         first->send("01;41;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::List, kWaitMs);
-        QVERIFY(acknowledged(*first, listRow(5)));
+        QVERIFY(first->sendAcknowledged(listRow(5)));
         first->send(QByteArray(1, char(0xAA)));
         QTRY_COMPARE_WITH_TIMEOUT(m_operator.shown.size(), 1, kWaitMs);
         QCOMPARE(m_operator.shown[0].text,
@@ -439,7 +433,7 @@ private slots:
         collecting.send("02;45;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::Collection, kWaitMs);
         for (int n = 1; n <= 120; ++n)
-            QVERIFY(acknowledged(collecting, record(n)));
+            QVERIFY(collecting.sendAcknowledged(record(n)));
         m_terminals[2]->send("03;08;\r");
         QTRY_VERIFY_WITH_TIMEOUT(progress()->isVisible(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(progress()->text().contains(QStringLiteral("120 registros")), kWaitMs);

@@ -104,13 +104,6 @@ private:
         return terminal;
     }
 
-    // Sends a record and waits for its acknowledgement.
-    static bool acknowledged(RawTerminal &terminal, const QByteArray &bytes)
-    {
-        const int before = terminal.count(kAck);
-        terminal.send(bytes);
-        return QTest::qWaitFor([&] { return terminal.count(kAck) == before + 1; }, kWaitMs);
-    }
 
     static bool terminated(RawTerminal &terminal)
     {
@@ -141,12 +134,12 @@ private slots:
         QVERIFY(collecting && listing && third);
         collecting->send("01;45;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Collection, kWaitMs);
-        QVERIFY(acknowledged(*collecting, record(1)));
+        QVERIFY(collecting->sendAcknowledged(record(1)));
 
         // The second terminal hands over its offline list and ends it with its end mark.
         listing->send("02;41;\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(1).reception, Reception::List, kWaitMs);
-        QVERIFY(acknowledged(*listing, "00000000000000770000000000000000FULANO"));
+        QVERIFY(listing->sendAcknowledged("00000000000000770000000000000000FULANO"));
         QVERIFY(terminated(*listing));
         QCOMPARE(link().receiveState(1).reception, Reception::Messages);
 
@@ -154,7 +147,7 @@ private slots:
         // acknowledged, and its own end mark closes a whole file.
         QCOMPARE(link().receiveState(0).reception, Reception::Collection);
         for (int n = 2; n <= 5; ++n)
-            QVERIFY2(acknowledged(*collecting, record(n)), qPrintable(QStringLiteral("record %1").arg(n)));
+            QVERIFY2(collecting->sendAcknowledged(record(n)), qPrintable(QStringLiteral("record %1").arg(n)));
         QVERIFY(terminated(*collecting));
         QCOMPARE(linesIn(dataPath("ColetaTotalZPT2.txt")), 5);
         QCOMPARE(third->count(kAck) + third->count(kEndMark), 0);
@@ -174,7 +167,7 @@ private slots:
         // Six seconds pass; the collecting terminal sends a record every second.
         for (int second = 1; second <= 6; ++second) {
             m_clock.advanceMs(1000);
-            QVERIFY(acknowledged(*collecting, record(second)));
+            QVERIFY(collecting->sendAcknowledged(record(second)));
         }
         QCOMPARE(link().receiveState(1).reception, Reception::Messages);
         QVERIFY(link().receiveState(1).buffer.isEmpty());

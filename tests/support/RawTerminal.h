@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTest>
 
 // A terminal played by hand over TCP, so a test sends exactly the bytes it means, when it
 // means them. It may connect from another loopback address, so the console can tell
@@ -42,4 +43,12 @@ public:
         return lines;
     }
     int count(char byte) const { return static_cast<int>(received.count(byte)); }
+    // Sends a record of a transfer and waits for the console's acknowledgement (0x06) of it;
+    // false when none came within the wait.
+    bool sendAcknowledged(const QByteArray &bytes, int waitMs = 5000)
+    {
+        const int before = count(0x06);
+        send(bytes);
+        return QTest::qWaitFor([&] { return count(0x06) == before + 1; }, waitMs);
+    }
 };
