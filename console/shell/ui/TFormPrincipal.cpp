@@ -145,8 +145,9 @@ void TFormPrincipal::buildMenu()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Aj&uda"));
     help->addAction(QStringLiteral("&Sobre"), this, [this] {
-        m_console.operatorUi().inform(QStringLiteral("Sobre"), aboutText(Console::kApplicationTitle, Console::versionText(),
-            QStringLiteral("Configuração de catracas, terminais de acesso e totens ZPT")));
+        m_console.operatorUi().inform(QStringLiteral("Sobre"),
+            aboutText(Console::kApplicationTitle, Console::versionText(),
+                QStringLiteral("Configuração de catracas, terminais de acesso e totens ZPT")));
     });
 }
 
