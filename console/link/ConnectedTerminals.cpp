@@ -1,34 +1,10 @@
 #include "link/ConnectedTerminals.h"
 
 #include "Clock.h"
+#include "RecordsText.h"
 #include "link/TerminalLink.h"
 
 #include <algorithm>
-
-namespace {
-
-QString receptionName(Reception reception)
-{
-    switch (reception) {
-    case Reception::Messages:
-        break;
-    case Reception::Finger:
-        return QStringLiteral("Digital");
-    case Reception::Collection:
-        return QStringLiteral("Coleta");
-    case Reception::List:
-        return QStringLiteral("Lista Offline");
-    case Reception::Bells:
-        return QStringLiteral("Sinaleiros");
-    case Reception::TimeTables:
-        return QStringLiteral("Horários");
-    case Reception::Sat:
-        return QStringLiteral("Lista SAT");
-    }
-    return {};
-}
-
-} // namespace
 
 ConnectedTerminals::ConnectedTerminals(
     TerminalLink &link, LinkReceiver &next, const Clock &clock, QObject *parent)
@@ -101,13 +77,9 @@ QString ConnectedTerminals::transferText(const Row &row) const
     const QString name = receptionName(m_link.receiveState(row.channel).reception);
     if (name.isEmpty())
         return {};
-    const int units = row.units;
-    if (units == 0)
+    if (row.units == 0)
         return name + QStringLiteral(": recebendo");
-    return QStringLiteral("%1: %2 %3")
-        .arg(name)
-        .arg(units)
-        .arg(units == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
+    return QStringLiteral("%1: %2").arg(name, recordsText(row.units));
 }
 
 QList<int> ConnectedTerminals::transferringRows() const

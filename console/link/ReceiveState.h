@@ -16,6 +16,29 @@ enum class Reception {
     Sat, // SAT-list rows after message 61
 };
 
+// What a transfer carries, in the operator's words ("Coleta", "Lista Offline"); empty for
+// messages.
+inline QString receptionName(Reception reception)
+{
+    switch (reception) {
+    case Reception::Messages:
+        break;
+    case Reception::Finger:
+        return QStringLiteral("Digital");
+    case Reception::Collection:
+        return QStringLiteral("Coleta");
+    case Reception::List:
+        return QStringLiteral("Lista Offline");
+    case Reception::Bells:
+        return QStringLiteral("Sinaleiros");
+    case Reception::TimeTables:
+        return QStringLiteral("Horários");
+    case Reception::Sat:
+        return QStringLiteral("Lista SAT");
+    }
+    return {};
+}
+
 // The console's pacing of its own bulk send to a channel's terminal.
 struct Indications {
     bool acknowledged = false;

@@ -7,6 +7,7 @@
 #include "operator/Operator.h"
 
 #include "Clock.h"
+#include "RecordsText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,7 +136,7 @@ void StreamedCollection::ended(int channel)
                                .arg(m_running->written)
                                .arg(QDir::toNativeSeparators(m_file.path()), keptAsideNote()));
     m_parts.op.notify(kCollectionTitle,
-        QStringLiteral("%1 em %2.%3").arg(recordsWritten(m_running->written),
+        QStringLiteral("%1 em %2.%3").arg(recordsText(m_running->written, QStringLiteral("gravado")),
             QDir::toNativeSeparators(m_file.path()), keptAsideSentence()));
     m_file.close();
     m_running.reset();
@@ -172,12 +173,6 @@ QString StreamedCollection::keptAsideSentence() const
     return QStringLiteral("\nA coleta anterior está em %1.").arg(QDir::toNativeSeparators(m_running->keptAside));
 }
 
-QString StreamedCollection::recordsWritten(int count)
-{
-    return count == 1 ? QStringLiteral("1 registro gravado")
-                      : QStringLiteral("%1 registros gravados").arg(count);
-}
-
 void StreamedCollection::finish(const QString &why)
 {
     m_parts.log.appendSent(QStringLiteral(
@@ -188,7 +183,7 @@ void StreamedCollection::finish(const QString &why)
     // Each record written was acknowledged, and the terminal keeps those it was not.
     m_parts.op.notify(kCollectionTitle,
         QStringLiteral("Coleta interrompida: %1.\n%2 em %3; os demais registros continuam no terminal.%4")
-            .arg(why, recordsWritten(m_running->written), QDir::toNativeSeparators(m_file.path()),
+            .arg(why, recordsText(m_running->written, QStringLiteral("gravado")), QDir::toNativeSeparators(m_file.path()),
                 keptAsideSentence()),
         MessageIcon::Warning);
     m_file.close();

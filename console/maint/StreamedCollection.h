@@ -78,7 +78,6 @@ private:
     bool keepAside(const QString &path);
     QString keptAsideNote() const;
     QString keptAsideSentence() const;
-    static QString recordsWritten(int count);
 
     Parts m_parts;
     CollectionFile m_file;

@@ -1,5 +1,6 @@
 #include "tables/ReceptionReport.h"
 
+#include "RecordsText.h"
 #include "link/TerminalLink.h"
 #include "operator/Operator.h"
 
@@ -22,21 +23,9 @@ ReceptionReport::ReceptionReport(TerminalLink &link, Operator &op, QObject *pare
 
 QString ReceptionReport::tableName(Reception mode)
 {
-    switch (mode) {
-    case Reception::List:
-        return QStringLiteral("Lista Offline");
-    case Reception::TimeTables:
-        return QStringLiteral("Horários");
-    case Reception::Bells:
-        return QStringLiteral("Sinaleiros");
-    case Reception::Sat:
-        return QStringLiteral("Lista SAT");
-    case Reception::Messages:
-    case Reception::Finger:
-    case Reception::Collection:
-        break;
-    }
-    return {};
+    const bool table = mode == Reception::List || mode == Reception::TimeTables
+        || mode == Reception::Bells || mode == Reception::Sat;
+    return table ? receptionName(mode) : QString();
 }
 
 void ReceptionReport::started(int channel, Reception mode)
@@ -72,9 +61,7 @@ void ReceptionReport::ended(int channel, Reception mode)
     const Receiving receiving = m_receiving.take(channel);
     m_operator.notify(kTitle,
         QStringLiteral("%1 do terminal %2 em \"%3\".")
-            .arg(receiving.rows == 1 ? QStringLiteral("1 registro recebido")
-                                     : QStringLiteral("%1 registros recebidos").arg(receiving.rows),
-                receiving.where, table));
+            .arg(recordsText(receiving.rows, QStringLiteral("recebido")), receiving.where, table));
 }
 
 void ReceptionReport::dropped(int channel, Reception mode, const QString &why)

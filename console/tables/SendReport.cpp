@@ -1,5 +1,6 @@
 #include "tables/SendReport.h"
 
+#include "RecordsText.h"
 #include "link/TerminalLink.h"
 #include "operator/Operator.h"
 
@@ -31,9 +32,7 @@ void SendReport::finished(RowSender::Outcome outcome)
     case RowSender::Outcome::Completed:
         m_operator.notify(QStringLiteral("Envio de Tabela"),
             QStringLiteral("%1 ao terminal %2 (\"%3\").")
-                .arg(sent == 1 ? QStringLiteral("1 registro enviado")
-                               : QStringLiteral("%1 registros enviados").arg(sent),
-                    m_where, table));
+                .arg(recordsText(sent, QStringLiteral("enviado")), m_where, table));
         break;
     case RowSender::Outcome::Cancelled:
         m_operator.notify(QStringLiteral("Envio de Tabela"),
