@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the console's layers from the #include lines. Bottom to top:
-#   common/ -> store/, settings/ -> operator/ -> link/ -> config/
+#   common/ -> store/, settings/ -> operator/ -> link/, history/ -> config/
 #           -> access/, tables/, bio/, maint/ -> shell/
 # A file may include its own folder and the folders below it: never one above, nor another
 # folder of its own level (what such a folder needs from another, the composition root in
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 declare -A level=(
     [store]=1 [settings]=1
     [operator]=2
-    [link]=3
+    [link]=3 [history]=3
     [config]=4
     [access]=5 [tables]=5 [bio]=5 [maint]=5
     [shell]=6

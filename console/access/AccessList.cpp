@@ -1,6 +1,7 @@
 #include "access/AccessList.h"
 
 #include "Packets.h"
+#include "history/HistoryJournal.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
 
@@ -110,13 +111,40 @@ bool AccessList::postPending(PostFor who)
 void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
     const QDateTime &at, int terminal, const QString &direction, const QString &terminalKind)
 {
-    Table &h = m_historico;
+    const Table &h = m_historico;
     const HistoryFields &f = m_historyFields;
     // Terminal numbers travel as text; the history keeps them as a byte.
-    h.addRecord({ { f.dataHora, at }, { f.cracha, cut(badge, h, f.cracha) },
-        { f.estado, cut(outcome, h, f.estado) }, { f.terminal, ((terminal % 256) + 256) % 256 },
-        { f.sentido, cut(direction, h, f.sentido) },
-        { f.tipoTerminal, cut(terminalKind, h, f.tipoTerminal) } });
+    HistoryRow row { at, cut(badge, h, f.cracha), cut(outcome, h, f.estado), ((terminal % 256) + 256) % 256,
+        cut(direction, h, f.sentido), cut(terminalKind, h, f.tipoTerminal), {} };
+    addHistoryRow(row);
+    if (m_journal) {
+        row.employee = nameOf(row.badge);
+        m_journal->append(std::move(row));
+    }
+    boundHistoryPage();
+}
+
+void AccessList::showJournalRows(const QList<HistoryRow> &rows)
+{
+    for (const HistoryRow &row : rows)
+        addHistoryRow(row);
+    boundHistoryPage();
+}
+
+void AccessList::addHistoryRow(const HistoryRow &row)
+{
+    const HistoryFields &f = m_historyFields;
+    m_historico.addRecord({ { f.dataHora, row.at }, { f.cracha, row.badge }, { f.estado, row.outcome },
+        { f.terminal, row.terminal }, { f.sentido, row.direction }, { f.tipoTerminal, row.terminalKind } });
+}
+
+void AccessList::boundHistoryPage()
+{
+    // Trimmed a thousand rows at a time, the bound costs a row next to nothing.
+    constexpr int kTrimRows = 1024;
+    const int stored = m_historico.storedRowCount();
+    if (stored > kHistoryPageRows)
+        m_historico.removeOldest(stored - kHistoryPageRows + kTrimRows);
 }
 
 void AccessList::limparHistorico()

@@ -3,14 +3,18 @@
 #include <QDateTime>
 #include <QString>
 
+class HistoryJournal;
 class Operator;
 class Table;
+struct HistoryRow;
 
 // The online access list (at most ten badges) and the access history, with the rules the
 // operator's edits follow and the one routine that appends a history row.
 class AccessList {
 public:
     static constexpr int kMaxRows = 10;
+    // The history page keeps the newest rows; the older ones are in the journal only.
+    static constexpr int kHistoryPageRows = 100000;
 
     AccessList(Table &lista, Table &historico, Operator &op);
 
@@ -29,6 +33,11 @@ public:
     // false when the rules refuse it (they have told the operator why).
     bool postPending(PostFor who = PostFor::Operator);
 
+    // Every history row written from now on goes to the journal as well (none: the page only).
+    void setJournal(HistoryJournal *journal) { m_journal = journal; }
+    // Rows read back from the journal, oldest first, shown as the page's oldest.
+    void showJournalRows(const QList<HistoryRow> &rows);
+
     void GravaHistorico(const QString &badge, const QString &outcome, const QDateTime &at,
         int terminal, const QString &direction, const QString &terminalKind);
     // "Limpar Histórico": every row goes, after the operator confirms.
@@ -38,6 +47,8 @@ private:
     void installListRules();
     void installHistoryRules();
     void refuse(const QString &text);
+    void addHistoryRow(const HistoryRow &row);
+    void boundHistoryPage();
 
     Table &m_lista;
     Table &m_historico;
@@ -50,5 +61,6 @@ private:
         int tipoTerminal = -1;
     } m_historyFields;
     Operator &m_operator;
+    HistoryJournal *m_journal = nullptr;
     bool m_refusalWaits = true;
 };

@@ -78,6 +78,15 @@ QString readUpdateServer(const QString &path)
     return ini.readString(u"Atualizacao", u"Servidor", QString()).trimmed();
 }
 
+HistorySettings readHistory(const QString &path)
+{
+    IniFile ini;
+    ini.load(path);
+    bool number = false;
+    const int days = ini.readString(u"Historico", u"Dias", QString()).trimmed().toInt(&number);
+    return { number && days > 0 ? days : 0, ini.readString(u"Historico", u"Banco", QString()).trimmed() };
+}
+
 bool write(const QString &path, const Settings &settings, QString *error)
 {
     IniFile ini;

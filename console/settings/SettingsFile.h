@@ -19,6 +19,14 @@ void read(const QString &path, Settings &settings);
 // empty when there is none. The console only reads that section and never writes it.
 QString readUpdateServer(const QString &path);
 
+// The access history's section Historico: Dias, the days its rows are kept (0, missing or not
+// a number: for ever), and Banco, the address of a history server (empty: none).
+struct HistorySettings {
+    int days = 0;
+    QString database;
+};
+HistorySettings readHistory(const QString &path);
+
 // Writes every stored key and the two serial sections; keys already in the file keep their
 // place. Returns false when the file cannot be written.
 bool write(const QString &path, const Settings &settings, QString *error = nullptr);

@@ -36,6 +36,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_rules(declared(m_settings))
     , m_link(m_settings, op, m_log, clock, m_unhandled, makePort)
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
+    , m_historyJournal(clock, op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log, clock)
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
@@ -80,15 +81,28 @@ bool Console::start()
     if (!loadTables())
         return false;
     const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
+    SettingsFile::HistorySettings history;
     if (QFile::exists(configPath)) {
         SettingsFile::read(configPath, m_settings);
         m_updateCheck.setServer(SettingsFile::readUpdateServer(configPath));
+        history = SettingsFile::readHistory(configPath);
     }
+    openHistoryJournal(history);
     WindowPlaces::read(dataPath(QLatin1String(WindowPlaces::kFileName)), m_settings);
     lookUpLocalAddress();
     m_rules.applyReaderInterlocks();
     m_tableTransfers.timeTables().startUp();
     return true;
+}
+
+void Console::openHistoryJournal(const SettingsFile::HistorySettings &settings)
+{
+    // Without a journal the console still answers every terminal; the page keeps the rows.
+    if (!m_historyJournal.open(dataPath(QLatin1String(HistoryJournal::kFileName))))
+        return;
+    m_accessList.showJournalRows(m_historyJournal.newestRows(AccessList::kHistoryPageRows));
+    m_accessList.setJournal(&m_historyJournal);
+    m_historyJournal.setRetentionDays(settings.days);
 }
 
 bool Console::loadTables()
@@ -249,6 +263,8 @@ bool Console::closeRequested()
     if (!postPendingRecords() || !savesWithRepeatedBadges())
         return false;
     m_link.stop();
+    m_accessList.setJournal(nullptr);
+    m_historyJournal.close();
     saveTables();
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),
              &m_tables.sinaleiros(), &m_tables.listaCad(), &m_tables.historico(),

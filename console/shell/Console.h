@@ -17,12 +17,14 @@
 #include "bio/ModuleBackup.h"
 #include "bio/SimulatedFingerprintModule.h"
 #include "maint/FinderLauncher.h"
+#include "history/HistoryJournal.h"
 #include "maint/UpdateCheck.h"
 #include "shell/ConsoleRoutes.h"
 #include "shell/ConsoleUnits.h"
 #include "store/ConsoleTables.h"
 #include "tables/TableTransfers.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -51,6 +53,7 @@ public:
     TrafficLog &trafficLog() { return m_log; }
     TerminalLink &link() { return m_link; }
     AccessList &accessList() { return m_accessList; }
+    HistoryJournal &historyJournal() { return m_historyJournal; }
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
@@ -106,6 +109,7 @@ signals:
 
 private:
     bool loadTables();
+    void openHistoryJournal(const SettingsFile::HistorySettings &settings);
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
@@ -127,6 +131,7 @@ private:
     UnhandledTraffic m_unhandled;
     TerminalLink m_link;
     AccessList m_accessList;
+    HistoryJournal m_historyJournal;
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;

@@ -801,6 +801,73 @@ bool Table::deleteRecord()
     return true;
 }
 
+bool Table::removeOldest(int count)
+{
+    if (refusedWhileChanging("remove rows") || m_state != State::Browse || count <= 0)
+        return false;
+    const int n = int(m_rows.size());
+    if (count >= n) {
+        dropRows(State::Browse);
+        return true;
+    }
+    // The rows created first are those below the count-th smallest creation number.
+    std::vector<quint64> serials;
+    serials.reserve(n);
+    for (const Row &row : m_rows)
+        serials.push_back(row.serial);
+    std::nth_element(serials.begin(), serials.begin() + count, serials.end());
+    const quint64 keepFrom = serials[count];
+    const auto dropped = [keepFrom](const Row &row) { return row.serial < keepFrom; };
+
+    // Where the dropped rows are among the visible ones: one run of them, or scattered.
+    int first = -1;
+    int last = -1;
+    int visibleDropped = 0;
+    const int visible = baseCount();
+    for (int v = 0; v < visible; ++v) {
+        if (!dropped(m_rows[storageOf(v)]))
+            continue;
+        if (first < 0)
+            first = v;
+        last = v;
+        ++visibleDropped;
+    }
+    const bool oneRun = visibleDropped == 0 || last - first + 1 == visibleDropped;
+    closeViewEditors(false);
+    bool currentWent = false;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        if (notifying()) {
+            if (!oneRun)
+                emit aboutToReset();
+            else if (visibleDropped > 0)
+                emit rowsAboutToBeRemoved(first, last);
+        }
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), dropped), m_rows.end());
+        invalidateVisible();
+        // The current record stays current unless it went; its row number moves as the rows
+        // before it go, as it does when rows are added before it.
+        const int previous = m_current;
+        currentWent = !oneRun || (visibleDropped > 0 && previous >= first && previous <= last);
+        if (currentWent)
+            m_current = std::min(oneRun ? first : 0, baseCount() - 1);
+        else if (visibleDropped > 0 && previous > last)
+            m_current = previous - visibleDropped;
+        m_bof = m_eof = baseCount() == 0;
+        if (notifying()) {
+            if (!oneRun)
+                emit rowsReset();
+            else if (visibleDropped > 0)
+                emit rowsRemoved(first, last);
+            if (currentWent)
+                emit currentChanged(m_current);
+        }
+    }
+    if (currentWent)
+        runAfterScroll();
+    return true;
+}
+
 void Table::emptyTable()
 {
     if (isOpen())

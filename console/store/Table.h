@@ -105,6 +105,8 @@ public:
     bool bof() const { return m_bof; }
     // Posted records that pass the filter (a record being inserted is not counted yet).
     int recordCount() const;
+    // Every posted record, whether it passes the filter or not.
+    int storedRowCount() const { return int(m_rows.size()); }
     // Rows a view shows: recordCount() plus the record being inserted, if any.
     int visibleRowCount() const;
     int recNo() const { return m_current + 1; }
@@ -132,6 +134,11 @@ public:
     bool post();
     void cancel();
     bool deleteRecord();
+    // Removes the `count` records created first (a bounded page drops the rows that reached it
+    // first). Views are told once, for one range, when those rows are next to each other in
+    // the table's order (the history read newest first), and reset otherwise. Only in browse
+    // state: false, removing nothing, while a record is being edited or inserted.
+    bool removeOldest(int count);
     void emptyTable();
     bool isModified() const { return m_modified; }
     // What navigation does before it moves: a pending record is posted when something in it
@@ -189,6 +196,9 @@ signals:
     void rowInserted(int visibleRow);
     void rowAboutToBeRemoved(int visibleRow);
     void rowRemoved(int visibleRow);
+    // The visible rows first to last (inclusive) go at once (removeOldest).
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
     void rowChanged(int visibleRow);
     void currentChanged(int visibleRow);
     void stateChanged();

@@ -37,6 +37,14 @@ TableModel::TableModel(Table *table, QList<Column> columns, QObject *parent)
         --m_rows;
         endRemoveRows();
     });
+    connect(table, &Table::rowsAboutToBeRemoved, this, [this](int first, int last) {
+        showWaitingRows();
+        beginRemoveRows({}, first, last);
+    });
+    connect(table, &Table::rowsRemoved, this, [this](int first, int last) {
+        m_rows -= last - first + 1;
+        endRemoveRows();
+    });
     connect(table, &Table::rowChanged, this, &TableModel::tableChanged);
 }
 

@@ -117,7 +117,8 @@ private slots:
             QVERIFY(first->closeRequested());
         }
         const auto before = snapshot(m_dir->path());
-        QCOMPARE(before.size(), 7);
+        // The six table files, Config.ini and the history's journal.
+        QCOMPARE(before.size(), 8);
 
         auto console = makeConsole();
         QVERIFY(console->start());

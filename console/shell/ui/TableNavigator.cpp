@@ -40,6 +40,7 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
     // Rows added or removed elsewhere (a history row) move the current record's row number.
     connect(&m_table, &Table::rowInserted, this, &TableNavigator::refresh);
     connect(&m_table, &Table::rowRemoved, this, &TableNavigator::refresh);
+    connect(&m_table, &Table::rowsRemoved, this, &TableNavigator::refresh);
     connect(&m_table, &Table::rowsReset, this, [this] {
         refresh();
         selectCurrent();

@@ -1,0 +1,128 @@
+#include "history/JournalSchema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace JournalSchema {
+
+namespace {
+
+const QStringList kColumnNames { QStringLiteral("id"), QStringLiteral("datahora"),
+    QStringLiteral("cracha"), QStringLiteral("estado"), QStringLiteral("terminal"),
+    QStringLiteral("sentido"), QStringLiteral("tipo_terminal"), QStringLiteral("funcionario") };
+
+// Every search the history page offers runs on one of these, newest first, so it reads only
+// the rows it shows.
+const char *const kCreate[] = {
+    "CREATE TABLE IF NOT EXISTS historico ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " datahora TEXT NOT NULL,"
+    " cracha TEXT NOT NULL,"
+    " estado TEXT NOT NULL,"
+    " terminal INTEGER NOT NULL,"
+    " sentido TEXT NOT NULL,"
+    " tipo_terminal TEXT NOT NULL,"
+    " funcionario TEXT NOT NULL COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS historico_datahora ON historico (datahora)",
+    "CREATE INDEX IF NOT EXISTS historico_cracha ON historico (cracha, datahora)",
+    "CREATE INDEX IF NOT EXISTS historico_funcionario ON historico (funcionario, datahora)",
+    "CREATE INDEX IF NOT EXISTS historico_terminal ON historico (terminal, datahora)",
+    "CREATE INDEX IF NOT EXISTS historico_estado ON historico (estado, datahora)",
+    // The last row a history server has (see the forwarder); 0 while there is none.
+    "CREATE TABLE IF NOT EXISTS servidor (ultimo_enviado INTEGER NOT NULL)",
+    "INSERT INTO servidor (ultimo_enviado) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM servidor)",
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+QString timeText(const QDateTime &at)
+{
+    return at.toString(QLatin1String(kTimeFormat));
+}
+
+QDateTime timeOf(const QString &text)
+{
+    return QDateTime::fromString(text, QLatin1String(kTimeFormat));
+}
+
+QSqlDatabase connect(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    // A writer and a reader meet on the file's lock for a moment now and then; waiting a
+    // little beats failing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open()) {
+        QSqlQuery query(db);
+        // Every commit reaches the disk before the next: a power cut loses no row that was
+        // written, and it costs the writer's thread one flush per batch, not the window.
+        query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    return db;
+}
+
+Check check(QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return { false, db.lastError().text() };
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return { false, QStringLiteral("não é um banco de dados SQLite legível (%1)").arg(tables.lastError().text()) };
+    QStringList names;
+    while (tables.next())
+        names.append(tables.value(0).toString());
+    if (names.isEmpty())
+        return { true, {} };
+    if (!names.contains(QStringLiteral("historico")))
+        return { false, QStringLiteral("não contém a tabela historico (tabelas: %1)").arg(names.join(QStringLiteral(", "))) };
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(historico)")))
+        return { false, columns.lastError().text() };
+    QStringList found;
+    while (columns.next())
+        found.append(columns.value(1).toString());
+    if (found != kColumnNames)
+        return { false, QStringLiteral("a tabela historico tem outras colunas (%1)").arg(found.join(QStringLiteral(", "))) };
+    // The newest row is read at every start; a file damaged there says so now.
+    QSqlQuery newest(db);
+    if (!newest.exec(QStringLiteral("SELECT max(id) FROM historico")))
+        return { false, newest.lastError().text() };
+    return { true, {} };
+}
+
+bool create(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery mode(db);
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !mode.next()
+        || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        if (error)
+            *error = QStringLiteral("o modo WAL não pôde ser ligado (%1)").arg(mode.lastError().text());
+        return false;
+    }
+    for (const char *sql : kCreate) {
+        if (!exec(db, QLatin1String(sql), error))
+            return false;
+    }
+    return true;
+}
+
+HistoryRow rowOf(const QSqlQuery &query)
+{
+    return { timeOf(query.value(1).toString()), query.value(2).toString(),
+        query.value(3).toString(), query.value(4).toInt(), query.value(5).toString(),
+        query.value(6).toString(), query.value(7).toString() };
+}
+
+} // namespace JournalSchema
