@@ -10,6 +10,17 @@
 #include <QThread>
 #include <QTimer>
 
+namespace {
+
+// An empty text (or a time the terminal sent garbled) is kept as an empty text: the columns
+// hold no NULL, so no row can make a batch fail and hold up the ones behind it.
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+} // namespace
+
 JournalWriter::JournalWriter(QString path, QString connectionName, JournalQueue &queue)
     : m_path(std::move(path)), m_connection(std::move(connectionName)), m_queue(queue)
 {
@@ -48,13 +59,13 @@ bool JournalWriter::writeBatch()
             "INSERT INTO historico (datahora, cracha, estado, terminal, sentido, tipo_terminal, funcionario)"
             " VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (auto row = rows.begin(); ok && row != rows.end(); ++row) {
-            insert.bindValue(0, JournalSchema::timeText(row->at));
-            insert.bindValue(1, row->badge);
-            insert.bindValue(2, row->outcome);
+            insert.bindValue(0, text(JournalSchema::timeText(row->at)));
+            insert.bindValue(1, text(row->badge));
+            insert.bindValue(2, text(row->outcome));
             insert.bindValue(3, row->terminal);
-            insert.bindValue(4, row->direction);
-            insert.bindValue(5, row->terminalKind);
-            insert.bindValue(6, row->employee);
+            insert.bindValue(4, text(row->direction));
+            insert.bindValue(5, text(row->terminalKind));
+            insert.bindValue(6, text(row->employee));
             ok = insert.exec();
         }
         if (!ok)

@@ -1,11 +1,15 @@
 // The access list's rules and the history: ten rows at most, the defaults of a new row,
 // badge padding, refused posts, GravaHistorico, the computed name and clearing.
 #include "ScriptedOperator.h"
+#include "Clock.h"
 #include "access/AccessList.h"
+#include "history/HistoryJournal.h"
 #include "store/ConsoleTables.h"
 #include "store/Table.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -213,6 +217,70 @@ private slots:
         for (h.first(); !h.eof(); h.next())
             order << h.text("Cracha");
         QCOMPARE(order, QStringList({ "9", "5", "3", "1" }));
+    }
+
+    // The page holds the newest rows only, so the console's memory stays flat however long
+    // it runs; the journal has them all.
+    void historyPageIsBounded()
+    {
+        Fixture f;
+        const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+        const int written = AccessList::kHistoryPageRows + 1500;
+        for (int i = 0; i < written; ++i)
+            f.list.GravaHistorico(QString::number(i), QStringLiteral("Liberado"), base.addSecs(i), 1, {}, {});
+        Table &h = f.tables.historico();
+        QVERIFY(h.recordCount() <= AccessList::kHistoryPageRows);
+        QVERIFY(h.recordCount() > AccessList::kHistoryPageRows - 2048);
+        h.first();
+        QCOMPARE(h.text("Cracha"), QString::number(written - 1));
+        h.last();
+        QCOMPARE(h.text("Cracha"), QString::number(written - h.recordCount()));
+    }
+
+    // Rows go to the journal with the holder's name of the moment; clearing the page leaves
+    // the journal as it was, and a new start shows its newest rows again.
+    void historyRowsReachTheJournal()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Historico.db"));
+        FixedClock clock(QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
+        {
+            Fixture f;
+            HistoryJournal journal(clock, f.op);
+            QVERIFY(journal.open(path));
+            f.list.setJournal(&journal);
+            QVERIFY(f.addRow(QStringLiteral("42"), QStringLiteral("ANA")));
+            f.list.GravaHistorico(QStringLiteral("0000000000000042"), QStringLiteral("Liberado"), clock.now(), 300, QStringLiteral("E"), QStringLiteral("Catraca"));
+            f.list.GravaHistorico(QStringLiteral("0000000000000099"), QStringLiteral("Não Cadastrado"), clock.now().addSecs(1), 2, QStringLiteral("S"), QStringLiteral("Catraca"));
+            f.op.answers.enqueue(true);
+            f.list.limparHistorico();
+            QCOMPARE(f.tables.historico().recordCount(), 0);
+            journal.close();
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("leitura"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec(QStringLiteral("SELECT cracha, terminal, funcionario FROM historico ORDER BY id")));
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toString(), QStringLiteral("0000000000000042"));
+            QCOMPARE(rows.value(1).toInt(), 44);
+            QCOMPARE(rows.value(2).toString(), QStringLiteral("ANA"));
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(2).toString(), QString(""));
+            QVERIFY(!rows.next());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("leitura"));
+        Fixture again;
+        HistoryJournal journal(clock, again.op);
+        QVERIFY(journal.open(path));
+        again.list.showJournalRows(journal.newestRows(AccessList::kHistoryPageRows));
+        Table &h = again.tables.historico();
+        QCOMPARE(h.recordCount(), 2);
+        h.first();
+        QCOMPARE(h.text("Cracha"), QStringLiteral("0000000000000099"));
+        QCOMPARE(h.dateTime("DataHora"), clock.now().addSecs(1));
     }
 
     void clearingAsksFirst()

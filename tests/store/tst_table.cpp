@@ -117,6 +117,8 @@ private slots:
     void addRecordLeavesTheCurrentRecord_data();
     void addRecordLeavesTheCurrentRecord();
     void addRecordOnAnEmptyTableBecomesCurrent();
+    void removeOldestKeepsTheNewest_data();
+    void removeOldestKeepsTheNewest();
     void appendedRowsReachTheViewsTogether_data();
     void appendedRowsReachTheViewsTogether();
     void operatorsNewRecordIsShownAtOnce_data();
@@ -1343,6 +1345,53 @@ void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
     QCOMPARE(visibleIds(*table), (QList<int> { 2, 1 }));
     QCOMPARE(table->currentRow(), 1);
     QCOMPARE(table->integer(u"Id"_s), 1);
+}
+
+void TestTable::removeOldestKeepsTheNewest_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("currentId");
+    QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<bool>("oneRange");
+    // Ids are creation order; the keys order the table.
+    const QStringList rising { u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s };
+    QTest::newRow("newest first, current kept") << int(Order::Descending) << rising << 5 << QList<int> { 6, 5, 4 } << 5 << true;
+    QTest::newRow("newest first, current goes") << int(Order::Descending) << rising << 2 << QList<int> { 6, 5, 4 } << 4 << true;
+    QTest::newRow("as stored") << int(Order::AsStored) << rising << 6 << QList<int> { 4, 5, 6 } << 6 << true;
+    QTest::newRow("scattered by the order") << int(Order::Ascending)
+                                            << QStringList { u"b"_s, u"e"_s, u"a"_s, u"f"_s, u"c"_s, u"d"_s }
+                                            << 6 << QList<int> { 5, 6, 4 } << 5 << false;
+}
+
+void TestTable::removeOldestKeepsTheNewest()
+{
+    QFETCH(int, order);
+    QFETCH(QStringList, keys);
+    QFETCH(int, currentId);
+    QFETCH(QList<int>, left);
+    QFETCH(int, currentAfter);
+    QFETCH(bool, oneRange);
+    auto table = makeTable(Order(order));
+    for (int i = 0; i < keys.size(); ++i)
+        QVERIFY(table->addRecord({ { u"Id"_s, i + 1 }, { u"Key"_s, keys.at(i) } }));
+    TableModel model(table.get(), { { u"Id"_s, u"Id"_s } });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.showWaitingRows();
+    QVERIFY(table->locate(u"Id"_s, currentId));
+    QSignalSpy ranges(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    QVERIFY(table->removeOldest(3));
+    QCOMPARE(visibleIds(*table), left);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(table->integer(u"Id"_s), currentAfter);
+    QCOMPARE(ranges.size(), oneRange ? 1 : 0);
+    QCOMPARE(resets.size(), oneRange ? 0 : 1);
+    // New rows still go where the order puts them.
+    QVERIFY(table->addRecord({ { u"Id"_s, 7 }, { u"Key"_s, u"9"_s } }));
+    QCOMPARE(table->storedRowCount(), 4);
 }
 
 void TestTable::addRecordRefusesUnknownFields()
