@@ -46,8 +46,8 @@ ConsoleTables::ConsoleTables(QObject *parent)
     m_lista->setFileName(u"Lista.xml"_s);
     m_lista->setOrder(u"Cracha"_s, Qt::AscendingOrder);
 
-    // funcionario is the list's Nome for the row's badge, looked up when shown; the history
-    // lives for one run only and has no file.
+    // funcionario is the list's Nome for the row's badge, looked up when shown. The history has
+    // no XML file: its rows are kept in the journal (Historico.db), and this table is the page.
     m_historico = new Table(u"cdsHistorico"_s,
         { FieldDef { u"DataHora"_s, FieldKind::DateTime, 0, {}, false }, text(u"Cracha"_s, 16),
             text(u"Estado"_s, 20), integer(u"Terminal"_s),
