@@ -93,20 +93,20 @@ private slots:
             "0000000000000042", "0000000000000042" };
         QTest::newRow("nothing asked: everything, newest first") << HistoryQuery {} << all;
         QTest::newRow("period, both ends included")
-            << HistoryQuery { kNow.addSecs(600), kNow.addSecs(1800) } << QStringList { "99", "0000000000000077", "0000000000000042" };
+            << HistoryQuery { .from = kNow.addSecs(600), .to = kNow.addSecs(1800) } << QStringList { "99", "0000000000000077", "0000000000000042" };
         QTest::newRow("badge as typed, short")
-            << HistoryQuery { {}, {}, "42" } << QStringList { "0000000000000042", "0000000000000042" };
-        QTest::newRow("badge stored short by its terminal") << HistoryQuery { {}, {}, "99" } << QStringList { "99" };
+            << HistoryQuery { .badge = "42" } << QStringList { "0000000000000042", "0000000000000042" };
+        QTest::newRow("badge stored short by its terminal") << HistoryQuery { .badge = "99" } << QStringList { "99" };
         QTest::newRow("name: start, any letter case")
-            << HistoryQuery { {}, {}, {}, "ana" } << QStringList { "0000000000000077", "0000000000000042", "0000000000000042" };
+            << HistoryQuery { .name = "ana" } << QStringList { "0000000000000077", "0000000000000042", "0000000000000042" };
         QTest::newRow("name: % is a character, not a wildcard")
-            << HistoryQuery { {}, {}, {}, "JOSÉ 100%" } << QStringList { "0000000000000005" };
+            << HistoryQuery { .name = "JOSÉ 100%" } << QStringList { "0000000000000005" };
         QTest::newRow("name: quote and semicolon are only text")
-            << HistoryQuery { {}, {}, {}, "'; DROP TABLE historico; --" } << QStringList {};
-        QTest::newRow("terminal") << HistoryQuery { {}, {}, {}, {}, 2 } << QStringList { "0000000000000042" };
-        QTest::newRow("outcome") << HistoryQuery { {}, {}, {}, {}, std::nullopt, "Não Cadastrado" } << QStringList { "99" };
+            << HistoryQuery { .name = "'; DROP TABLE historico; --" } << QStringList {};
+        QTest::newRow("terminal") << HistoryQuery { .terminal = 2 } << QStringList { "0000000000000042" };
+        QTest::newRow("outcome") << HistoryQuery { .outcome = "Não Cadastrado" } << QStringList { "99" };
         QTest::newRow("terminal and outcome together")
-            << HistoryQuery { {}, {}, {}, {}, 1, "Liberado" } << QStringList { "0000000000000006", "0000000000000005", "0000000000000042" };
+            << HistoryQuery { .terminal = 1, .outcome = "Liberado" } << QStringList { "0000000000000006", "0000000000000005", "0000000000000042" };
     }
 
     void criteriaFindWhatTheySay()
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(f.open());
         fillHistory(f.journal);
         QVERIFY(f.open());
-        QVERIFY(f.searched({ {}, {}, "77" }));
+        QVERIFY(f.searched({ .badge = "77" }));
         Table &r = f.browser.results();
         QCOMPARE(r.textAt(0, r.fieldIndex("funcionario")), QStringLiteral("anabela souza"));
         QCOMPARE(r.valueAt(0, r.fieldIndex("DataHora")).toDateTime(), kNow.addSecs(1200));
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(f.open());
         fillHistory(f.journal);
         QVERIFY(f.open());
-        QVERIFY(f.searched({ {}, {}, {}, "JOSÉ" }));
+        QVERIFY(f.searched({ .name = "JOSÉ" }));
         const QString csv = f.path(QStringLiteral("pesquisa.csv"));
         f.op.files.enqueue(csv);
         f.browser.exportShown(kColumns, f.dir.path());
