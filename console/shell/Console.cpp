@@ -37,6 +37,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_link(m_settings, op, m_log, clock, m_unhandled, makePort)
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_historyJournal(clock, op)
+    , m_historyBrowser(m_tables.historico(), m_historyJournal, op)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log, clock)
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)

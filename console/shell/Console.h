@@ -2,6 +2,7 @@
 
 #include "access/AccessList.h"
 #include "access/Dispatcher.h"
+#include "access/HistoryBrowser.h"
 #include "config/DirectCommands.h"
 #include "config/ModelRules.h"
 #include "config/ParameterBlock.h"
@@ -54,6 +55,7 @@ public:
     TerminalLink &link() { return m_link; }
     AccessList &accessList() { return m_accessList; }
     HistoryJournal &historyJournal() { return m_historyJournal; }
+    HistoryBrowser &historyBrowser() { return m_historyBrowser; }
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
@@ -132,6 +134,7 @@ private:
     TerminalLink m_link;
     AccessList m_accessList;
     HistoryJournal m_historyJournal;
+    HistoryBrowser m_historyBrowser;
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;

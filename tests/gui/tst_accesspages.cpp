@@ -2,6 +2,7 @@
 // list's rules as the operator meets them, and the history grid.
 #include "Clock.h"
 #include "ScriptedOperator.h"
+#include "WidgetRoom.h"
 #include "shell/Console.h"
 #include "store/TableModel.h"
 #include "shell/ui/TFormPrincipal.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -339,6 +342,50 @@ private slots:
             // Everything fits the window: no scrolling sideways.
             QVERIFY(!view->horizontalScrollBar()->isVisible());
         }
+    }
+
+    // The operator searches the journal from the page: the results take the grid's place,
+    // the line below says what was found, and "Recentes" brings the newest rows back.
+    void historySearchThroughThePage()
+    {
+        AccessList &list = m_console->accessList();
+        const QDateTime at(QDate(2024, 12, 14), QTime(10, 31, 5));
+        for (int i = 0; i < 30; ++i)
+            list.GravaHistorico(QStringLiteral("%1").arg(i % 3, 16, 10, QLatin1Char('0')), QStringLiteral("Liberado"),
+                at.addSecs(i), 1 + i % 2, QStringLiteral("E"), QStringLiteral("Catraca"));
+        QSignalSpy written(&m_console->historyJournal(), &HistoryJournal::written);
+        QVERIFY(written.wait(3000));
+        m_window->pages()->setCurrentIndex(4);
+        QWidget *page = m_window->pages()->currentWidget();
+        auto *badge = page->findChild<QLineEdit *>(QStringLiteral("edPesquisaCracha"));
+        auto *terminal = page->findChild<QLineEdit *>(QStringLiteral("edPesquisaTerminal"));
+        QTest::keyClicks(badge, QStringLiteral("2x"));
+        QCOMPARE(badge->text(), QStringLiteral("2")); // digits only
+        QTest::keyClicks(terminal, QStringLiteral("1"));
+        page->findChild<QPushButton *>(QStringLiteral("btPesquisarHistorico"))->click();
+
+        auto *results = page->findChild<UniformRowGrid *>(QStringLiteral("DBGridPesquisa"));
+        auto *status = page->findChild<QLabel *>(QStringLiteral("lbPesquisaHistorico"));
+        QTRY_VERIFY(status->text().contains(QStringLiteral("encontrados")));
+        QVERIFY(results->isVisible());
+        QVERIFY(!historyGrid()->isVisible());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("DBNavigator2"))->isVisible());
+        QTRY_COMPARE(results->model()->rowCount(), 5); // badge 2 on terminal 1: i = 2, 8, 14, 20, 26
+        QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("14/12/2024 10:31:31"));
+        QCOMPARE(results->model()->index(0, 1).data().toString(), QStringLiteral("0000000000000002"));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(squeezed(page).isEmpty(), qPrintable(squeezed(page).join(u'\n')));
+        if (const QString folder = qEnvironmentVariable("ZPT_SCREENSHOTS"); !folder.isEmpty())
+            QVERIFY(m_window->grab().save(folder + QStringLiteral("/historico-pesquisa.png")));
+
+        page->findChild<QPushButton *>(QStringLiteral("btHistoricoRecente"))->click();
+        QVERIFY(historyGrid()->isVisible());
+        QVERIFY(!results->isVisible());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("DBNavigator2"))->isVisible());
+        QTRY_COMPARE(historyGrid()->model()->rowCount(), 30);
+        QVERIFY2(squeezed(page).isEmpty(), qPrintable(squeezed(page).join(u'\n')));
+        if (const QString folder = qEnvironmentVariable("ZPT_SCREENSHOTS"); !folder.isEmpty())
+            QVERIFY(m_window->grab().save(folder + QStringLiteral("/historico-recentes.png")));
     }
 
     void historyPage()

@@ -98,7 +98,8 @@ void TFormPrincipal::buildPages()
     QWidget *accessListPage = buildAccessListPage(m_console.accessList(), m_console.operatorUi());
     accessListPage->layout()->addWidget(new FingerprintButtons(m_console.fingerprints()));
     m_pages->addTab(accessListPage, QStringLiteral("Lista de Acesso"));
-    m_pages->addTab(buildHistoryPage(m_console.accessList(), m_console.operatorUi()),
+    m_pages->addTab(buildHistoryPage(m_console.accessList(), m_console.historyBrowser(), m_console.operatorUi(),
+                        m_console.dataFolder()),
         QStringLiteral("Historico de Acessos"));
     struct RulePage {
         QWidget *page;

@@ -1,9 +1,11 @@
 #include "shell/ui/TablePages.h"
 
 #include "access/AccessList.h"
+#include "access/HistoryBrowser.h"
 #include "store/Table.h"
 #include "store/TableModel.h"
 #include "shell/ui/ChoiceDelegate.h"
+#include "shell/ui/HistorySearchBar.h"
 #include "shell/ui/Mnemonics.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/TableNavigator.h"
@@ -144,19 +146,29 @@ QWidget *buildAccessListPage(AccessList &list, Operator &op)
     return page;
 }
 
-QWidget *buildHistoryPage(AccessList &list, Operator &op)
+QWidget *buildHistoryPage(AccessList &list, HistoryBrowser &browser, Operator &op, const QString &exportFolder)
 {
-    QWidget *page = gridPage<UniformRowGrid>(QStringLiteral("Historico de Acessos"), list.historico(),
-        // Directions are a letter or a short word; outcomes include the fingerprint ones;
-        // terminal kinds are at most a model's name.
-        { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá"), kBadge },
-            { "Sentido", "Sentido", QStringLiteral("E") },
-            { "Estado", "Estado", QStringLiteral("Digital não ENCONTRA") },
-            { "Terminal", "Terminal", QStringLiteral("255") },
-            { "funcionario", QStringLiteral("Funcionário") },
-            { "TipoTerminal", "TipoTerminal", QStringLiteral("Terminal ZPT II") } },
+    // Directions are a letter or a short word; outcomes include the fingerprint ones;
+    // terminal kinds are at most a model's name.
+    const QList<GridColumn> columns { { "DataHora", "Data Hora" }, { "Cracha", QStringLiteral("Crachá"), kBadge },
+        { "Sentido", "Sentido", QStringLiteral("E") },
+        { "Estado", "Estado", QStringLiteral("Digital não ENCONTRA") },
+        { "Terminal", "Terminal", QStringLiteral("255") },
+        { "funcionario", QStringLiteral("Funcionário") },
+        { "TipoTerminal", "TipoTerminal", QStringLiteral("Terminal ZPT II") } };
+    QWidget *page = gridPage<UniformRowGrid>(QStringLiteral("Historico de Acessos"), list.historico(), columns,
         QStringLiteral("DBGrid2"));
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
     auto *grid = page->findChild<UniformRowGrid *>(QStringLiteral("DBGrid2"));
+
+    // A search's results take the newest rows' place until the operator goes back to them.
+    QWidget *results = gridPage<UniformRowGrid>({}, browser.results(), columns, QStringLiteral("DBGridPesquisa"));
+    results->layout()->setContentsMargins(0, 0, 0, 0);
+    results->hide();
+    const int gridAt = layout->indexOf(grid);
+    layout->insertWidget(gridAt + 1, results, 1);
+    layout->insertWidget(gridAt, HistorySearchBar::criteria(browser));
+
     using Nav = TableNavigator;
     auto *navigator = new TableNavigator(list.historico(), *grid, op,
         Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Delete);
@@ -166,7 +178,22 @@ QWidget *buildHistoryPage(AccessList &list, Operator &op)
     QPushButton *clear = namedButton(QStringLiteral("Limpar Histórico"), QStringLiteral("btLimparHistorico"));
     QObject::connect(clear, &QPushButton::clicked, page, [&list] { list.limparHistorico(); });
     row->addWidget(clear);
-    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
+    QPushButton *exportCsv = namedButton(QStringLiteral("Exportar CSV"), QStringLiteral("btExportarHistorico"));
+    QList<TableCsvExport::Column> exported;
+    for (const GridColumn &column : columns)
+        exported.append({ column.field, column.title });
+    QObject::connect(exportCsv, &QPushButton::clicked, page,
+        [&browser, exported, exportFolder] { browser.exportShown(exported, exportFolder); });
+    row->addWidget(exportCsv);
+    row->addWidget(HistorySearchBar::statusLine(browser), 1);
+    layout->addLayout(row);
+    // The navigator and the clearing act on the newest rows, never on a search's results.
+    QObject::connect(&browser, &HistoryBrowser::shownChanged, page, [&browser, grid, results, navigator, clear] {
+        grid->setVisible(!browser.showingResults());
+        results->setVisible(browser.showingResults());
+        navigator->setVisible(!browser.showingResults());
+        clear->setVisible(!browser.showingResults());
+    });
     return page;
 }
 
