@@ -1,5 +1,6 @@
 #include "history/JournalSchema.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -49,12 +50,63 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
 
 QString timeText(const QDateTime &at)
 {
-    return at.toString(QLatin1String(kTimeFormat));
+    // Written for every row and read back by the hundred thousand: by hand, since Qt's
+    // formatting and parsing with a pattern cost microseconds a row.
+    if (!at.isValid())
+        return {};
+    const QDate d = at.date();
+    const QTime t = at.time();
+    char16_t text[23];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = u'-';
+    put(5, d.month(), 2);
+    text[7] = u'-';
+    put(8, d.day(), 2);
+    text[10] = u'T';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    text[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
 }
 
 QDateTime timeOf(const QString &text)
 {
-    return QDateTime::fromString(text, QLatin1String(kTimeFormat));
+    if (text.size() != 23)
+        return {};
+    const auto number = [&text](int at, int digits, bool *ok) {
+        int value = 0;
+        for (int i = 0; i < digits; ++i) {
+            const char16_t c = text.at(at + i).unicode();
+            if (c < u'0' || c > u'9')
+                *ok = false;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), number(20, 3, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return {};
+    // The local offset of the row's hour, worked out once per hour met: a local time built
+    // from its date and time looks at the time-zone rules each time.
+    thread_local QHash<qint64, int> offsets;
+    const qint64 hour = date.toJulianDay() * 24 + time.hour();
+    auto offset = offsets.constFind(hour);
+    if (offset == offsets.cend()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        offset = offsets.insert(hour, QDateTime(date, QTime(time.hour(), 30)).offsetFromUtc());
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
 }
 
 QSqlDatabase connect(const QString &path, const QString &connectionName)

@@ -5,6 +5,7 @@
 #include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "history/HistoryJournal.h"
+#include "history/JournalSchema.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -114,6 +115,43 @@ private slots:
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
         QVERIFY(op.shown.isEmpty());
+    }
+
+    void timesReadBackAsWritten_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::newRow("morning") << QDateTime(QDate(2026, 12, 28), QTime(9, 30, 0, 7));
+        QTest::newRow("last millisecond of a year") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("leap day") << QDateTime(QDate(2028, 2, 29), QTime(0, 0));
+        QTest::newRow("a terminal's clock at its offset") << QDateTime(QDate(2027, 1, 4), QTime(8, 0), Qt::OffsetFromUTC, -3 * 3600);
+    }
+
+    void timesReadBackAsWritten()
+    {
+        QFETCH(QDateTime, at);
+        const QString text = JournalSchema::timeText(at);
+        QCOMPARE(text, at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        const QDateTime back = JournalSchema::timeOf(text);
+        // The wall-clock time is what the history shows and keeps.
+        QCOMPARE(back.date(), at.date());
+        QCOMPARE(back.time(), at.time());
+        QCOMPARE(back.offsetFromUtc(), QDateTime(at.date(), at.time()).offsetFromUtc());
+    }
+
+    void unreadableTimesAreNone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short") << QStringLiteral("2026-12-28T09:30:00");
+        QTest::newRow("letters") << QStringLiteral("2026-12-28T09:3x:00.000");
+        QTest::newRow("month 13") << QStringLiteral("2026-13-28T09:30:00.000");
+        QTest::newRow("25 o'clock") << QStringLiteral("2026-12-28T25:30:00.000");
+    }
+
+    void unreadableTimesAreNone()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!JournalSchema::timeOf(text).isValid());
     }
 
     void closeWritesEveryRowAppended()
