@@ -60,6 +60,9 @@ QByteArray header(const QStringList &titles)
 
 QByteArray line(const QStringList &fields)
 {
+    // A record of one empty field written bare would be a blank line, which reading skips.
+    if (fields.size() == 1 && fields.at(0).isEmpty())
+        return QByteArrayLiteral("\"\"\r\n");
     QString text;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
@@ -87,8 +90,8 @@ QString dateTime(const QDateTime &at)
 Parsed parse(QByteArrayView bytes)
 {
     Parsed parsed;
-    if (bytes.startsWith(kBom))
-        bytes = bytes.sliced(kBom.size());
+    // The decoder drops one byte order mark at the start, as the dialect writes it; a second
+    // one is part of the first field.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {

@@ -82,6 +82,12 @@ void TestCsvText::lineSeparatesAndEndsWithCrLf()
     QCOMPARE(CsvText::line({ u"0000000000000042"_s, u"José"_s, QString(), u"x;y"_s }),
         QByteArray("0000000000000042;Jos\xC3\xA9;;\"x;y\"\r\n"));
     QCOMPARE(CsvText::line({}), QByteArray("\r\n"));
+    // One empty field is not a blank line: it reads back as the record it was.
+    QCOMPARE(CsvText::line({ QString() }), QByteArray("\"\"\r\n"));
+    QCOMPARE(CsvText::parse(CsvText::line({ u"a"_s }) + CsvText::line({ QString() })).records.size(), 2);
+    // Only the first mark is the file's; a second one belongs to the first field.
+    const CsvText::Parsed marked = CsvText::parse(CsvText::bom() + CsvText::line({ QStringLiteral("\uFEFFe") }));
+    QCOMPARE(marked.records.at(0).fields, QStringList { QStringLiteral("\uFEFFe") });
 }
 
 void TestCsvText::headerStartsWithTheMark()
