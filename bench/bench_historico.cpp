@@ -6,6 +6,8 @@
 //   bench_historico --window   the real main window (offscreen) with the history page shown:
 //                              its grid attached and painted; the event loop runs every
 //                              1,000 rows, as it does between the terminals' messages
+//   bench_historico --window TEXT   the same with TEXT typed in the grid's filter box, so
+//                              every new row is judged by the filter as it comes
 //
 // The times and badges are made before the clock starts, so the harness measures the history
 // and not itself.
@@ -20,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -117,6 +120,17 @@ int main(int argc, char **argv)
     const auto *grid = form.findChild<QAbstractItemView *>(QStringLiteral("DBGrid2"));
     if (!grid || !grid->isVisible())
         qFatal("the history grid is not on screen");
+    if (argc > 2) {
+        auto *filter = form.findChild<QLineEdit *>(QStringLiteral("DBGrid2Filtro"));
+        if (!filter)
+            qFatal("the history grid has no filter box");
+        filter->setText(QString::fromLocal8Bit(argv[2]));
+        // The box applies what is typed after a pause.
+        QElapsedTimer typed;
+        typed.start();
+        while (typed.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     run(console.accessList(), console.tables().historico(), *grid->model(), true);
     return 0;
 }

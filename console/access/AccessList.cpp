@@ -2,6 +2,7 @@
 
 #include "Packets.h"
 #include "history/HistoryJournal.h"
+#include "operator/ListCsv.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
 
@@ -145,6 +146,54 @@ void AccessList::boundHistoryPage()
     const int stored = m_historico.storedRowCount();
     if (stored > kHistoryPageRows)
         m_historico.removeOldest(stored - kHistoryPageRows + kTrimRows);
+}
+
+QList<TableCsv::Column> AccessList::columns()
+{
+    return { { kCracha, QStringLiteral("Cracha") }, { kNome, QStringLiteral("Nome") },
+        { QStringLiteral("Estado"), QStringLiteral("Estado") }, { QStringLiteral("Linha1"), QStringLiteral("Linha1") },
+        { QStringLiteral("Linha2"), QStringLiteral("Linha2") },
+        { QStringLiteral("ExigeDigital"), QStringLiteral("Cracha e Digital") },
+        { QStringLiteral("Retem"), QStringLiteral("Retem") } };
+}
+
+std::optional<QString> AccessList::csvRowProblem(QStringList &values) const
+{
+    const QList<TableCsv::Column> list = columns();
+    auto width = [this, &list](int column) { return m_lista.fields().at(m_lista.fieldIndex(list.at(column).field)).width; };
+    if (auto problem = TableCsv::badgeProblem(list.at(0).title, values[0]))
+        return problem;
+    if (values.at(1).isEmpty())
+        return QStringLiteral("Nome vazio.");
+    for (const int text : { 1, 3, 4 }) {
+        if (auto problem = TableCsv::textProblem(list.at(text).title, values.at(text), width(text)))
+            return problem;
+    }
+    // Only "Liberado" lets a badge pass, and only "SIM" retains it: those are stored as the grid
+    // offers them. "Sim" is read in any letter case, so it keeps the file's.
+    if (auto problem = TableCsv::choiceProblem(list.at(2).title, values[2],
+            { QStringLiteral("Liberado"), QStringLiteral("Bloqueado") }))
+        return problem;
+    QString exige = values.at(5);
+    if (auto problem = TableCsv::choiceProblem(list.at(5).title, exige, { QStringLiteral("Sim"), QStringLiteral("Nao") }))
+        return problem;
+    values[5] = values.at(5).trimmed();
+    return TableCsv::choiceProblem(list.at(6).title, values[6], { QStringLiteral("NAO"), QStringLiteral("SIM") });
+}
+
+void AccessList::exportCsv()
+{
+    if (postPending())
+        ListCsv::exportList(m_operator, m_lista, columns(), QStringLiteral("Lista de Acesso"), QStringLiteral("ListaAcesso.csv"));
+}
+
+void AccessList::importCsv()
+{
+    if (!postPending())
+        return;
+    ListCsv::importList(m_operator, m_lista,
+        { columns(), [this](QStringList &values) { return csvRowProblem(values); }, 0, kMaxRows },
+        QStringLiteral("Lista de Acesso"));
 }
 
 void AccessList::limparHistorico()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TableCsv.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -43,12 +45,22 @@ public:
     // "Limpar Histórico": every row goes, after the operator confirms.
     void limparHistorico();
 
+    // The list's grid columns, with their titles: a CSV file carries the same.
+    static QList<TableCsv::Column> columns();
+    // "Exportar CSV" and "Importar CSV" (see ListCsv). A row left in insert or edit state is
+    // posted first; when the rules refuse it nothing else happens. An imported row follows the
+    // rules a posted one does, and the list still holds at most kMaxRows rows; a badge the list
+    // or the file already has is refused.
+    void exportCsv();
+    void importCsv();
+
 private:
     void installListRules();
     void installHistoryRules();
     void refuse(const QString &text);
     void addHistoryRow(const HistoryRow &row);
     void boundHistoryPage();
+    std::optional<QString> csvRowProblem(QStringList &values) const;
 
     Table &m_lista;
     Table &m_historico;

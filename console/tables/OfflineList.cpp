@@ -2,6 +2,7 @@
 
 #include "Packets.h"
 #include "Win1252.h"
+#include "operator/ListCsv.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
 #include "tables/OperatorsRow.h"
@@ -18,6 +19,48 @@ const QString kLibterminal = QStringLiteral("Libterminal");
 const QString kLeitores = QStringLiteral("Leitores");
 constexpr int kNameWidth = 16;
 const QString kNoCodigo = QStringLiteral("Informe o Código!");
+const QString kListName = QStringLiteral("Lista Offline");
+
+// A two-character code of the record; a lone digit is how a spreadsheet shows "01".
+std::optional<QString> codeProblem(const QString &title, QString &code)
+{
+    QString typed = code.trimmed();
+    if (typed.size() == 1 && typed.front().isDigit())
+        typed.prepend(u'0');
+    if (typed.size() != 2)
+        return QStringLiteral("%1 \"%2\" deve ter 2 caracteres, como 01.").arg(title, code.trimmed());
+    if (auto problem = TableCsv::textProblem(title, typed, 2))
+        return problem;
+    code = typed;
+    return std::nullopt;
+}
+
+std::optional<QString> maskProblem(const QString &title, QString &mask)
+{
+    QString typed = mask.trimmed().toUpper();
+    if (typed.size() == 1)
+        typed.prepend(u'0');
+    bool hex = false;
+    const int value = typed.toInt(&hex, 16);
+    if (typed.size() != 2 || !hex || value > 0x7F)
+        return QStringLiteral("%1 \"%2\" não é uma máscara de 00 a 7F.").arg(title, mask.trimmed());
+    mask = typed;
+    return std::nullopt;
+}
+
+std::optional<QString> csvRowProblem(QStringList &values)
+{
+    const QList<TableCsv::Column> columns = OfflineList::columns();
+    if (auto problem = TableCsv::badgeProblem(columns.at(0).title, values[0]))
+        return problem;
+    if (auto problem = TableCsv::textProblem(columns.at(1).title, values.at(1), kNameWidth))
+        return problem;
+    if (auto problem = codeProblem(columns.at(2).title, values[2]))
+        return problem;
+    if (auto problem = maskProblem(columns.at(3).title, values[3]))
+        return problem;
+    return codeProblem(columns.at(4).title, values[4]);
+}
 
 } // namespace
 
@@ -143,6 +186,25 @@ QString OfflineList::record(const QString &codigo, const QString &nome, const QS
     const QString &leitores, const QString &libterminal)
 {
     return codigo + RPad(nome, kNameWidth) + horario + leitores + libterminal;
+}
+
+QList<TableCsv::Column> OfflineList::columns()
+{
+    return { { kCodigo, QStringLiteral("Código") }, { kNome, QStringLiteral("Nome") },
+        { kHorario, QStringLiteral("Horário") }, { kLeitores, QStringLiteral("Leitores") },
+        { kLibterminal, QStringLiteral("Liberado") } };
+}
+
+void OfflineList::exportCsv()
+{
+    settleOperatorsRow();
+    ListCsv::exportList(m_operator, m_table, columns(), kListName, QStringLiteral("ListaOffline.csv"));
+}
+
+void OfflineList::importCsv()
+{
+    settleOperatorsRow();
+    ListCsv::importList(m_operator, m_table, { columns(), csvRowProblem }, kListName);
 }
 
 std::optional<QString> OfflineList::sendProblem() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TableCsv.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -70,6 +72,16 @@ public:
     // "Gerar": that many numbered rows added; a quantity that is not a number shows the
     // conversion error and adds nothing.
     void generate(const QString &quantity);
+
+    // The list's grid columns, with their titles: a CSV file carries the same.
+    static QList<TableCsv::Column> columns();
+    // "Exportar CSV" and "Importar CSV" (see ListCsv), after the operator's pending row is
+    // settled as for the terminal's rows. An imported row must make a whole record: a badge of
+    // up to 16 digits, a name of up to 16 characters, two-character codes (a single digit, as a
+    // spreadsheet leaves "01", gets its zero back) and a reader mask from 00 to 7F. A badge the
+    // list or the file already has is refused.
+    void exportCsv();
+    void importCsv();
 
     // The wire record of a visible row, without the carriage return.
     QString record(int visibleRow) const;

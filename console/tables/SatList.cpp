@@ -2,6 +2,7 @@
 
 #include "Packets.h"
 #include "Win1252.h"
+#include "operator/ListCsv.h"
 #include "operator/Operator.h"
 #include "store/Table.h"
 #include "tables/OperatorsRow.h"
@@ -81,6 +82,26 @@ void SatList::limpar()
             QStringLiteral("Deseja realmente Limpar a lista de registros?"), MessageIcon::Question,
             DefaultAnswer::No))
         m_table.emptyTable();
+}
+
+QList<TableCsv::Column> SatList::columns()
+{
+    return { { kCracha, QStringLiteral("Crachá") } };
+}
+
+void SatList::exportCsv()
+{
+    settleOperatorsRow();
+    ListCsv::exportList(m_operator, m_table, columns(), QStringLiteral("Lista SAT"), QStringLiteral("ListaSAT.csv"));
+}
+
+void SatList::importCsv()
+{
+    settleOperatorsRow();
+    const QString title = columns().at(0).title;
+    ListCsv::importList(m_operator, m_table,
+        { columns(), [title](QStringList &values) { return TableCsv::badgeProblem(title, values[0]); } },
+        QStringLiteral("Lista SAT"));
 }
 
 QString SatList::record(int visibleRow) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TableCsv.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,14 @@ public:
     // "Excluir" and "Limpar", each after its question.
     void excluir();
     void limpar();
+
+    // The list's grid column, with its title: a CSV file carries the same.
+    static QList<TableCsv::Column> columns();
+    // "Exportar CSV" and "Importar CSV" (see ListCsv), after the operator's pending row is
+    // settled as for the terminal's rows. A badge is up to 16 digits, stored filled to 16; one
+    // the list or the file already has is refused.
+    void exportCsv();
+    void importCsv();
 
     QString record(int visibleRow) const;
     // A badge from the terminal, stored as it comes (the operator's pending row settled first).

@@ -725,6 +725,8 @@ private slots:
                 i % 7 ? QStringLiteral("Liberado") : QStringLiteral("Não Cadastrado"),
                 m_clock.now().addSecs(i * 17), 1 + i % 3, i % 2 ? QStringLiteral("E") : QStringLiteral("S"),
                 QStringLiteral("Catraca"));
+        // The rows written after the first reach the grid on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
         // No model (the first run) and then every model; page 1 also with the Ethernet panel.
         for (int model = -1; model < SettingsCatalog::terminalModels().size(); ++model) {
             if (model >= 0)

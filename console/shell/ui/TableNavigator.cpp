@@ -3,6 +3,7 @@
 #include "operator/Operator.h"
 #include "store/Table.h"
 #include "store/TableModel.h"
+#include "store/TableSortFilter.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -55,7 +56,7 @@ TableNavigator::TableNavigator(Table &table, QAbstractItemView &grid, Operator &
             if (!current.isValid())
                 return;
             const int row = tableRow(current.row());
-            if (row != m_table.currentRow())
+            if (row >= 0 && row != m_table.currentRow())
                 m_table.moveTo(row);
         });
     refresh();
@@ -99,6 +100,14 @@ void TableNavigator::stepPastTheEnd()
     // (with its rules), and only a table that then stands on its last row grows a new one.
     if (m_table.state() == Table::State::Insert && !m_table.isModified())
         return;
+    if (rearranged()) {
+        // The grid's last row is not the table's: the pending record is ended where it is.
+        if (m_table.endEdit())
+            m_table.append();
+        refresh();
+        selectCurrent();
+        return;
+    }
     m_table.next();
     if (m_table.state() == Table::State::Browse && m_table.eof())
         m_table.append();
@@ -130,6 +139,12 @@ void TableNavigator::add(Button which, const QString &symbol, const QString &hin
 
 void TableNavigator::act(Button which)
 {
+    if (rearranged() && (which == First || which == Prior || which == Next || which == Last)) {
+        stepInGrid(which);
+        refresh();
+        selectCurrent();
+        return;
+    }
     switch (which) {
     case First:
         m_table.first();
@@ -166,19 +181,59 @@ void TableNavigator::act(Button which)
     selectCurrent();
 }
 
+bool TableNavigator::rearranged() const
+{
+    const auto *rows = qobject_cast<const TableSortFilter *>(m_grid.model());
+    return rows && rows->rearranged();
+}
+
+int TableNavigator::gridRowOfCurrent() const
+{
+    return TableSortFilter::gridRow(m_grid.model(), m_table.currentRow());
+}
+
+void TableNavigator::stepInGrid(Button which)
+{
+    // A sorted or filtered grid is stepped through as it is shown, not in the table's order.
+    const int rows = m_grid.model()->rowCount();
+    if (rows == 0)
+        return;
+    const int at = gridRowOfCurrent();
+    int target = 0;
+    switch (which) {
+    case Prior:
+        target = at < 0 ? 0 : qMax(0, at - 1);
+        break;
+    case Next:
+        target = at < 0 ? 0 : qMin(rows - 1, at + 1);
+        break;
+    case Last:
+        target = rows - 1;
+        break;
+    default:
+        break;
+    }
+    m_table.moveTo(tableRow(target));
+}
+
 void TableNavigator::refresh()
 {
     const bool editing = m_table.state() == Table::State::Insert || m_table.state() == Table::State::Edit;
     const bool rows = m_table.visibleRowCount() > 0;
+    // Where the current record stands among the rows the grid shows, and how many it shows.
+    const bool inGrid = rearranged();
+    const int position = inGrid ? gridRowOfCurrent() : m_table.currentRow();
+    const int count = inGrid ? m_grid.model()->rowCount() : m_table.visibleRowCount();
     for (const auto &[kind, b] : m_buttons) {
         switch (kind) {
         case First:
         case Prior:
-            b->setEnabled(rows && m_table.currentRow() > 0);
+            // A current record the grid hides (-1) can step onto the grid's rows either way.
+            b->setEnabled(rows && (inGrid ? position != 0 && count > 0 : position > 0));
             break;
         case Next:
         case Last:
-            b->setEnabled(rows && m_table.currentRow() < m_table.visibleRowCount() - 1);
+            b->setEnabled(rows && position < count - 1);
             break;
         case Insert:
             b->setEnabled(m_table.isOpen());
@@ -197,18 +252,17 @@ void TableNavigator::refresh()
 
 int TableNavigator::tableRow(int gridRow) const
 {
-    const auto *model = qobject_cast<const TableModel *>(m_grid.model());
-    return model ? model->tableRow(gridRow) : gridRow;
+    return TableSortFilter::tableRow(m_grid.model(), gridRow);
 }
 
 void TableNavigator::selectCurrent()
 {
     // The grid shows the current record's row: the table has just moved there.
-    if (auto *model = qobject_cast<TableModel *>(m_grid.model()))
+    if (TableModel *model = TableSortFilter::tableModelOf(m_grid.model()))
         model->showWaitingRows();
-    const int row = m_table.currentRow();
     QAbstractItemModel *model = m_grid.model();
-    if (!model || row < 0 || row >= model->rowCount())
+    const int row = model ? gridRowOfCurrent() : -1;
+    if (row < 0 || row >= model->rowCount())
         return;
     const QModelIndex index = model->index(row, qMax(0, m_grid.currentIndex().column()));
     if (m_grid.currentIndex().row() == row)

@@ -45,6 +45,10 @@ private:
     void add(Button which, const QString &symbol, const QString &hint, Buttons shown);
     void act(Button which);
     void refresh();
+    // The grid shows the table sorted or filtered (see TableSortFilter).
+    bool rearranged() const;
+    int gridRowOfCurrent() const;
+    void stepInGrid(Button which);
     void selectCurrent();
     // The table's row for a row of the grid: a grid can show rows just added a moment later.
     int tableRow(int gridRow) const;

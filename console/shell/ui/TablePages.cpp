@@ -4,15 +4,18 @@
 #include "access/HistoryBrowser.h"
 #include "store/Table.h"
 #include "store/TableModel.h"
+#include "store/TableSortFilter.h"
 #include "shell/ui/ChoiceDelegate.h"
 #include "shell/ui/HistorySearchBar.h"
 #include "shell/ui/Mnemonics.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/TableNavigator.h"
 #include "shell/ui/UniformRowGrid.h"
+#include "tables/ui/GridSearch.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -88,20 +91,24 @@ QWidget *gridPage(const QString &title, Table &table, const QList<GridColumn> &c
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    if (!title.isEmpty()) {
-        auto *heading = new QLabel(title);
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-        layout->addWidget(heading);
-    }
     auto *grid = new Grid;
     grid->setObjectName(gridName);
     QList<TableModel::Column> modelColumns;
     for (const GridColumn &column : columns)
         modelColumns.append({ column.field, column.title });
-    auto *model = new TableModel(&table, modelColumns, grid);
-    grid->setModel(model);
+    GridSearch::install(*grid, *grid->horizontalHeader(), new TableModel(&table, modelColumns, grid));
+    // The title and the grid's filter share a line: the grid keeps its height.
+    auto *top = new QHBoxLayout;
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        top->addWidget(heading);
+    }
+    top->addStretch();
+    top->addWidget(GridSearch::box(*grid), 1);
+    layout->addLayout(top);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,14 +130,15 @@ const QString kBadge = QStringLiteral("0000000000000000");
 
 QWidget *buildAccessListPage(AccessList &list, Operator &op)
 {
-    QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(),
-        { { "Cracha", "Cracha", kBadge }, { "Nome", "Nome" },
-            { "Estado", "Estado", QStringLiteral("Bloqueado") }, { "Linha1", "Linha1" },
-            { "Linha2", "Linha2" }, { "ExigeDigital", "Cracha e Digital", QStringLiteral("Nao") },
-            { "Retem", "Retem", QStringLiteral("NAO") } },
-        QStringLiteral("DBGrid1"));
+    // The widest text of each of the list's columns; empty: worked out from the field.
+    const QString widest[] = { kBadge, {}, QStringLiteral("Bloqueado"), {}, {}, QStringLiteral("Nao"),
+        QStringLiteral("NAO") };
+    QList<GridColumn> columns;
+    for (const TableCsv::Column &column : AccessList::columns())
+        columns.append({ column.field, column.title, widest[columns.size()] });
+    QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(), columns, QStringLiteral("DBGrid1"));
     QTableView *grid = findGrid(page, QStringLiteral("DBGrid1"));
-    static_cast<TableModel *>(grid->model())->setEditable(true);
+    TableSortFilter::tableModelOf(grid->model())->setEditable(true);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
         | QAbstractItemView::AnyKeyPressed);
@@ -142,7 +150,15 @@ QWidget *buildAccessListPage(AccessList &list, Operator &op)
         Nav::First | Nav::Prior | Nav::Next | Nav::Last | Nav::Insert | Nav::Delete | Nav::Edit
             | Nav::Post | Nav::Cancel);
     navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    page->layout()->addWidget(navigator);
+    auto *row = new QHBoxLayout;
+    row->addWidget(navigator);
+    QPushButton *importCsv = namedButton(QStringLiteral("Importar CSV"), QStringLiteral("btImportarCsvLista"));
+    QPushButton *exportCsv = namedButton(QStringLiteral("Exportar CSV"), QStringLiteral("btExportarCsvLista"));
+    QObject::connect(importCsv, &QPushButton::clicked, page, [&list] { list.importCsv(); });
+    QObject::connect(exportCsv, &QPushButton::clicked, page, [&list] { list.exportCsv(); });
+    row->addWidget(importCsv);
+    row->addWidget(exportCsv);
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
     return page;
 }
 

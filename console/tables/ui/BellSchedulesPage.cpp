@@ -3,6 +3,7 @@
 #include "store/Table.h"
 #include "tables/TableTransfers.h"
 #include "tables/ui/TablePageTools.h"
+#include "tables/ui/GridSearch.h"
 #include "tables/ui/TableGrid.h"
 
 #include <QComboBox>
@@ -87,6 +88,7 @@ QWidget *buildBellSchedulesPage(TableTransfers &transfers, const TablePageTools 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(fields);
     layout->addWidget(navigator);
+    layout->addWidget(GridSearch::box(*grid));
     layout->addWidget(grid);
     layout->addLayout(actions);
 

@@ -3,6 +3,7 @@
 #include "Packets.h"
 #include "store/Table.h"
 #include "tables/TableTransfers.h"
+#include "tables/ui/GridSearch.h"
 #include "tables/ui/TableGrid.h"
 #include "tables/ui/TablePageTools.h"
 
@@ -70,10 +71,14 @@ QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &t
     QPushButton *editar = button(OfflineList::kEditar, QStringLiteral("btnEditarLstOff"));
     QPushButton *excluir = button(QStringLiteral("Excluir"), QStringLiteral("btnExcluirLstOff"));
     QPushButton *gravar = button(QStringLiteral("Gravar"), QStringLiteral("btnGravar"));
+    QPushButton *importCsv = button(QStringLiteral("Importar CSV"), QStringLiteral("btnImportarCsvLstOff"));
+    QPushButton *exportCsv = button(QStringLiteral("Exportar CSV"), QStringLiteral("btnExportarCsvLstOff"));
     auto *editRow = new QHBoxLayout;
     for (QPushButton *b : { novo, editar, excluir, gravar })
         editRow->addWidget(b);
     editRow->addStretch();
+    editRow->addWidget(importCsv);
+    editRow->addWidget(exportCsv);
 
     QLineEdit *quantity = input(QStringLiteral("Edit1"), 9);
     TableGrid::digitsOnly(*quantity);
@@ -91,12 +96,7 @@ QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &t
         actions->addWidget(b);
     actions->addStretch();
 
-    QTableView *grid = TableGrid::make(table,
-        { { QStringLiteral("Codigo"), QStringLiteral("Código") }, { QStringLiteral("Nome"), QStringLiteral("Nome") },
-            { QStringLiteral("Horario"), QStringLiteral("Horário") },
-            { QStringLiteral("Leitores"), QStringLiteral("Leitores") },
-            { QStringLiteral("Libterminal"), QStringLiteral("Liberado") } },
-        QStringLiteral("dbgListaCad"));
+    QTableView *grid = TableGrid::make(table, OfflineList::columns(), QStringLiteral("dbgListaCad"));
 
     auto *top = new QHBoxLayout;
     top->addLayout(fields);
@@ -105,6 +105,7 @@ QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &t
     layout->addLayout(top);
     layout->addLayout(editRow);
     layout->addLayout(actions);
+    layout->addWidget(GridSearch::box(*grid));
     layout->addWidget(grid);
 
     // The inputs show the current row, as data-aware inputs do.
@@ -164,6 +165,8 @@ QWidget *buildOfflineListPage(TableTransfers &transfers, const TablePageTools &t
     QObject::connect(page, &QObject::destroyed, &list, [&list] { list.setTypedEntry({}); });
     QObject::connect(excluir, &QPushButton::clicked, page, [&list] { list.excluir(); });
     QObject::connect(limpar, &QPushButton::clicked, page, [&list] { list.limpar(); });
+    QObject::connect(importCsv, &QPushButton::clicked, page, [&list] { list.importCsv(); });
+    QObject::connect(exportCsv, &QPushButton::clicked, page, [&list] { list.exportCsv(); });
     QObject::connect(gerar, &QPushButton::clicked, page, [&list, quantity] { list.generate(quantity->text()); });
     QObject::connect(enviar, &QPushButton::clicked, page, [&transfers] { transfers.btnEnviarListaClick(); });
     QObject::connect(receber, &QPushButton::clicked, page, [&transfers] { transfers.btnReceberListaClick(); });

@@ -2,6 +2,7 @@
 
 #include "Packets.h"
 #include "tables/TableTransfers.h"
+#include "tables/ui/GridSearch.h"
 #include "tables/ui/TableGrid.h"
 
 #include <QGroupBox>
@@ -49,24 +50,30 @@ QWidget *buildSatListPage(TableTransfers &transfers)
     generateRow->addWidget(quantity);
     generateRow->addWidget(gerar);
 
-    QTableView *grid = TableGrid::make(sat.table(), { { QStringLiteral("Cracha"), QStringLiteral("Crachá") } },
-        QStringLiteral("dbgListaSAT"), true);
+    QTableView *grid = TableGrid::make(sat.table(), SatList::columns(), QStringLiteral("dbgListaSAT"), true);
 
     QPushButton *excluir = button(QStringLiteral("Excluir"), QStringLiteral("btnExcluirListaSAT"));
     QPushButton *limpar = button(QStringLiteral("Limpar"), QStringLiteral("btnLimparListaSAT"));
     QPushButton *enviar = button(QStringLiteral("Carregar Lista"), QStringLiteral("btnEnviarListaSAT"));
     QPushButton *receber = button(QStringLiteral("Receber Lista"), QStringLiteral("btnReceberListaSAT"));
+    QPushButton *importCsv = button(QStringLiteral("Importar CSV"), QStringLiteral("btnImportarCsvListaSAT"));
+    QPushButton *exportCsv = button(QStringLiteral("Exportar CSV"), QStringLiteral("btnExportarCsvListaSAT"));
     auto *actions = new QHBoxLayout;
     for (QPushButton *b : { excluir, limpar, enviar, receber })
         actions->addWidget(b);
     actions->addStretch();
+    actions->addWidget(importCsv);
+    actions->addWidget(exportCsv);
 
     auto *side = new QVBoxLayout;
     side->addLayout(add);
     side->addWidget(generate);
     side->addStretch();
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addWidget(GridSearch::box(*grid));
+    listColumn->addWidget(grid);
     auto *body = new QHBoxLayout;
-    body->addWidget(grid);
+    body->addLayout(listColumn);
     body->addLayout(side);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(body);
@@ -79,6 +86,8 @@ QWidget *buildSatListPage(TableTransfers &transfers)
     QObject::connect(gerar, &QPushButton::clicked, page, [&sat, quantity] { sat.generate(quantity->text()); });
     QObject::connect(excluir, &QPushButton::clicked, page, [&sat] { sat.excluir(); });
     QObject::connect(limpar, &QPushButton::clicked, page, [&sat] { sat.limpar(); });
+    QObject::connect(importCsv, &QPushButton::clicked, page, [&sat] { sat.importCsv(); });
+    QObject::connect(exportCsv, &QPushButton::clicked, page, [&sat] { sat.exportCsv(); });
     QObject::connect(enviar, &QPushButton::clicked, page, [&transfers] { transfers.btnEnviarListaSATClick(); });
     QObject::connect(receber, &QPushButton::clicked, page, [&transfers] { transfers.btnReceberListaSATClick(); });
     QObject::connect(&transfers.sender(), &RowSender::runningChanged, enviar,

@@ -2,6 +2,8 @@
 
 #include "store/Table.h"
 #include "store/TableModel.h"
+#include "store/TableSortFilter.h"
+#include "tables/ui/GridSearch.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -11,7 +13,7 @@
 
 namespace TableGrid {
 
-QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, const QString &name,
+QTableView *make(Table &table, const QList<TableCsv::Column> &columns, const QString &name,
     bool editable)
 {
     auto *grid = new QTableView;
@@ -21,27 +23,27 @@ QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, co
         modelColumns.append({ field, title });
     auto *model = new TableModel(&table, modelColumns, grid);
     model->setEditable(editable);
-    grid->setModel(model);
+    TableSortFilter *rows = GridSearch::install(*grid, *grid->horizontalHeader(), model);
     grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                          | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-        [&table, model](const QModelIndex &current) {
+        [&table, rows](const QModelIndex &current) {
             // A record being entered or edited keeps its place until it is posted or cancelled.
             if (!current.isValid() || table.state() != Table::State::Browse || table.isChanging())
                 return;
-            const int row = model->tableRow(current.row());
-            if (row != table.currentRow())
+            const int row = TableSortFilter::tableRow(rows, current.row());
+            if (row >= 0 && row != table.currentRow())
                 table.moveTo(row);
         });
-    QObject::connect(&table, &Table::currentChanged, grid, [&table, grid, model] {
+    QObject::connect(&table, &Table::currentChanged, grid, [&table, grid, model, rows] {
         model->showWaitingRows();
-        const int row = table.currentRow();
-        if (row < 0 || row >= model->rowCount() || grid->currentIndex().row() == row)
+        const int row = TableSortFilter::gridRow(rows, table.currentRow());
+        if (row < 0 || grid->currentIndex().row() == row)
             return;
-        grid->selectionModel()->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())),
+        grid->selectionModel()->setCurrentIndex(rows->index(row, qMax(0, grid->currentIndex().column())),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     });
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
@@ -53,7 +55,7 @@ QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, co
     constexpr int kPadding = 12;
     const QFontMetrics metrics = grid->fontMetrics();
     for (int c = 0; c < columns.size(); ++c) {
-        const int index = table.fieldIndex(columns.at(c).first);
+        const int index = table.fieldIndex(columns.at(c).field);
         const FieldDef field = index >= 0 ? table.fields().at(index) : FieldDef {};
         QString widest = QStringLiteral("000000");
         if (field.kind == FieldKind::Text)
@@ -61,7 +63,7 @@ QTableView *make(Table &table, const QList<QPair<QString, QString>> &columns, co
         else if (field.kind == FieldKind::Time)
             widest = QStringLiteral("00:00");
         grid->setColumnWidth(c, qMax(metrics.horizontalAdvance(widest),
-                                    metrics.horizontalAdvance(columns.at(c).second))
+                                    metrics.horizontalAdvance(columns.at(c).title))
                 + kPadding);
     }
     return grid;

@@ -2,6 +2,7 @@
 
 #include "tables/TableTransfers.h"
 #include "tables/ui/TablePageTools.h"
+#include "tables/ui/GridSearch.h"
 #include "tables/ui/TableGrid.h"
 
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ QWidget *buildTimeTablesPage(TableTransfers &transfers, const TablePageTools &to
     actions->addWidget(receber);
     actions->addStretch();
 
-    QList<QPair<QString, QString>> columns { { QStringLiteral("NumTabela"), QStringLiteral("Tabela") } };
+    QList<TableCsv::Column> columns { { QStringLiteral("NumTabela"), QStringLiteral("Tabela") } };
     for (const QString &field : TimeTables::timeFields())
         columns.append({ field, field });
     QTableView *grid = TableGrid::make(times.table(), columns, QStringLiteral("DBGridEh1"), true);
@@ -89,6 +90,7 @@ QWidget *buildTimeTablesPage(TableTransfers &transfers, const TablePageTools &to
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(navigation);
+    layout->addWidget(GridSearch::box(*grid));
     layout->addWidget(grid);
     layout->addWidget(navigator);
     layout->addLayout(actions);
