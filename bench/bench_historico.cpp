@@ -3,9 +3,10 @@
 // cost per row must stay flat as the table grows.
 //
 //   bench_historico            the history with a bare model attached
-//   bench_historico --window   the real main window (offscreen) with the history page shown:
-//                              its grid attached and painted; the event loop runs every
-//                              1,000 rows, as it does between the terminals' messages
+//   bench_historico --window   the real console and main window (offscreen) with the history
+//                              page shown: its grid attached and painted, every row journaled
+//                              to Historico.db; the event loop runs every 1,000 rows, as it
+//                              does between the terminals' messages
 //   bench_historico --window TEXT   the same with TEXT typed in the grid's filter box, so
 //                              every new row is judged by the filter as it comes
 //
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -77,7 +79,12 @@ void run(AccessList &list, Table &historico, const QAbstractItemModel &grid, boo
             chunk.restart();
         }
     }
-    if (historico.recordCount() != kRows || grid.rowCount() != kRows)
+    // The page keeps the newest rows only (the journal has them all); the last ones reach the
+    // views on the next turn.
+    QCoreApplication::processEvents();
+    const int expected = std::min(kRows, AccessList::kHistoryPageRows);
+    if (historico.recordCount() > expected || historico.recordCount() < expected - 8192
+        || grid.rowCount() != historico.recordCount())
         qFatal("unexpected state after the appends");
     std::printf("cdsHistorico%s, %d appends: %.1f ms in all\n", window ? " with the main window" : "",
         kRows, total.nsecsElapsed() / 1e6);

@@ -141,8 +141,9 @@ void AccessList::addHistoryRow(const HistoryRow &row)
 
 void AccessList::boundHistoryPage()
 {
-    // Trimmed a thousand rows at a time, the bound costs a row next to nothing.
-    constexpr int kTrimRows = 1024;
+    // Trimmed eight thousand rows at a time (a trim looks at every row), the bound costs a
+    // row next to nothing.
+    constexpr int kTrimRows = 8192;
     const int stored = m_historico.storedRowCount();
     if (stored > kHistoryPageRows)
         m_historico.removeOldest(stored - kHistoryPageRows + kTrimRows);

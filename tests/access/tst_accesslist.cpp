@@ -230,7 +230,7 @@ private slots:
             f.list.GravaHistorico(QString::number(i), QStringLiteral("Liberado"), base.addSecs(i), 1, {}, {});
         Table &h = f.tables.historico();
         QVERIFY(h.recordCount() <= AccessList::kHistoryPageRows);
-        QVERIFY(h.recordCount() > AccessList::kHistoryPageRows - 2048);
+        QVERIFY(h.recordCount() > AccessList::kHistoryPageRows - 8192);
         h.first();
         QCOMPARE(h.text("Cracha"), QString::number(written - 1));
         h.last();
