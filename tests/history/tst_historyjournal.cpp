@@ -199,7 +199,7 @@ private slots:
         QTest::addColumn<QByteArray>("sql");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not a database") << QByteArray() << QByteArray("\x00\x01junk\xff\xfe not sqlite at all", 28)
+        QTest::newRow("not a database") << QByteArray() << QByteArrayLiteral("\x00\x01junk\xff\xfe not sqlite at all")
                                         << QStringLiteral("não é um banco de dados SQLite legível");
         QTest::newRow("text file") << QByteArray() << QByteArray(4096, 'x') << QStringLiteral("não é um banco de dados SQLite legível");
         QTest::newRow("another program's database")

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+// Generous: a search of 100,000 rows under AddressSanitizer takes seconds.
+constexpr int kWaitMs = 60000;
 const QDateTime kNow(QDate(2026, 12, 28), QTime(9, 30, 0));
 
 const QList<TableCsvExport::Column> kColumns { { "DataHora", "Data Hora" }, { "Cracha", "Crachá" },
