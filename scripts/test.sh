@@ -2,10 +2,20 @@
 # Sets up (packages, configure, build) and runs every test suite through CTest, then, when
 # clang is there and no arguments were given, every fuzz target for about 20 s (scripts/fuzz.sh
 # runs them longer). Extra arguments go to ctest, e.g. scripts/test.sh -L unit  or  -R modelrules
+# The suites that forward the access history get a private PostgreSQL server of their own
+# (scripts/pg-cluster.sh), stopped and removed when this script ends, however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+pg_dir=$(mktemp -d -t zpt-pg.XXXXXX)
+trap 'scripts/pg-cluster.sh stop "$pg_dir"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+scripts/pg-cluster.sh start "$pg_dir"
+# shellcheck source=/dev/null
+source "$pg_dir/env"
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
