@@ -14,7 +14,8 @@ class QThread;
 // Sends the access history to a server that several consoles share, from the local journal,
 // which is always written first and keeps every row until the server has it. The sending runs
 // on a thread of its own (HistorySender); this object starts and stops it and holds its state
-// for the window.
+// for the window. The clock's steady time and timers are used on that thread: a clock whose
+// time a test moves by hand cannot drive it.
 class HistoryForwarder : public QObject {
     Q_OBJECT
 

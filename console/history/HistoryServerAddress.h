@@ -24,6 +24,4 @@ struct HistoryServerAddress {
 
     // "usuario@servidor:5432/base", for logs.
     QString display() const;
-
-    bool operator==(const HistoryServerAddress &) const = default;
 };

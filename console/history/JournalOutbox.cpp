@@ -1,20 +1,13 @@
 #include "history/JournalOutbox.h"
 
+#include "history/JournalSchema.h"
+
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 
 namespace {
-
-QString columnList()
-{
-    QStringList names;
-    for (const char *name : kOutboxColumns)
-        names << QLatin1String(name);
-    return names.join(QStringLiteral(", "));
-}
 
 // Runs a prepared statement; on failure the driver's reason goes to `error`.
 bool run(QSqlQuery &query, QString *error)
@@ -51,15 +44,13 @@ bool JournalOutbox::open(QString *error)
             *error = QStringLiteral("no journal at %1 yet").arg(m_path);
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-        ? QSqlDatabase::database(m_connectionName, false)
-        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-    if (db.open())
+    QSqlDatabase db = JournalSchema::connect(m_path, m_connectionName);
+    if (db.isOpen())
         return true;
     if (error)
         *error = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
     return false;
 }
 
@@ -97,19 +88,15 @@ std::optional<QList<OutboxRow>> JournalOutbox::rowsAfter(qint64 id, int limit, Q
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT id, %1 FROM historico WHERE id > ? ORDER BY id LIMIT ?")
-                      .arg(columnList()));
+    query.prepare(QStringLiteral("SELECT %1 FROM historico WHERE id > ? ORDER BY id LIMIT ?")
+                      .arg(QLatin1String(JournalSchema::kColumns)));
     query.addBindValue(id);
     query.addBindValue(limit);
     if (!run(query, error))
         return std::nullopt;
     QList<OutboxRow> rows;
     while (query.next()) {
-        OutboxRow row;
-        row.id = query.value(0).toLongLong();
-        for (int column = 1; column <= int(kOutboxColumns.size()); ++column)
-            row.values.append(query.value(column));
-        rows.append(std::move(row));
+        rows.append({ query.value(0).toLongLong(), JournalSchema::rowOf(query) });
     }
     return rows;
 }

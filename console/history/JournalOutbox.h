@@ -9,12 +9,10 @@
 
 // The local journal (Historico.db) as the outbox of the shared server: the rows after the one
 // the server is known to have (servidor.ultimo_enviado), and that mark. A connection of its own,
-// on the thread that made this object; the journal's writer holds the file at the same time,
-// so each statement waits a while for the other's lock instead of failing at once.
+// on the thread that made this object, set up as every connection to the journal is
+// (JournalSchema::connect: the writer's lock is waited for a while rather than failed on).
 class JournalOutbox {
 public:
-    static constexpr int kBusyTimeoutMs = 5000;
-
     JournalOutbox(QString path, QString connectionName);
     ~JournalOutbox();
     JournalOutbox(const JournalOutbox &) = delete;

@@ -1,9 +1,10 @@
 #include "history/ServerTable.h"
 
+#include "history/JournalSchema.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 
 namespace {
 
@@ -13,26 +14,20 @@ const QString kCreateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS historico ("
     " console TEXT NOT NULL,"
     " id BIGINT NOT NULL,"
-    " datahora TEXT,"
-    " cracha TEXT,"
-    " estado TEXT,"
-    " terminal INTEGER,"
-    " sentido TEXT,"
-    " tipo_terminal TEXT,"
-    " funcionario TEXT,"
+    " datahora TEXT NOT NULL,"
+    " cracha TEXT NOT NULL,"
+    " estado TEXT NOT NULL,"
+    " terminal INTEGER NOT NULL,"
+    " sentido TEXT NOT NULL,"
+    " tipo_terminal TEXT NOT NULL,"
+    " funcionario TEXT NOT NULL,"
     " PRIMARY KEY (console, id))");
 
-QString insertStatement()
-{
-    QStringList names { QStringLiteral("console"), QStringLiteral("id") };
-    for (const char *name : kOutboxColumns)
-        names << QLatin1String(name);
-    QStringList marks;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO historico (%1) VALUES (%2) ON CONFLICT (console, id) DO NOTHING")
-        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-}
+// The journal's own column list, after the console's name.
+const QString kInsert = QStringLiteral(
+    "INSERT INTO historico (console, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (console, id) DO NOTHING")
+                            .arg(QLatin1String(JournalSchema::kColumns));
 
 bool failed(const QSqlError &sqlError, QString *error)
 {
@@ -135,16 +130,22 @@ bool ServerTable::insert(const QList<OutboxRow> &rows, QString *error)
         return failed(db.lastError(), error);
     {
         QSqlQuery query(db);
-        if (!query.prepare(insertStatement())) {
+        if (!query.prepare(kInsert)) {
             const QSqlError reason = query.lastError();
             db.rollback();
             return failed(reason, error);
         }
-        for (const OutboxRow &row : rows) {
+        for (const auto &[id, row] : rows) {
             query.addBindValue(m_console);
-            query.addBindValue(row.id);
-            for (const QVariant &value : row.values)
-                query.addBindValue(value);
+            query.addBindValue(id);
+            // The time as the journal keeps it, so that both hold the same text.
+            query.addBindValue(JournalSchema::timeText(row.at));
+            query.addBindValue(row.badge);
+            query.addBindValue(row.outcome);
+            query.addBindValue(row.terminal);
+            query.addBindValue(row.direction);
+            query.addBindValue(row.terminalKind);
+            query.addBindValue(row.employee);
             if (!query.exec()) {
                 const QSqlError reason = query.lastError();
                 query.finish();

@@ -4,7 +4,7 @@
 // the server is away the rows wait in the local journal, counted in the status text, until it
 // is back. Without that server these tests are skipped, except the bound on stopping.
 #include "Clock.h"
-#include "JournalFile.h"
+#include "TestJournal.h"
 #include "TestServer.h"
 #include "history/HistoryForwarder.h"
 
@@ -69,10 +69,14 @@ private:
         qint64 seen = 0;
         while (query.next()) {
             ++seen;
-            const qint64 id = query.value(0).toLongLong();
-            const QVariantList expected = JournalFile::values(id);
-            for (int column = 0; column < expected.size(); ++column)
-                QCOMPARE(query.value(column + 1).toString(), expected[column].toString());
+            const HistoryRow expected = TestJournal::row(query.value(0).toLongLong());
+            QCOMPARE(query.value(1).toString(), JournalSchema::timeText(expected.at));
+            QCOMPARE(query.value(2).toString(), expected.badge);
+            QCOMPARE(query.value(3).toString(), expected.outcome);
+            QCOMPARE(query.value(4).toInt(), expected.terminal);
+            QCOMPARE(query.value(5).toString(), expected.direction);
+            QCOMPARE(query.value(6).toString(), expected.terminalKind);
+            QCOMPARE(query.value(7).toString(), expected.employee);
         }
         QCOMPARE(seen, rows);
     }
@@ -90,8 +94,8 @@ private slots:
     void makesTheTable()
     {
         REQUIRE_SERVER();
-        JournalFile journal(journalPath(), "journal");
-        QVERIFY(journal.isReady());
+        TestJournal journal(journalPath(), m_clock);
+        QVERIFY(journal.isOpen());
         QVERIFY(journal.append(25));
         HistoryForwarder forwarder(m_clock);
         forwarder.start(journal.path(), m_server.address(), "portaria");
@@ -129,7 +133,7 @@ private slots:
                               "terminal INTEGER, sentido TEXT, tipo_terminal TEXT, funcionario TEXT, "
                               "PRIMARY KEY (console, id))")
                     .isActive());
-        JournalFile journal(journalPath(), "journal");
+        TestJournal journal(journalPath(), m_clock);
         QVERIFY(journal.append(1203)); // more than two batches
         HistoryForwarder forwarder(m_clock);
         forwarder.start(journal.path(), m_server.address(), "portaria");
@@ -145,8 +149,8 @@ private slots:
     void consolesStayApart()
     {
         REQUIRE_SERVER();
-        JournalFile north(journalPath("norte.db"), "north");
-        JournalFile south(journalPath("sul.db"), "south");
+        TestJournal north(journalPath("norte.db"), m_clock);
+        TestJournal south(journalPath("sul.db"), m_clock);
         QVERIFY(north.append(700));
         QVERIFY(south.append(300));
         HistoryForwarder fromNorth(m_clock);
@@ -165,7 +169,7 @@ private slots:
     void rowSentAgainIsKeptOnce()
     {
         REQUIRE_SERVER();
-        JournalFile journal(journalPath(), "journal");
+        TestJournal journal(journalPath(), m_clock);
         QVERIFY(journal.append(40));
         {
             HistoryForwarder forwarder(m_clock);
@@ -184,7 +188,7 @@ private slots:
     void rowsWaitWhileTheServerIsAway()
     {
         REQUIRE_SERVER();
-        JournalFile journal(journalPath(), "journal");
+        TestJournal journal(journalPath(), m_clock);
         QVERIFY(journal.append(12));
         HistoryForwarder forwarder(m_clock);
         forwarder.start(journal.path(), m_server.address(), "portaria");
@@ -214,7 +218,7 @@ private slots:
     {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        JournalFile journal(journalPath(), "journal");
+        TestJournal journal(journalPath(), m_clock);
         QVERIFY(journal.append(3));
         HistoryServerAddress address { "zpt", "127.0.0.1", silent.serverPort(), "zpt_historico" };
         HistoryForwarder forwarder(m_clock);

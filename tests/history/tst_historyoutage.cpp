@@ -2,7 +2,7 @@
 // access history at a steady pace, then comes back. Every row reaches it exactly once and in
 // order: none lost, none twice. Against the real server of scripts/test.sh; skipped without it.
 #include "Clock.h"
-#include "JournalFile.h"
+#include "TestJournal.h"
 #include "TestServer.h"
 #include "history/HistoryForwarder.h"
 
@@ -46,14 +46,13 @@ private slots:
                               "PRIMARY KEY (console, id))")
                     .isActive());
         QTemporaryDir dir;
-        JournalFile journal(dir.filePath("Historico.db"), "journal");
-        QVERIFY(journal.isReady());
+        TestJournal journal(dir.filePath("Historico.db"), m_clock);
+        QVERIFY(journal.isOpen());
         HistoryForwarder forwarder(m_clock);
         forwarder.start(journal.path(), m_server.address(), "portaria");
 
-        bool appended = true;
         QTimer writer;
-        connect(&writer, &QTimer::timeout, this, [&] { appended = journal.append(1) && appended; });
+        connect(&writer, &QTimer::timeout, this, [&journal] { journal.write(1); });
         writer.start(kRowEveryMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_server.count() >= 20, kWaitMs);
 
@@ -79,7 +78,6 @@ private slots:
         // Writing goes on a little while the backlog leaves.
         QTest::qWait(1000);
         writer.stop();
-        QVERIFY(appended);
         const qint64 rows = journal.appended();
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), rows, kWaitMs);
         QSqlQuery arrived = m_server.exec("SELECT id FROM historico ORDER BY chegada");
