@@ -40,64 +40,57 @@ void HistorySender::start()
 void HistorySender::round()
 {
     QString error;
-    if (!m_outbox.open(&error)) {
-        // The journal's own code makes the file; until it has, there is nothing to send.
-        if (!m_journalMissingLogged)
-            qCWarning(lcHistorySend).noquote() << "journal not readable yet:" << error;
-        m_journalMissingLogged = true;
-        m_timer->start(kPollMs);
-        return;
-    }
-    const std::optional<qint64> mark = m_outbox.sentMark(&error);
+    // The journal's own code makes the file; until it has, there is nothing to send.
+    const bool opened = m_outbox.open(&error);
+    const std::optional<qint64> mark = opened ? m_outbox.sentMark(&error) : std::nullopt;
     const std::optional<qint64> waiting = mark ? m_outbox.countAfter(*mark, &error) : std::nullopt;
     if (!waiting) {
-        qCWarning(lcHistorySend).noquote() << "cannot read the journal:" << error;
-        m_timer->start(kPollMs);
+        journalFailed(error);
         return;
     }
-    if (*waiting == 0 || m_clock.steadyMs() < m_nextAttemptMs) {
+    const bool due = *waiting > 0 && m_clock.steadyMs() >= m_nextAttemptMs;
+    const std::optional<QList<OutboxRow>> rows
+        = due ? m_outbox.rowsAfter(*mark, kBatchRows, &error) : QList<OutboxRow>();
+    if (!rows) {
+        journalFailed(error);
+        return;
+    }
+    if (rows->isEmpty()) {
+        m_journalTrouble = false;
         report({ m_serverState, *waiting });
         m_timer->start(kPollMs);
         return;
     }
-    int sent = 0;
-    if (!sendBatch(*mark, &sent, &error)) {
+    if (!m_server.open(&error) || !m_server.insert(*rows, &error)) {
+        m_server.close();
         serverFailed(error, *waiting);
         m_timer->start(kPollMs);
         return;
     }
     m_failures = 0;
     m_serverState = ForwardingState::Server::Reachable;
-    const qint64 left = qMax<qint64>(0, *waiting - sent);
+    // Should the mark not move now (the journal busy past its wait), the rows go again on a
+    // later round and the server keeps its one copy of each.
+    if (!m_outbox.markSent(rows->last().id, &error)) {
+        journalFailed(error);
+        return;
+    }
+    m_journalTrouble = false;
+    const qint64 left = qMax<qint64>(0, *waiting - rows->size());
     report({ m_serverState, left });
     // A backlog goes batch after batch; the event loop still runs between them, so a stop is
     // heard at the end of the batch under way.
     m_timer->start(left > 0 ? 0 : kPollMs);
 }
 
-bool HistorySender::sendBatch(qint64 mark, int *sent, QString *error)
+void HistorySender::journalFailed(const QString &reason)
 {
-    if (!m_server.open(error))
-        return false;
-    const std::optional<QList<OutboxRow>> rows = m_outbox.rowsAfter(mark, kBatchRows, error);
-    if (!rows) {
-        qCWarning(lcHistorySend).noquote() << "cannot read the journal:" << *error;
-        return true; // not the server's fault: tried again on the next round
-    }
-    if (rows->isEmpty())
-        return true;
-    if (!m_server.insert(*rows, error)) {
-        m_server.close();
-        return false;
-    }
-    // Should the mark not move now (the journal busy past its wait), the rows are sent again
-    // and the server keeps its one copy of each.
-    QString markError;
-    if (!m_outbox.markSent(rows->last().id, &markError))
-        qCWarning(lcHistorySend).noquote() << "cannot mark rows as sent:" << markError;
-    else
-        *sent = int(rows->size());
-    return true;
+    // Said once until the journal reads again: a file that stays unreadable must not fill the
+    // log four times a second.
+    if (!m_journalTrouble)
+        qCWarning(lcHistorySend).noquote() << "cannot use the journal:" << reason;
+    m_journalTrouble = true;
+    m_timer->start(kPollMs);
 }
 
 void HistorySender::serverFailed(const QString &reason, qint64 waiting)

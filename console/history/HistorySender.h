@@ -42,8 +42,7 @@ signals:
 
 private:
     void round();
-    // True when a batch went; false with the reason when the server could not take it.
-    bool sendBatch(qint64 mark, int *sent, QString *error);
+    void journalFailed(const QString &reason);
     void serverFailed(const QString &reason, qint64 waiting);
     void report(const ForwardingState &state);
 
@@ -54,7 +53,7 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     int m_failures = 0;
     qint64 m_nextAttemptMs = 0;
-    bool m_journalMissingLogged = false;
+    bool m_journalTrouble = false;
     ForwardingState::Server m_serverState = ForwardingState::Server::Idle;
     ForwardingState m_reported;
     qint64 m_reportedAtMs = 0;
