@@ -14,6 +14,7 @@
 #include <QHostInfo>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
+#include <QSysInfo>
 
 Q_LOGGING_CATEGORY(lcShell, "zpt.shell", QtWarningMsg)
 
@@ -38,6 +39,7 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_accessList(m_tables.lista(), m_tables.historico(), op)
     , m_historyJournal(clock, op)
     , m_historyBrowser(m_tables.historico(), m_historyJournal, op)
+    , m_historyForwarder(clock)
     , m_directCommands(m_settings, m_link, m_rules, clock)
     , m_parameterBlock(m_settings, m_link, m_rules, op, m_log, clock)
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
@@ -103,7 +105,25 @@ void Console::openHistoryJournal(const SettingsFile::HistorySettings &settings)
         return;
     m_accessList.showJournalRows(m_historyJournal.newestRows(AccessList::kHistoryPageRows));
     m_accessList.setJournal(&m_historyJournal);
+    forwardHistory(settings.database);
     m_historyJournal.setRetentionDays(settings.days);
+}
+
+void Console::forwardHistory(const QString &serverAddress)
+{
+    if (serverAddress.isEmpty())
+        return;
+    QString refusal;
+    const std::optional<HistoryServerAddress> server = HistoryServerAddress::parse(serverAddress, &refusal);
+    if (!server) {
+        // Neither the address nor the words about it go to the log: it may hold a password.
+        qCWarning(lcShell) << "history server address refused; the history stays on this computer";
+        m_operator.notify(QStringLiteral("Histórico"), refusal, MessageIcon::Warning);
+        return;
+    }
+    // Before retention first runs: a row goes only once the server has it.
+    m_historyJournal.setKeepUnsent(true);
+    m_historyForwarder.start(m_historyJournal.path(), *server, QSysInfo::machineHostName());
 }
 
 bool Console::loadTables()
@@ -265,6 +285,7 @@ bool Console::closeRequested()
         return false;
     m_link.stop();
     m_accessList.setJournal(nullptr);
+    m_historyForwarder.stop();
     m_historyJournal.close();
     saveTables();
     for (Table *table : { &m_tables.lista(), &m_tables.listaSAT(), &m_tables.horarios(),

@@ -18,6 +18,7 @@
 #include "bio/ModuleBackup.h"
 #include "bio/SimulatedFingerprintModule.h"
 #include "maint/FinderLauncher.h"
+#include "history/HistoryForwarder.h"
 #include "history/HistoryJournal.h"
 #include "maint/UpdateCheck.h"
 #include "shell/ConsoleRoutes.h"
@@ -56,6 +57,7 @@ public:
     AccessList &accessList() { return m_accessList; }
     HistoryJournal &historyJournal() { return m_historyJournal; }
     HistoryBrowser &historyBrowser() { return m_historyBrowser; }
+    HistoryForwarder &historyForwarder() { return m_historyForwarder; }
     TicketText &ticketText() { return m_ticketText; }
     DirectCommands &directCommands() { return m_directCommands; }
     ParameterBlock &parameterBlock() { return m_parameterBlock; }
@@ -112,6 +114,7 @@ signals:
 private:
     bool loadTables();
     void openHistoryJournal(const SettingsFile::HistorySettings &settings);
+    void forwardHistory(const QString &serverAddress);
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
     void lookUpLocalAddress();
@@ -135,6 +138,7 @@ private:
     AccessList m_accessList;
     HistoryJournal m_historyJournal;
     HistoryBrowser m_historyBrowser;
+    HistoryForwarder m_historyForwarder;
     TicketText m_ticketText;
     DirectCommands m_directCommands;
     ParameterBlock m_parameterBlock;

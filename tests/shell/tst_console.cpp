@@ -17,13 +17,17 @@ namespace {
 const QStringList kTableFiles { "Lista.xml", "Digital.xml", "ListaCad.xml", "Horarios.xml",
     "Sinaleiro.xml", "ListaSAT.xml" };
 
-// Every file of a folder with a digest of its content, to prove nothing was touched.
+// Every file of a folder with a digest of its content, to prove nothing was touched. The
+// history journal's -wal and -shm files are SQLite's own while the journal is open, there or
+// not depending on how far its writer has got: they are left out.
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files);
     while (it.hasNext()) {
         QFile file(it.next());
+        if (it.fileName().endsWith(QLatin1String("-wal")) || it.fileName().endsWith(QLatin1String("-shm")))
+            continue;
         if (file.open(QIODevice::ReadOnly))
             files.insert(it.fileName(),
                 QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));

@@ -4,6 +4,7 @@
 #include "bio/ui/FingerprintButtons.h"
 #include "config/TicketNumber.h"
 #include "config/ui/TFormTexto.h"
+#include "history/HistoryForwarder.h"
 #include "link/TerminalLink.h"
 #include "link/ui/ConnectedTerminalsWindow.h"
 #include "link/ui/TransferProgress.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -176,12 +178,20 @@ void TFormPrincipal::buildStatusBar()
 {
     // The window has a fixed size: a grip would promise otherwise.
     statusBar()->setSizeGripEnabled(false);
+    // The two panels and the state of communication on one line; below them, only while the
+    // shared history server cannot be reached, how many rows wait for it. Beside the others
+    // that line would not fit, so the bar grows by a line meanwhile.
+    auto *lines = new QWidget;
+    lines->setObjectName(QStringLiteral("StatusLines"));
+    auto *grid = new QGridLayout(lines);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(0);
     const int widths[] = { 200, 50 };
     for (int i = 0; i < 2; ++i) {
         m_statusPanels[i] = new QLabel;
         m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_statusPanels[i]->setFixedWidth(widths[i]);
-        statusBar()->addWidget(m_statusPanels[i]);
+        grid->addWidget(m_statusPanels[i], 0, i);
     }
     connect(&m_console.fingerprints().mainStatus(), &StatusPanels::changed, this,
         [this](int panel, const QString &text) { m_statusPanels[panel]->setText(text); });
@@ -189,11 +199,25 @@ void TFormPrincipal::buildStatusBar()
     // Whether communication runs, on what and with how many terminals, always in sight.
     m_communicationStatus = new QLabel;
     m_communicationStatus->setObjectName(QStringLiteral("CommunicationStatusPanel"));
-    statusBar()->addWidget(m_communicationStatus, 1);
+    grid->addWidget(m_communicationStatus, 0, 2);
+    grid->setColumnStretch(2, 1);
     TerminalLink &link = m_console.link();
     auto showState = [this, &link] { m_communicationStatus->setText(describe(link.state())); };
     connect(&link, &TerminalLink::stateChanged, this, showState);
     showState();
+
+    m_historyStatus = new QLabel;
+    m_historyStatus->setObjectName(QStringLiteral("HistoryStatusPanel"));
+    grid->addWidget(m_historyStatus, 1, 0, 1, 3);
+    statusBar()->addWidget(lines, 1);
+    HistoryForwarder &forwarder = m_console.historyForwarder();
+    auto showHistory = [this, &forwarder] {
+        const QString text = describe(forwarder.state());
+        m_historyStatus->setText(text);
+        m_historyStatus->setVisible(!text.isEmpty());
+    };
+    connect(&forwarder, &HistoryForwarder::stateChanged, this, showHistory);
+    showHistory();
 }
 
 void TFormPrincipal::showDataFolder(const QString &folder)

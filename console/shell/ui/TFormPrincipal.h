@@ -24,6 +24,7 @@ public:
     QTabWidget *pages() const { return m_pages; }
     QLabel *statusPanel(int index) const;
     QLabel *communicationStatus() const { return m_communicationStatus; }
+    QLabel *historyStatus() const { return m_historyStatus; }
     void setLogWindow(QWidget *log) { m_logWindow = log; }
     // The ticket text window that "Texto" shows.
     void setTicketTextWindow(TFormTexto *window) { m_ticketWindow = window; }
@@ -59,6 +60,7 @@ private:
     QTabWidget *m_pages;
     QLabel *m_statusPanels[2] {};
     QLabel *m_communicationStatus = nullptr;
+    QLabel *m_historyStatus = nullptr;
     QWidget *m_logWindow = nullptr;
     ConnectedTerminalsWindow *m_terminalsWindow = nullptr;
     TFormTexto *m_ticketWindow = nullptr;
