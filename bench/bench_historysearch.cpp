@@ -50,7 +50,7 @@ bool build(const QString &path, qint64 rows)
 {
     QSqlDatabase db = JournalSchema::connect(path, QStringLiteral("gerador"));
     QString error;
-    if (!JournalSchema::create(db, &error)) {
+    if (!JournalSchema::create(db, 1, &error)) {
         std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(path), qPrintable(error));
         return false;
     }

@@ -92,10 +92,11 @@ bool HistoryJournal::open(const QString &path)
 bool HistoryJournal::prepare()
 {
     QString reason;
+    const qint64 firstId = JournalSchema::firstIdAt(m_clock.nowMSecsSinceEpoch());
     {
         ScopedConnection file(m_path, m_connectionPrefix + QStringLiteral("-abertura"));
         const JournalSchema::Check check = JournalSchema::check(file.db());
-        if (check.usable && JournalSchema::create(file.db(), &reason))
+        if (check.usable && JournalSchema::create(file.db(), firstId, &reason))
             return true;
         if (!check.usable)
             reason = check.reason;
@@ -110,7 +111,7 @@ bool HistoryJournal::prepare()
     }
     putAside(reason);
     ScopedConnection fresh(m_path, m_connectionPrefix + QStringLiteral("-abertura"));
-    if (JournalSchema::check(fresh.db()).usable && JournalSchema::create(fresh.db(), &reason))
+    if (JournalSchema::check(fresh.db()).usable && JournalSchema::create(fresh.db(), firstId, &reason))
         return true;
     m_operator.notify(kTitle,
         QStringLiteral("Não foi possível criar o histórico %1: %2.\nOs acessos desta sessão ficam apenas na tela.")

@@ -154,8 +154,12 @@ Check check(QSqlDatabase &db)
     return { true, {} };
 }
 
-bool create(QSqlDatabase &db, QString *error)
+bool create(QSqlDatabase &db, qint64 firstId, QString *error)
 {
+    QSqlQuery existing(db);
+    const bool isNew = existing.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'historico'"))
+        && !existing.next();
+    existing.finish();
     QSqlQuery mode(db);
     if (!mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !mode.next()
         || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
@@ -167,7 +171,26 @@ bool create(QSqlDatabase &db, QString *error)
         if (!exec(db, QLatin1String(sql), error))
             return false;
     }
-    return true;
+    if (!isNew || firstId <= 1)
+        return true;
+    // Where a new journal's numbers start. A history server tells the rows of a console apart
+    // by their number; a journal started anew (the old one damaged or deleted) must never
+    // number a row as one the server already has.
+    QSqlQuery start(db);
+    start.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('historico', ?)"));
+    start.bindValue(0, firstId - 1);
+    if (start.exec())
+        return true;
+    if (error)
+        *error = start.lastError().text();
+    return false;
+}
+
+qint64 firstIdAt(qint64 msecsSinceEpoch)
+{
+    // A thousand numbers a millisecond since the journal began: no console writes rows that
+    // fast, so a later journal's first number is above every number of an earlier one.
+    return msecsSinceEpoch * 1000;
 }
 
 HistoryRow rowOf(const QSqlQuery &query)

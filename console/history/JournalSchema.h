@@ -31,8 +31,11 @@ struct Check {
     QString reason;
 };
 Check check(QSqlDatabase &db);
-// Creates what is missing of the tables and indexes; false with *error when it cannot.
-bool create(QSqlDatabase &db, QString *error);
+// Creates what is missing of the tables and indexes; false with *error when it cannot. A new
+// journal numbers its first row firstId (see firstIdAt).
+bool create(QSqlDatabase &db, qint64 firstId, QString *error);
+// The first row number of a journal begun at this moment.
+qint64 firstIdAt(qint64 msecsSinceEpoch);
 
 // The row a query of kColumns stands on.
 HistoryRow rowOf(const QSqlQuery &query);

@@ -249,6 +249,38 @@ private slots:
         QCOMPARE(file.count(), 1);
     }
 
+    // A history server tells a console's rows apart by their number: a journal begun anew
+    // (the old one deleted, or kept aside as damaged) numbers its rows above the old ones.
+    void aNewJournalNumbersAboveTheOldOne()
+    {
+        QTemporaryDir dir;
+        ScriptedOperator op;
+        FixedClock clock(kNow);
+        qint64 oldLast = 0;
+        {
+            HistoryJournal journal(clock, op);
+            QVERIFY(journal.open(path(dir)));
+            for (int i = 0; i < 3; ++i)
+                journal.append(row(QString::number(i), kNow));
+            journal.close();
+            FileReader file(path(dir));
+            QSqlQuery last = file.query(QStringLiteral("SELECT max(id) FROM historico"));
+            QVERIFY(last.next());
+            oldLast = last.value(0).toLongLong();
+        }
+        QVERIFY(QFile::rename(path(dir), path(dir) + QStringLiteral(".antigo")));
+        clock.advanceMs(1000);
+        HistoryJournal journal(clock, op);
+        QVERIFY(journal.open(path(dir)));
+        journal.append(row(QStringLiteral("novo"), kNow));
+        journal.close();
+        FileReader file(path(dir));
+        QSqlQuery first = file.query(QStringLiteral("SELECT min(id) FROM historico"));
+        QVERIFY(first.next());
+        QVERIFY2(first.value(0).toLongLong() > oldLast,
+            qPrintable(QStringLiteral("%1 after %2").arg(first.value(0).toLongLong()).arg(oldLast)));
+    }
+
     void emptyFileBecomesAJournal()
     {
         QTemporaryDir dir;
