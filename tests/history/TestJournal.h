@@ -9,6 +9,8 @@
 
 // The console's own journal (Historico.db) in a test's folder, its rows made from their number,
 // and a look of the test's own at the mark of what the server has (servidor.ultimo_enviado).
+// A journal numbers its rows from where its creation put them (base() + 1 is the first);
+// tests speak of row 1, 2, ... and mark() and setMark() do the same.
 class TestJournal {
 public:
     TestJournal(const QString &path, const Clock &clock)
@@ -17,6 +19,9 @@ public:
     {
         QObject::connect(&m_journal, &HistoryJournal::written, [this](qint64 lastId) { m_written = lastId; });
         m_journal.open(path);
+        QSqlQuery start(markConnection());
+        if (start.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'historico'")) && start.next())
+            m_base = start.value(0).toLongLong();
     }
     ~TestJournal()
     {
@@ -52,22 +57,25 @@ public:
     bool append(int count)
     {
         write(count);
-        return QTest::qWaitFor([this] { return m_written >= m_appended; }, 5000);
+        return QTest::qWaitFor([this] { return m_written >= m_base + m_appended; }, 5000);
     }
     qint64 appended() const { return m_appended; }
+    // The number the journal gives its row n, less n.
+    qint64 base() const { return m_base; }
 
     qint64 mark()
     {
         QSqlQuery query(markConnection());
-        return query.exec(QStringLiteral("SELECT ultimo_enviado FROM servidor")) && query.next()
-            ? query.value(0).toLongLong()
-            : -1;
+        if (!query.exec(QStringLiteral("SELECT ultimo_enviado FROM servidor")) || !query.next())
+            return -1;
+        const qint64 id = query.value(0).toLongLong();
+        return id == 0 ? 0 : id - m_base;
     }
     bool setMark(qint64 id)
     {
         QSqlQuery query(markConnection());
         query.prepare(QStringLiteral("UPDATE servidor SET ultimo_enviado = ?"));
-        query.addBindValue(id);
+        query.addBindValue(id == 0 ? 0 : m_base + id);
         return query.exec();
     }
 
@@ -84,4 +92,5 @@ private:
     QString m_markConnection;
     qint64 m_appended = 0;
     qint64 m_written = 0;
+    qint64 m_base = 0;
 };

@@ -40,15 +40,16 @@ private:
         return QDir(m_dir->path()).filePath(name);
     }
 
-    // The ids the server holds for `console`, in the order they arrived when the table keeps
-    // that order (the site's own table of arrivalKeepsOrder), by id otherwise.
-    QList<qint64> idsOnServer(const QString &console, const QString &order = QStringLiteral("id"))
+    // The rows the server holds for `console` (by their number in its journal, see
+    // TestJournal::base()), in the order they arrived when the table keeps that order (the
+    // site's own table of arrivalKeepsOrder), by id otherwise.
+    QList<qint64> idsOnServer(const QString &console, qint64 base, const QString &order = QStringLiteral("id"))
     {
         QSqlQuery query = m_server.exec(
             QStringLiteral("SELECT id FROM historico WHERE console = '%1' ORDER BY %2").arg(console, order));
         QList<qint64> ids;
         while (query.next())
-            ids.append(query.value(0).toLongLong());
+            ids.append(query.value(0).toLongLong() - base);
         return ids;
     }
 
@@ -61,7 +62,7 @@ private:
     }
 
     // Every column of every row of `console` as the journal's row of that id held it.
-    void verifyValues(const QString &console, qint64 rows)
+    void verifyValues(const QString &console, qint64 base, qint64 rows)
     {
         QSqlQuery query = m_server.exec(QStringLiteral(
             "SELECT id, datahora, cracha, estado, terminal, sentido, tipo_terminal, funcionario "
@@ -69,7 +70,7 @@ private:
         qint64 seen = 0;
         while (query.next()) {
             ++seen;
-            const HistoryRow expected = TestJournal::row(query.value(0).toLongLong());
+            const HistoryRow expected = TestJournal::row(query.value(0).toLongLong() - base);
             QCOMPARE(query.value(1).toString(), JournalSchema::timeText(expected.at));
             QCOMPARE(query.value(2).toString(), expected.badge);
             QCOMPARE(query.value(3).toString(), expected.outcome);
@@ -101,7 +102,7 @@ private slots:
         forwarder.start(journal.path(), m_server.address(), "portaria");
         QTRY_COMPARE_WITH_TIMEOUT(m_server.count(), 25, kArrivalMs);
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), 25, kArrivalMs);
-        verifyValues("portaria", 25);
+        verifyValues("portaria", journal.base(), 25);
         QSqlQuery columns = m_server.exec(
             "SELECT column_name FROM information_schema.columns WHERE table_name = 'historico' "
             "ORDER BY ordinal_position");
@@ -141,8 +142,8 @@ private slots:
         // Rows written while it runs follow the others.
         QVERIFY(journal.append(2));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.count(), 1205, kArrivalMs);
-        QCOMPARE(idsOnServer("portaria", "chegada"), oneTo(1205));
-        verifyValues("portaria", 1205);
+        QCOMPARE(idsOnServer("portaria", journal.base(), "chegada"), oneTo(1205));
+        verifyValues("portaria", journal.base(), 1205);
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), 1205, kArrivalMs);
     }
 
@@ -158,10 +159,10 @@ private slots:
         fromNorth.start(north.path(), m_server.address(), "portaria-norte");
         fromSouth.start(south.path(), m_server.address(), "portaria-sul");
         QTRY_COMPARE_WITH_TIMEOUT(m_server.count(), 1000, kArrivalMs);
-        QCOMPARE(idsOnServer("portaria-norte"), oneTo(700));
-        QCOMPARE(idsOnServer("portaria-sul"), oneTo(300));
-        verifyValues("portaria-norte", 700);
-        verifyValues("portaria-sul", 300);
+        QCOMPARE(idsOnServer("portaria-norte", north.base()), oneTo(700));
+        QCOMPARE(idsOnServer("portaria-sul", south.base()), oneTo(300));
+        verifyValues("portaria-norte", north.base(), 700);
+        verifyValues("portaria-sul", south.base(), 300);
     }
 
     // The console ended after the server committed a batch and before the journal noted it:
@@ -181,8 +182,8 @@ private slots:
         HistoryForwarder forwarder(m_clock);
         forwarder.start(journal.path(), m_server.address(), "portaria");
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), 45, kArrivalMs);
-        QCOMPARE(idsOnServer("portaria"), oneTo(45));
-        verifyValues("portaria", 45);
+        QCOMPARE(idsOnServer("portaria", journal.base()), oneTo(45));
+        verifyValues("portaria", journal.base(), 45);
     }
 
     void rowsWaitWhileTheServerIsAway()
@@ -206,7 +207,7 @@ private slots:
 
         QVERIFY(m_server.start());
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), 324, kArrivalMs);
-        QCOMPARE(idsOnServer("portaria"), oneTo(324));
+        QCOMPARE(idsOnServer("portaria", journal.base()), oneTo(324));
         QTRY_COMPARE_WITH_TIMEOUT(forwarder.state(),
             (ForwardingState { ForwardingState::Server::Reachable, 0 }), kArrivalMs);
         QCOMPARE(describe(forwarder.state()), QString());

@@ -83,7 +83,7 @@ private slots:
         QSqlQuery arrived = m_server.exec("SELECT id FROM historico ORDER BY chegada");
         qint64 expected = 0;
         while (arrived.next())
-            QCOMPARE(arrived.value(0).toLongLong(), ++expected);
+            QCOMPARE(arrived.value(0).toLongLong() - journal.base(), ++expected);
         QCOMPARE(expected, rows);
         QCOMPARE(m_server.count("console = 'portaria'"), rows);
         QTRY_COMPARE_WITH_TIMEOUT(forwarder.state(),
