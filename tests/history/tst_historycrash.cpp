@@ -1,10 +1,10 @@
 // A console killed while terminals are passing keeps in Historico.db every access it answered
 // more than a fifth of a second before: the history lasts through a crash or a power cut.
 #include "FreePort.h"
+#include "ListeningConsole.h"
 #include "SimulatedTerminal.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,15 +33,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const quint16 port = freePort();
-        QProcess console;
-        console.start(QStringLiteral(HEADLESS_CONSOLE), { dir.path(), QString::number(port) });
-        const auto killConsole = qScopeGuard([&console] {
-            console.kill();
-            console.waitForFinished(kWaitMs);
-        });
-        QVERIFY(console.waitForStarted(kWaitMs));
-        QVERIFY(console.waitForReadyRead(kWaitMs));
-        QCOMPARE(console.readLine().trimmed(), QByteArray("listening"));
+        ListeningConsole console(QStringLiteral(HEADLESS_CONSOLE), dir.path(), port);
+        QVERIFY(console.listening());
 
         // Two terminals; every reply stands for a row.
         constexpr int kRequests = 150;
@@ -65,10 +58,7 @@ private slots:
         for (int n = 1; n <= 20; ++n)
             first.sendLine(request(QStringLiteral("07"), 500 + n));
 
-        // SIGKILL: nothing of the console's own runs any more.
-        console.kill();
-        QVERIFY(console.waitForFinished(kWaitMs));
-        QCOMPARE(console.exitStatus(), QProcess::CrashExit);
+        QVERIFY(console.killed());
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("depois"));
         db.setDatabaseName(QDir(dir.path()).filePath(QStringLiteral("Historico.db")));

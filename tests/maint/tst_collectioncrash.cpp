@@ -1,9 +1,9 @@
 // A console killed in the middle of a collection keeps, on the disk, every record it has
 // acknowledged: the terminal may have forgotten them already.
 #include "FreePort.h"
+#include "ListeningConsole.h"
 #include "SimulatedTerminal.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,15 +45,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const quint16 port = freePort();
-        QProcess console;
-        console.start(QStringLiteral(COLLECTION_CONSOLE), { dir.path(), QString::number(port) });
-        const auto killConsole = qScopeGuard([&console] {
-            console.kill();
-            console.waitForFinished(kWaitMs);
-        });
-        QVERIFY(console.waitForStarted(kWaitMs));
-        QVERIFY(console.waitForReadyRead(kWaitMs));
-        QCOMPARE(console.readLine().trimmed(), QByteArray("listening"));
+        ListeningConsole console(QStringLiteral(COLLECTION_CONSOLE), dir.path(), port);
+        QVERIFY(console.listening());
 
         SimulatedTerminal terminal(QStringLiteral("01"));
         QSignalSpy clockSet(&terminal, &SimulatedTerminal::dateTimeSet);
@@ -72,10 +65,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(QDir(dir.path()).filePath("ColetaTotalZPT2.txt")), kWaitMs);
 
-        // SIGKILL: nothing of the console's own runs any more.
-        console.kill();
-        QVERIFY(console.waitForFinished(kWaitMs));
-        QCOMPARE(console.exitStatus(), QProcess::CrashExit);
+        QVERIFY(console.killed());
         QFile file(QDir(dir.path()).filePath("ColetaTotalZPT2.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
