@@ -61,7 +61,7 @@ public:
     int GetComponentIndex(const QString &address) const;
     // The channel of the connected terminal at this address; none when no terminal has it.
     std::optional<int> channelOfAddress(const QString &address) const;
-    // The channel the Part's replies to a terminal's own requests go to: the connection from
+    // The channel that replies to a terminal's own requests go to: the connection from
     // "Endereço IP do Coletor", or the first one.
     int addressedChannel() const;
     // The channel of the terminal the operator's commands address: on serial the chosen
