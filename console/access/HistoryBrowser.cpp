@@ -26,6 +26,12 @@ QString thousands(int n)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
 }
 
+// recordsText's words with the number written as a Brazilian reads it: "12.000 registros".
+QString countedRecords(int n, const QString &participle = {})
+{
+    return thousands(n) + recordsText(n, participle).mid(QString::number(n).size());
+}
+
 } // namespace
 
 HistoryBrowser::HistoryBrowser(Table &recent, HistoryJournal &journal, Operator &op, QObject *parent)
@@ -43,7 +49,7 @@ HistoryBrowser::HistoryBrowser(Table &recent, HistoryJournal &journal, Operator 
     connect(&m_search, &HistorySearch::found, this, &HistoryBrowser::searchFound);
     connect(&m_search, &HistorySearch::finished, this, &HistoryBrowser::searchEnded);
     connect(&m_export, &TableCsvExport::progress, this, [this](int done, int total) {
-        setStatus(QStringLiteral("Exportando… %1 de %2").arg(thousands(done), recordsText(total)));
+        setStatus(QStringLiteral("Exportando… %1 de %2").arg(thousands(done), countedRecords(total)));
         emit progress(done, total);
     });
     connect(&m_export, &TableCsvExport::finished, this, &HistoryBrowser::exportEnded);
@@ -85,7 +91,7 @@ void HistoryBrowser::searchFound(const QList<HistoryRow> &rows)
     }
     m_results->enableControls();
     const int found = m_results->storedRowCount();
-    setStatus(QStringLiteral("Pesquisando… %1").arg(found == 1 ? QStringLiteral("1 registro") : thousands(found) + QStringLiteral(" registros")));
+    setStatus(QStringLiteral("Pesquisando… %1").arg(countedRecords(found)));
     emit progress(found, 0);
 }
 
@@ -101,9 +107,7 @@ void HistoryBrowser::searchEnded(const HistorySearch::Outcome &outcome)
         setStatus(QStringLiteral("Mais de %1 registros: mostrando os %1 mais recentes. Refine a pesquisa.")
                       .arg(thousands(HistorySearch::kMaxRows)));
     } else {
-        setStatus(QStringLiteral("%1 em %2 ms.").arg(shown == 1 ? QStringLiteral("1 registro encontrado")
-                                                                : thousands(shown) + QStringLiteral(" registros encontrados"))
-                      .arg(outcome.elapsedMs));
+        setStatus(QStringLiteral("%1 em %2 ms.").arg(countedRecords(shown, QStringLiteral("encontrado"))).arg(outcome.elapsedMs));
     }
     emit progress(shown, shown);
 }

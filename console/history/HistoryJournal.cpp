@@ -92,32 +92,31 @@ bool HistoryJournal::open(const QString &path)
 bool HistoryJournal::prepare()
 {
     QString reason;
-    const qint64 firstId = JournalSchema::firstIdAt(m_clock.nowMSecsSinceEpoch());
-    {
-        ScopedConnection file(m_path, m_connectionPrefix + QStringLiteral("-abertura"));
-        const JournalSchema::Check check = JournalSchema::check(file.db());
-        if (check.usable && JournalSchema::create(file.db(), firstId, &reason))
-            return true;
-        if (!check.usable)
-            reason = check.reason;
-    }
-    if (!QFile::exists(m_path)) {
-        // Nothing to keep aside: the folder itself refuses the file.
-        m_operator.notify(kTitle,
-            QStringLiteral("Não foi possível criar o histórico %1: %2.\nOs acessos desta sessão ficam apenas na tela.")
-                .arg(QDir::toNativeSeparators(m_path), reason),
-            MessageIcon::Error);
-        return false;
-    }
-    putAside(reason);
-    ScopedConnection fresh(m_path, m_connectionPrefix + QStringLiteral("-abertura"));
-    if (JournalSchema::check(fresh.db()).usable && JournalSchema::create(fresh.db(), firstId, &reason))
+    if (openAsJournal(&reason))
         return true;
+    // A file that is there but is no journal is kept aside for a new one; when there is none,
+    // the folder itself refuses the file.
+    if (QFile::exists(m_path)) {
+        putAside(reason);
+        if (openAsJournal(&reason))
+            return true;
+    }
     m_operator.notify(kTitle,
         QStringLiteral("Não foi possível criar o histórico %1: %2.\nOs acessos desta sessão ficam apenas na tela.")
             .arg(QDir::toNativeSeparators(m_path), reason),
         MessageIcon::Error);
     return false;
+}
+
+bool HistoryJournal::openAsJournal(QString *reason) const
+{
+    ScopedConnection file(m_path, m_connectionPrefix + QStringLiteral("-abertura"));
+    const JournalSchema::Check check = JournalSchema::check(file.db());
+    if (!check.usable) {
+        *reason = check.reason;
+        return false;
+    }
+    return JournalSchema::create(file.db(), JournalSchema::firstIdAt(m_clock.nowMSecsSinceEpoch()), reason);
 }
 
 void HistoryJournal::putAside(const QString &reason)

@@ -56,6 +56,8 @@ signals:
 private:
     // The file as it is, or moved aside for a new one; false when not even a new one opens.
     bool prepare();
+    // The file opened, checked and made a journal where it lacks tables; false with *reason.
+    bool openAsJournal(QString *reason) const;
     void putAside(const QString &reason);
     void applyRetention();
     void reportFailure(const QString &reason);

@@ -47,6 +47,13 @@ void HistorySearch::start(const QString &journalPath, const HistoryQuery &query)
         QElapsedTimer elapsed;
         elapsed.start();
         Outcome outcome;
+        // Rows go to the window's thread, where the search may meanwhile be gone or superseded.
+        const auto send = [&self, &run](QList<HistoryRow> &chunk) {
+            QMetaObject::invokeMethod(qApp, [self, run, rows = std::exchange(chunk, {})]() mutable {
+                if (self)
+                    self->deliver(run, std::move(rows));
+            });
+        };
         const QString name = QStringLiteral("historico-pesquisa-%1").arg(quintptr(run.get()), 0, 16);
         {
             QSqlDatabase db = JournalSchema::connect(journalPath, name);
@@ -71,22 +78,14 @@ void HistorySearch::start(const QString &journalPath, const HistoryQuery &query)
                     chunk.append(JournalSchema::rowOf(select));
                     ++outcome.rows;
                     if (chunk.size() == kChunkRows) {
-                        QMetaObject::invokeMethod(qApp, [self, run, rows = std::move(chunk)]() mutable {
-                            if (self)
-                                self->deliver(run, std::move(rows));
-                        });
-                        chunk = {};
+                        send(chunk);
                         chunk.reserve(kChunkRows);
                     }
                 }
                 if (select.lastError().isValid() && !run->cancelled && !outcome.more)
                     outcome.error = select.lastError().text();
-                if (!chunk.isEmpty()) {
-                    QMetaObject::invokeMethod(qApp, [self, run, rows = std::move(chunk)]() mutable {
-                        if (self)
-                            self->deliver(run, std::move(rows));
-                    });
-                }
+                if (!chunk.isEmpty())
+                    send(chunk);
             }
             outcome.cancelled = run->cancelled;
             db.close();
