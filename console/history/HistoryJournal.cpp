@@ -154,7 +154,8 @@ QList<HistoryRow> HistoryJournal::newestRows(int limit) const
         qCWarning(lcJournal).noquote() << "cannot read" << m_path << ":" << query.lastError().text();
         return rows;
     }
-    rows.reserve(limit);
+    // No room reserved for the limit: a fresh journal has no row, and a reservation the size
+    // of a whole page would only raise the allocator's threshold for returning memory.
     while (query.next())
         rows.append(JournalSchema::rowOf(query));
     std::reverse(rows.begin(), rows.end());
@@ -163,8 +164,12 @@ QList<HistoryRow> HistoryJournal::newestRows(int limit) const
 
 void HistoryJournal::append(HistoryRow row)
 {
-    if (m_writer)
-        m_queue.push(std::move(row));
+    if (!m_writer)
+        return;
+    // A full batch is written at once: at a flood's rate the rows of a whole turn of the
+    // writer would hold megabytes, here and again in the batch being written.
+    if (m_queue.push(std::move(row)) == JournalWriter::kBatchRows)
+        QMetaObject::invokeMethod(m_writer, &JournalWriter::writeWaiting, Qt::QueuedConnection);
 }
 
 void HistoryJournal::setRetentionDays(int days)

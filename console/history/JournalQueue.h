@@ -11,18 +11,21 @@
 // writer: the window only appends under a lock, the writer takes everything at once.
 class JournalQueue {
 public:
-    void push(HistoryRow row)
+    // Returns how many rows wait now, so that the window can wake the writer when a batch
+    // is full rather than let rows pile up until its next turn.
+    qsizetype push(HistoryRow row)
     {
         const QMutexLocker lock(&m_mutex);
         m_rows.push_back(std::move(row));
+        return qsizetype(m_rows.size());
     }
 
-    std::vector<HistoryRow> take()
+    // Moves every waiting row into `rows`, which must be empty; the queue goes on in the
+    // memory `rows` had, so neither side allocates again from one batch to the next.
+    void take(std::vector<HistoryRow> &rows)
     {
-        std::vector<HistoryRow> rows;
         const QMutexLocker lock(&m_mutex);
         rows.swap(m_rows);
-        return rows;
     }
 
     // A batch the file refused goes back in front of what came since, to be tried again.

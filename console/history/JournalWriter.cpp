@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // An empty text (or a time the terminal sent garbled) is kept as an empty text: the columns
@@ -45,9 +47,15 @@ void JournalWriter::flush()
         deleteSome();
 }
 
+void JournalWriter::writeWaiting()
+{
+    writeBatch();
+}
+
 bool JournalWriter::writeBatch()
 {
-    std::vector<HistoryRow> rows = m_queue.take();
+    std::vector<HistoryRow> &rows = m_batch;
+    m_queue.take(rows);
     if (rows.empty())
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -80,6 +88,10 @@ bool JournalWriter::writeBatch()
                 m_failing = false;
                 emit recovered();
             }
+            rows.clear();
+            // What an outage piled up is not kept for the small batches that follow.
+            if (rows.capacity() > 8 * std::size_t(kBatchRows))
+                rows.shrink_to_fit();
             emit written(lastId);
             return true;
         }
@@ -89,7 +101,7 @@ bool JournalWriter::writeBatch()
     } else {
         error = db.lastError().text();
     }
-    m_queue.putBack(std::move(rows));
+    m_queue.putBack(std::exchange(rows, {}));
     if (!m_failing) {
         m_failing = true;
         emit failed(error);

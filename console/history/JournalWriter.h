@@ -1,20 +1,26 @@
 #pragma once
 
+#include "history/HistoryRow.h"
+
 #include <QObject>
 #include <QString>
+
+#include <vector>
 
 class JournalQueue;
 class QTimer;
 
 // The journal's writer, on a thread of its own: every kFlushMs it writes the rows waiting in
 // the queue in one transaction, so a row is in the file a fraction of a second after its
-// access and the window never waits for the disk. Between batches it deletes the rows a
+// access and the window never waits for the disk; at a higher rate each kBatchRows rows are
+// written as they are complete, which bounds what waits in memory. Between batches it deletes the rows a
 // retention cut-off leaves behind, a small batch at a time, so new rows never wait long.
 class JournalWriter : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kFlushMs = 100;
+    static constexpr int kBatchRows = 2048;
     // Rows one retention statement deletes, and how long deleting may hold up the next batch.
     static constexpr int kDeleteBatch = 2000;
     static constexpr int kDeleteBudgetMs = 40;
@@ -24,6 +30,8 @@ public:
     // These run on the writer's thread (queued calls).
     void start();
     void flush();
+    // Writes the rows waiting now, without the retention work of a turn.
+    void writeWaiting();
     // Deletes, from now on, the rows older than the cut-off (a time text of the journal's
     // form); with keepUnsent, never a row the history server does not have yet.
     void retain(const QString &cutOff, bool keepUnsent);
@@ -47,6 +55,8 @@ private:
     QString m_connection;
     JournalQueue &m_queue;
     QTimer *m_timer = nullptr;
+    // The batch being written; kept from one batch to the next with its memory.
+    std::vector<HistoryRow> m_batch;
     bool m_failing = false;
     QString m_cutOff;
     bool m_keepUnsent = false;
