@@ -34,7 +34,7 @@ void LogPaneModel::publish()
         endRemoveRows();
     }
     for (qsizetype i = 0; i < m_pending.size(); ++i)
-        m_longestLine = qMax(m_longestLine, m_pending.at(i).size());
+        m_longestLine = qMax(m_longestLine, m_pending.lineLengthAt(i));
     const int first = int(m_shown.size());
     beginInsertRows({}, first, int(first + m_pending.size() - 1));
     m_shown.takeAll(m_pending);

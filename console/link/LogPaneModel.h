@@ -17,11 +17,8 @@ public:
 
     void append(TrafficEntry entry)
     {
-        QString line = LogRing::fitted(entry.line);
-        // A line cut short no longer tells its bytes: they are kept beside it.
-        if (line.size() != entry.line.size() && entry.hasWire())
-            entry.bytes = entry.wireBytes();
-        entry.line = std::move(line);
+        if (!entry.isTraffic)
+            entry.text = LogRing::fitted(entry.text);
         m_pending.push(std::move(entry));
         ++m_appended;
     }

@@ -6,6 +6,18 @@ namespace
 // A string may reserve more than it holds; a line kept for the whole run should not.
 constexpr qsizetype kSlackChars = 16;
 
+QString cutNote(qsizetype length)
+{
+    return QStringLiteral(" \u2026 (%1 bytes)").arg(length);
+}
+
+// A traffic line as fitted() would leave it before cutting: a carriage return still at the
+// end (a packet that ended in two) goes as a note's does.
+qsizetype uncutLength(const TrafficEntry &entry)
+{
+    return entry.lineLength() - (entry.wire.endsWith('\r') ? 1 : 0);
+}
+
 } // namespace
 
 QString LogRing::fitted(const QString &line)
@@ -14,7 +26,7 @@ QString LogRing::fitted(const QString &line)
     if (text.endsWith(u'\r'))
         text.chop(1);
     if (text.size() > kMaxLineLength) {
-        const QString note = QStringLiteral(" \u2026 (%1 bytes)").arg(text.size());
+        const QString note = cutNote(text.size());
         QString cut;
         cut.reserve(kMaxLineLength + note.size());
         return cut.append(text.first(kMaxLineLength)).append(note);
@@ -29,9 +41,31 @@ qsizetype LogRing::footprint(const QString &line)
     return qMax(line.capacity(), line.size()) * qsizetype(sizeof(QChar)) + kLineOverheadBytes;
 }
 
+QString LogRing::shown(const TrafficEntry &entry)
+{
+    if (!entry.isTraffic)
+        return entry.text;
+    const qsizetype length = uncutLength(entry);
+    if (length <= kMaxLineLength)
+        return entry.line(length);
+    return entry.line(kMaxLineLength).append(cutNote(length));
+}
+
+qsizetype LogRing::lineLengthAt(qsizetype index) const
+{
+    const TrafficEntry &entry = m_lines[size_t(index)];
+    if (!entry.isTraffic)
+        return entry.text.size();
+    const qsizetype length = uncutLength(entry);
+    return length <= kMaxLineLength ? length : kMaxLineLength + cutNote(length).size();
+}
+
 qsizetype LogRing::footprint(const TrafficEntry &entry)
 {
-    return footprint(entry.line) + qMax(entry.bytes.capacity(), entry.bytes.size());
+    if (!entry.isTraffic)
+        return footprint(entry.text);
+    return entry.text.size() * qsizetype(sizeof(QChar)) + qMax(entry.wire.capacity(), entry.wire.size())
+        + kLineOverheadBytes;
 }
 
 void LogRing::push(TrafficEntry entry)

@@ -21,15 +21,20 @@ public:
     // its time, channel and direction), the headers and the allocator's bookkeeping.
     static constexpr qsizetype kLineOverheadBytes = 128;
 
-    // The line as a pane keeps it: without the carriage return that ends a packet, and cut
+    // A note as a pane keeps it: without the carriage return that ends a packet, and cut
     // after kMaxLineLength characters with a note of how long it was.
     static QString fitted(const QString &line);
-    // The memory a stored line holds, as counted against kMaxBytes.
+    // The line of an entry as a pane shows it, traffic cut as fitted() cuts a note.
+    static QString shown(const TrafficEntry &entry);
+    // The memory a stored note holds, as counted against kMaxBytes.
     static qsizetype footprint(const QString &line);
+    // The same for any entry. A traffic line's prefix is shared with its neighbours' and is
+    // counted by its length alone.
     static qsizetype footprint(const TrafficEntry &entry);
 
-    // Appends an entry whose line was given by fitted() and drops the oldest lines beyond the
-    // bounds. Its bytes are kept whole, for a capture file, and count against the bound.
+    // Appends an entry (a note given by fitted()) and drops the oldest lines beyond the
+    // bounds. Traffic keeps its bytes whole, for a capture file, and they count against the
+    // bound.
     void push(TrafficEntry entry);
     // How many of the oldest lines must go so that `lines` more lines of `bytes` fit.
     qsizetype excessFor(qsizetype lines, qsizetype bytes) const;
@@ -41,7 +46,8 @@ public:
     qsizetype size() const { return qsizetype(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
     qsizetype bytes() const { return m_bytes; }
-    const QString &at(qsizetype index) const { return m_lines[size_t(index)].line; }
+    QString at(qsizetype index) const { return shown(m_lines[size_t(index)]); }
+    qsizetype lineLengthAt(qsizetype index) const;
     const TrafficEntry &entryAt(qsizetype index) const { return m_lines[size_t(index)]; }
 
 private:

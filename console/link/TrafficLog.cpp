@@ -3,6 +3,7 @@
 #include "Win1252.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 
 #include <cstdio>
 
@@ -20,10 +21,28 @@ QString TrafficLog::receivedStamp(const QDateTime &at)
     return QString::fromLatin1(stamp, length);
 }
 
+void TrafficLog::appendReceived(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
+{
+    static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&TrafficLog::received);
+    const TrafficEntry e = traffic(CaptureDirection::Received, channel, prefix, bytes);
+    if (isSignalConnected(lineSignal))
+        emit received(e.line());
+    emit receivedEntry(e);
+}
+
+void TrafficLog::appendSent(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
+{
+    static const QMetaMethod lineSignal = QMetaMethod::fromSignal(&TrafficLog::sent);
+    const TrafficEntry e = traffic(CaptureDirection::Sent, channel, prefix, bytes);
+    if (isSignalConnected(lineSignal))
+        emit sent(e.line());
+    emit sentEntry(e);
+}
+
 TrafficEntry TrafficLog::note(const QString &line)
 {
     TrafficEntry e;
-    e.line = line;
+    e.text = line;
     e.msecsSinceEpoch = m_clock->nowMSecsSinceEpoch();
     e.sequence = m_sequence++;
     return e;
@@ -32,15 +51,13 @@ TrafficEntry TrafficLog::note(const QString &line)
 TrafficEntry TrafficLog::traffic(
     CaptureDirection direction, CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
 {
-    TrafficEntry e = note({});
+    TrafficEntry e = note(prefix);
+    e.isTraffic = true;
     e.channel = channel;
     e.direction = direction;
     e.wireEndsWithCr = bytes.endsWith('\r');
     if (e.wireEndsWithCr)
         bytes.chop(1);
-    e.line.reserve(prefix.size() + bytes.size());
-    e.line += prefix;
-    Win1252::appendDecoded(e.line, bytes);
-    e.wireStart = prefix.size();
+    e.wire = bytes.toByteArray();
     return e;
 }

@@ -36,18 +36,9 @@ public:
     }
     // Traffic: the line shows the prefix, then the bytes decoded (a carriage return that ends
     // them left out).
-    void appendReceived(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
-    {
-        const TrafficEntry e = traffic(CaptureDirection::Received, channel, prefix, bytes);
-        emit received(e.line);
-        emit receivedEntry(e);
-    }
-    void appendSent(CaptureChannel channel, const QString &prefix, QByteArrayView bytes)
-    {
-        const TrafficEntry e = traffic(CaptureDirection::Sent, channel, prefix, bytes);
-        emit sent(e.line);
-        emit sentEntry(e);
-    }
+    // The line itself is put together only for a listener of received() or sent().
+    void appendReceived(CaptureChannel channel, const QString &prefix, QByteArrayView bytes);
+    void appendSent(CaptureChannel channel, const QString &prefix, QByteArrayView bytes);
 
     // What opens every received message in the log: "<[14/12/24 10:31:05 123] ".
     static QString receivedStamp(const QDateTime &at);

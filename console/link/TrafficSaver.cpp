@@ -19,7 +19,7 @@ CaptureRecord record(const TrafficEntry &entry)
     r.channel = entry.channel;
     if (entry.direction == CaptureDirection::Note || !entry.hasWire()) {
         r.direction = CaptureDirection::Note;
-        r.data = Win1252::encode(entry.line);
+        r.data = Win1252::encode(entry.line());
     } else {
         r.direction = entry.direction;
         r.data = entry.wireBytes();

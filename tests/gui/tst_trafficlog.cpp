@@ -40,7 +40,7 @@ const QString kEllipsis = QStringLiteral("\u2026");
 TrafficEntry note(QString line)
 {
     TrafficEntry entry;
-    entry.line = std::move(line);
+    entry.text = std::move(line);
     return entry;
 }
 
@@ -314,7 +314,8 @@ private slots:
         for (int n = 0; n < kBlocks; ++n) {
             TrafficEntry entry = note(QStringLiteral("block %1").arg(n));
             entry.direction = CaptureDirection::Received;
-            entry.bytes = QByteArray(kBlock, char('a' + n % 26));
+            entry.isTraffic = true;
+            entry.wire = QByteArray(kBlock, char('a' + n % 26));
             ring.push(std::move(entry));
         }
         QVERIFY(ring.bytes() <= LogRing::kMaxBytes);
@@ -324,8 +325,8 @@ private slots:
             counted += LogRing::footprint(ring.entryAt(i));
         QCOMPARE(ring.bytes(), counted);
         const TrafficEntry &newest = ring.entryAt(ring.size() - 1);
-        QCOMPARE(newest.line, QStringLiteral("block %1").arg(kBlocks - 1));
-        QCOMPARE(newest.bytes, QByteArray(kBlock, char('a' + (kBlocks - 1) % 26)));
+        QCOMPARE(newest.text, QStringLiteral("block %1").arg(kBlocks - 1));
+        QCOMPARE(newest.wire, QByteArray(kBlock, char('a' + (kBlocks - 1) % 26)));
     }
 
     // A capture is saved from what the panes keep: every traffic line must give back its
@@ -334,35 +335,36 @@ private slots:
     void paneGivesBackTheWireBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("a message") << QByteArray("01;19;\r") << false;
-        QTest::newRow("no carriage return") << QByteArray(1, '\x06') << false;
+        QTest::newRow("a message") << QByteArray("01;19;\r");
+        QTest::newRow("no carriage return") << QByteArray(1, '\x06');
         // The line ends in the first one, which the pane leaves out.
-        QTest::newRow("two carriage returns") << QByteArray("01;\r\r") << true;
+        QTest::newRow("two carriage returns") << QByteArray("01;\r\r");
         QTest::newRow("every byte value") << [] {
             QByteArray all;
             for (int b = 0; b < 256; ++b)
                 all += char(b);
             return all;
-        }() << false;
-        QTest::newRow("longer than a line") << QByteArray(LogRing::kMaxLineLength + 100, '7') + '\r' << true;
-        QTest::newRow("empty") << QByteArray() << false;
+        }();
+        QTest::newRow("longer than a line") << QByteArray(LogRing::kMaxLineLength + 100, '7') + '\r';
+        QTest::newRow("empty") << QByteArray();
     }
     void paneGivesBackTheWireBytes()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, kept);
+        const QString prefix = QStringLiteral("<[16/12/26 10:31:06 163] ");
         TrafficLog log;
         LogPaneModel pane;
         connect(&log, &TrafficLog::receivedEntry, &pane, [&pane](const TrafficEntry &e) { pane.append(e); });
-        log.appendReceived({ CaptureChannel::Link::Tcp, 3 }, QStringLiteral("<[16/12/26 10:31:06 163] "), bytes);
+        log.appendReceived({ CaptureChannel::Link::Tcp, 3 }, prefix, bytes);
         pane.publish();
         const QList<TrafficEntry> entries = pane.entries();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().wireBytes(), bytes);
-        QVERIFY(entries.first().line.startsWith(QStringLiteral("<[16/12/26 10:31:06 163] ")));
-        // Only a line the pane changed keeps a copy of its bytes.
-        QCOMPARE(!entries.first().bytes.isEmpty(), kept);
+        // The pane shows what a note of the same line would show: the packet's carriage
+        // return left out, a long line cut.
+        const QByteArray shownBytes = bytes.endsWith('\r') ? bytes.chopped(1) : bytes;
+        QCOMPARE(pane.line(0), LogRing::fitted(prefix + Win1252::decode(shownBytes)));
+        QCOMPARE(pane.longestLine(), pane.line(0).size());
     }
 
     void ringAppendCostsTheSameWhenFull()
