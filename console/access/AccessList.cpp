@@ -63,6 +63,8 @@ void AccessList::installHistoryRules()
     m_historyFields = { m_historico.fieldIndex(QStringLiteral("DataHora")), m_historico.fieldIndex(kCracha),
         m_historico.fieldIndex(QStringLiteral("Estado")), m_historico.fieldIndex(QStringLiteral("Terminal")),
         m_historico.fieldIndex(QStringLiteral("Sentido")), m_historico.fieldIndex(QStringLiteral("TipoTerminal")) };
+    // The page goes one row past its bound before it is trimmed.
+    m_historico.reserve(kHistoryPageRows + 1);
     const int crachaField = m_historyFields.cracha;
     m_historico.setGetTextHook(QStringLiteral("funcionario"),
         [this, crachaField](int row, const QVariant &) {

@@ -15,8 +15,9 @@ struct HistoryRow;
 class AccessList {
 public:
     static constexpr int kMaxRows = 10;
-    // The history page keeps the newest rows; the older ones are in the journal only.
-    static constexpr int kHistoryPageRows = 100000;
+    // The history page keeps the newest rows; the older ones are in the journal only, for a
+    // search. Fifty thousand rows (days of a busy site) cost the console some 5 MB.
+    static constexpr int kHistoryPageRows = 50000;
 
     AccessList(Table &lista, Table &historico, Operator &op);
 

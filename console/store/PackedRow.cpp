@@ -145,7 +145,7 @@ int PackedRow::compare(FieldKind kind, QByteArrayView a, QByteArrayView b)
 }
 
 PackedRow::Builder::Builder(int fieldCount)
-    : m_spans(std::size_t(std::max(fieldCount, 0)))
+    : m_spans(std::size_t(std::clamp(fieldCount, 0, kMaxFields)))
 {
     // Room for a typical row up front: a builder often makes a single row, and growing the
     // buffer from nothing would cost a few reallocations for it.
@@ -167,25 +167,36 @@ void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &val
     setRaw(field, m_value);
 }
 
-qsizetype PackedRow::Builder::packedSize() const
+qsizetype PackedRow::Builder::valueBytes() const
 {
-    qsizetype total = kWord * (1 + qsizetype(m_spans.size()));
+    qsizetype total = 0;
     for (const Span &span : m_spans)
         total += span.size;
     return total;
 }
 
+qsizetype PackedRow::Builder::packedSize() const
+{
+    const qsizetype values = valueBytes();
+    const qsizetype end = values > 0xffff ? qsizetype(sizeof(qint32)) : qsizetype(sizeof(quint16));
+    return qsizetype(sizeof(quint16)) + end * qsizetype(m_spans.size()) + values;
+}
+
 void PackedRow::Builder::packInto(char *out)
 {
-    const auto putWord = [&out](qint32 word) {
-        std::memcpy(out, &word, sizeof word);
-        out += sizeof word;
+    const bool wide = valueBytes() > 0xffff;
+    const auto put = [&out](auto value) {
+        std::memcpy(out, &value, sizeof value);
+        out += sizeof value;
     };
-    putWord(qint32(m_spans.size()));
+    put(quint16(quint16(m_spans.size()) | (wide ? kWideEnds : 0)));
     qint32 end = 0;
     for (const Span &span : m_spans) {
         end += qint32(span.size);
-        putWord(end);
+        if (wide)
+            put(end);
+        else
+            put(quint16(end));
     }
     for (Span &span : m_spans) {
         if (span.size > 0)

@@ -31,7 +31,7 @@ public:
     // missing values are empty fields.
     static PackedRow pack(const QList<FieldDef> &fields, const QVariantList &values);
 
-    int fieldCount() const { return m_data ? word(m_data) : 0; }
+    int fieldCount() const { return m_data ? head() & kCountMask : 0; }
     // The bytes of one field; empty for an empty field and for a field the row does not have.
     // Inline: a file of many rows is written through it, field by field.
     QByteArrayView raw(int field) const
@@ -39,10 +39,15 @@ public:
         const int count = fieldCount();
         if (field < 0 || field >= count)
             return {};
-        const char *ends = m_data + sizeof(qint32);
-        const qint32 start = field == 0 ? 0 : word(ends + (field - 1) * sizeof(qint32));
-        const qint32 end = word(ends + field * sizeof(qint32));
-        return QByteArrayView(ends + count * sizeof(qint32) + start, end - start);
+        const char *ends = m_data + sizeof(quint16);
+        if (head() & kWideEnds) {
+            const qint32 start = field == 0 ? 0 : word(ends + (field - 1) * sizeof(qint32));
+            const qint32 end = word(ends + field * sizeof(qint32));
+            return QByteArrayView(ends + count * sizeof(qint32) + start, end - start);
+        }
+        const quint16 start = field == 0 ? 0 : half(ends + (field - 1) * sizeof(quint16));
+        const quint16 end = half(ends + field * sizeof(quint16));
+        return QByteArrayView(ends + count * sizeof(quint16) + start, end - start);
     }
     bool isNull(int field) const { return raw(field).empty(); }
     QVariant value(FieldKind kind, int field) const { return valueOf(kind, raw(field)); }
@@ -60,6 +65,14 @@ public:
         std::memcpy(&value, bytes, sizeof value);
         return value;
     }
+    static quint16 half(const char *bytes)
+    {
+        quint16 value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+    // The most fields a row can have.
+    static constexpr int kMaxFields = 0x7fff;
 
     // Puts a row together field by field, in any order, reusing its own memory from one row to
     // the next: what a reader of many rows needs.
@@ -97,6 +110,7 @@ public:
         // One value's bytes on their way in, its memory kept from one to the next.
         QByteArray m_value;
 
+        qsizetype valueBytes() const;
         qsizetype packedSize() const;
         void packInto(char *out);
         std::vector<Span> m_spans;
@@ -109,9 +123,15 @@ private:
     {
     }
 
+    // The first 16 bits of a row: its field count, and whether its end offsets take 32 bits
+    // rather than 16 (only a row of more than 64 KB of values needs them).
+    static constexpr quint16 kCountMask = 0x7fff;
+    static constexpr quint16 kWideEnds = 0x8000;
+    quint16 head() const { return half(m_data); }
+
     // Keeps the memory of m_data alive.
     std::shared_ptr<const char[]> m_block;
-    // A 32-bit field count, one 32-bit end offset per field (from the start of the values),
-    // then the values; null for a row of no fields.
+    // The head, one end offset per field (from the start of the values), then the values;
+    // null for a row of no fields. A history row's offsets take 14 bytes instead of 28.
     const char *m_data = nullptr;
 };

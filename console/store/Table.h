@@ -107,6 +107,10 @@ public:
     int recordCount() const;
     // Every posted record, whether it passes the filter or not.
     int storedRowCount() const { return int(m_rows.size()); }
+    // Room for this many rows at once, for a table kept within a known bound: growing by
+    // doubling would hold both the old and the new room for a moment, and leave up to half
+    // of the new one unused.
+    void reserve(int rows) { m_rows.reserve(std::size_t(qMax(rows, 0))); }
     // Rows a view shows: recordCount() plus the record being inserted, if any.
     int visibleRowCount() const;
     int recNo() const { return m_current + 1; }

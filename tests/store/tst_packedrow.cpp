@@ -39,6 +39,8 @@ private slots:
     void packedOrderIsTheValuesOrder();
     void builderKeepsTheLastValueOfAFieldAndStartsEachRowEmpty();
     void fieldsOutsideTheRowAreEmpty();
+    void rowsOfAnySizeKeepEveryField_data();
+    void rowsOfAnySizeKeepEveryField();
 };
 
 void TestPackedRow::valuesComeBackAsGiven_data()
@@ -155,6 +157,40 @@ void TestPackedRow::fieldsOutsideTheRowAreEmpty()
     QVERIFY(row.isNull(-1));
     QVERIFY(row.isNull(5));
     QCOMPARE(row.value(FieldKind::Text, 0), QVariant(u"a"_s));
+}
+
+// Small rows keep their offsets in 16 bits and large ones in 32: every field must come back
+// whole on both sides of that limit, in the arena's memory as in a row's own.
+void TestPackedRow::rowsOfAnySizeKeepEveryField_data()
+{
+    QTest::addColumn<int>("blockBytes");
+    QTest::newRow("small") << 10;
+    // Seven bytes of other fields besides the block.
+    QTest::newRow("values just within 16-bit offsets") << 0xffff - 7;
+    QTest::newRow("values one byte past them") << 0xffff - 6;
+    QTest::newRow("a large block") << 300000;
+}
+
+void TestPackedRow::rowsOfAnySizeKeepEveryField()
+{
+    QFETCH(int, blockBytes);
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    for (int i = 0; i < blockBytes; ++i)
+        block[i] = char(i * 7);
+    PackedRow::Builder builder(4);
+    PackedRow::Builder::Arena arena;
+    for (bool inArena : { false, true }) {
+        builder.setRaw(0, "abc");
+        builder.setRaw(1, block);
+        builder.setRaw(3, "wxyz");
+        const PackedRow row = inArena ? builder.take(arena) : builder.take();
+        QCOMPARE(row.fieldCount(), 4);
+        QCOMPARE(row.raw(0), QByteArrayView("abc"));
+        QCOMPARE(row.raw(1), QByteArrayView(block));
+        QVERIFY(row.isNull(2));
+        QCOMPARE(row.raw(3), QByteArrayView("wxyz"));
+        QVERIFY(row.isNull(4));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPackedRow)
