@@ -61,9 +61,10 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     qt6-serialport-dev libqt6serialport6
     qt6-translations-l10n
-    # The access history's journal: SQLite locally, PostgreSQL for consoles sharing one
-    # (the server itself runs in the tests, scripts/test.sh).
-    libqt6sql6-sqlite libqt6sql6-psql postgresql
+    # The access history's journal: SQLite locally (its C interface too, for the writer's
+    # insert on the driver's own connection), PostgreSQL for consoles sharing one (the server
+    # itself runs in the tests, scripts/test.sh).
+    libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql postgresql
     xvfb xauth fonts-dejavu-core
     # The fuzz build (scripts/fuzz.sh): clang and its runtimes, libFuzzer among them.
     clang-14 libclang-rt-14-dev

@@ -48,33 +48,39 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
 
 } // namespace
 
-QString timeText(const QDateTime &at)
+int writeTimeText(const QDateTime &at, char (&text)[kTimeLength])
 {
     // Written for every row and read back by the hundred thousand: by hand, since Qt's
     // formatting and parsing with a pattern cost microseconds a row.
     if (!at.isValid())
-        return {};
+        return 0;
     const QDate d = at.date();
     const QTime t = at.time();
-    char16_t text[23];
     const auto put = [&text](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
+            text[at + i] = char('0' + value % 10);
     };
     put(0, d.year(), 4);
-    text[4] = u'-';
+    text[4] = '-';
     put(5, d.month(), 2);
-    text[7] = u'-';
+    text[7] = '-';
     put(8, d.day(), 2);
-    text[10] = u'T';
+    text[10] = 'T';
     put(11, t.hour(), 2);
-    text[13] = u':';
+    text[13] = ':';
     put(14, t.minute(), 2);
-    text[16] = u':';
+    text[16] = ':';
     put(17, t.second(), 2);
-    text[19] = u'.';
+    text[19] = '.';
     put(20, t.msec(), 3);
-    return QString(reinterpret_cast<const QChar *>(text), 23);
+    return kTimeLength;
+}
+
+QString timeText(const QDateTime &at)
+{
+    char text[kTimeLength];
+    const int length = writeTimeText(at, text);
+    return length > 0 ? QString::fromLatin1(text, length) : QString();
 }
 
 QDateTime timeOf(const QString &text)

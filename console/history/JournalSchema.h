@@ -18,6 +18,9 @@ inline constexpr auto kColumns =
     "id, datahora, cracha, estado, terminal, sentido, tipo_terminal, funcionario";
 
 QString timeText(const QDateTime &at);
+// The same as its kTimeLength characters; 0 for a time that is not valid.
+inline constexpr int kTimeLength = 23;
+int writeTimeText(const QDateTime &at, char (&text)[kTimeLength]);
 QDateTime timeOf(const QString &text);
 
 // A connection of its own to the file, named so that it stays apart from every other;

@@ -1,5 +1,6 @@
 #include "history/JournalWriter.h"
 
+#include "history/JournalInsert.h"
 #include "history/JournalQueue.h"
 #include "history/JournalSchema.h"
 
@@ -12,21 +13,12 @@
 
 #include <utility>
 
-namespace {
-
-// An empty text (or a time the terminal sent garbled) is kept as an empty text: the columns
-// hold no NULL, so no row can make a batch fail and hold up the ones behind it.
-QVariant text(const QString &value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
-} // namespace
-
 JournalWriter::JournalWriter(QString path, QString connectionName, JournalQueue &queue)
     : m_path(std::move(path)), m_connection(std::move(connectionName)), m_queue(queue)
 {
 }
+
+JournalWriter::~JournalWriter() = default;
 
 void JournalWriter::start()
 {
@@ -58,48 +50,27 @@ bool JournalWriter::writeBatch()
     m_queue.take(rows);
     if (rows.empty())
         return true;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QString error;
-    bool ok = (db.isOpen() || db.open()) && db.transaction();
-    if (ok) {
-        QSqlQuery insert(db);
-        ok = insert.prepare(QStringLiteral(
-            "INSERT INTO historico (datahora, cracha, estado, terminal, sentido, tipo_terminal, funcionario)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (auto row = rows.begin(); ok && row != rows.end(); ++row) {
-            insert.bindValue(0, text(JournalSchema::timeText(row->at)));
-            insert.bindValue(1, text(row->badge));
-            insert.bindValue(2, text(row->outcome));
-            insert.bindValue(3, row->terminal);
-            insert.bindValue(4, text(row->direction));
-            insert.bindValue(5, text(row->terminalKind));
-            insert.bindValue(6, text(row->employee));
-            ok = insert.exec();
-        }
-        if (!ok)
-            error = insert.lastError().text();
-        qint64 lastId = 0;
-        if (ok) {
-            ok = db.commit();
-            lastId = insert.lastInsertId().toLongLong();
-        }
-        if (ok) {
-            if (m_failing) {
-                m_failing = false;
-                emit recovered();
-            }
+    if (JournalInsert *insert = prepared()) {
+        bool ok = insert->execute("BEGIN");
+        for (auto row = rows.begin(); ok && row != rows.end(); ++row)
+            ok = insert->insert(*row);
+        if (ok && insert->execute("COMMIT")) {
             rows.clear();
             // What an outage piled up is not kept for the small batches that follow.
             if (rows.capacity() > 8 * std::size_t(kBatchRows))
                 rows.shrink_to_fit();
-            emit written(lastId);
+            if (m_failing) {
+                m_failing = false;
+                emit recovered();
+            }
+            emit written(insert->lastId());
             return true;
         }
-        if (error.isEmpty())
-            error = db.lastError().text();
-        db.rollback();
+        error = insert->error();
+        insert->execute("ROLLBACK");
     } else {
-        error = db.lastError().text();
+        error = m_insertError;
     }
     m_queue.putBack(std::exchange(rows, {}));
     if (!m_failing) {
@@ -107,6 +78,24 @@ bool JournalWriter::writeBatch()
         emit failed(error);
     }
     return false;
+}
+
+JournalInsert *JournalWriter::prepared()
+{
+    if (m_insert)
+        return m_insert.get();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen() && !db.open()) {
+        m_insertError = db.lastError().text();
+        return nullptr;
+    }
+    auto insert = std::make_unique<JournalInsert>(db);
+    if (!insert->isValid()) {
+        m_insertError = insert->error();
+        return nullptr;
+    }
+    m_insert = std::move(insert);
+    return m_insert.get();
 }
 
 void JournalWriter::retain(const QString &cutOff, bool keepUnsent)
@@ -153,6 +142,7 @@ void JournalWriter::stop()
         m_timer->stop();
     // Everything appended before the stop was asked for is in the queue by now.
     writeBatch();
+    m_insert.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.close();

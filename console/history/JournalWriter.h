@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class JournalInsert;
 class JournalQueue;
 class QTimer;
 
@@ -26,6 +28,7 @@ public:
     static constexpr int kDeleteBudgetMs = 40;
 
     JournalWriter(QString path, QString connectionName, JournalQueue &queue);
+    ~JournalWriter() override;
 
     // These run on the writer's thread (queued calls).
     void start();
@@ -49,11 +52,16 @@ signals:
 
 private:
     bool writeBatch();
+    // The insert on the writer's connection, opened and prepared the first time; null while
+    // the file refuses them (m_insertError says why).
+    JournalInsert *prepared();
     void deleteSome();
 
     QString m_path;
     QString m_connection;
     JournalQueue &m_queue;
+    std::unique_ptr<JournalInsert> m_insert;
+    QString m_insertError;
     QTimer *m_timer = nullptr;
     // The batch being written; kept from one batch to the next with its memory.
     std::vector<HistoryRow> m_batch;
