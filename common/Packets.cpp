@@ -140,28 +140,36 @@ QString dateTimeFields(const QDateTime &now)
 
 TerminalMessage readMessage(const QString &text)
 {
-    QString rest = text;
-    rest.remove(kWakeUp);
-    if (!rest.endsWith(kSeparator))
-        rest += kSeparator;
+    // Read in place: every message of every terminal comes through here, and copying the
+    // text to strip and close it cost the console several allocations a message. The rare
+    // message with a "$" is copied once without them.
+    QString withoutWakeUps;
+    QStringView rest(text);
+    if (rest.contains(kWakeUp)) {
+        withoutWakeUps = text;
+        withoutWakeUps.remove(kWakeUp);
+        rest = withoutWakeUps;
+    }
+    // Each part ends at its ";"; the last one may end at the end of the text instead.
+    const auto takePart = [&rest] {
+        const qsizetype end = rest.indexOf(kSeparator);
+        const QStringView part = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QStringView() : rest.sliced(end + 1);
+        return part;
+    };
 
     TerminalMessage message;
-    qsizetype end = rest.indexOf(kSeparator);
-    message.terminal = rest.left(end);
-    rest.remove(0, end + 1);
-
-    end = rest.indexOf(kSeparator);
-    if (end < 0)
+    message.terminal = takePart().toString();
+    if (rest.isEmpty())
         return message; // nothing after the terminal number: no code, no fields
-    const int code = decimal(QStringView(rest).left(end)).value_or(0);
+    const int code = decimal(takePart()).value_or(0);
     // Only the low eight bits choose the handler, whatever the sign.
     message.code = code & 0xFF;
-    rest.remove(0, end + 1);
-
-    if (!rest.isEmpty()) {
-        message.fields = rest.split(kSeparator);
-        message.fields.removeLast(); // the empty text after the last field's ";"
-    }
+    if (rest.isEmpty())
+        return message;
+    message.fields.reserve(rest.count(kSeparator) + (rest.endsWith(kSeparator) ? 0 : 1));
+    while (!rest.isEmpty())
+        message.fields.append(takePart().toString());
     return message;
 }
 

@@ -351,6 +351,10 @@ private slots:
                                             << "01" << 9 << QStringList { "1", "", "E" };
         QTest::newRow("empty field last") << "01;09;1;;"
                                           << "01" << 9 << QStringList { "1", "" };
+        QTest::newRow("one empty field") << "01;09;;"
+                                         << "01" << 9 << QStringList { "" };
+        QTest::newRow("empty field inside, no final separator") << "01;09;1;;E"
+                                                                << "01" << 9 << QStringList { "1", "", "E" };
         QTest::newRow("code 265 is 9") << "01;265;x;"
                                        << "01" << 9 << QStringList { "x" };
         QTest::newRow("code 256 is 0") << "01;256;"
