@@ -1,5 +1,5 @@
-// Timing harness for the firmware upload (not a test): a 256 KB HEX file, about 7,000 lines,
-// sent to the simulator's loader over loopback TCP by the console's update ("Firmware
+// Timing harness for the firmware upload (not a test): a 256 KB HEX file, about 7,000 lines
+// (KB=64 in the environment: 64 KB, a quarter of them), sent to the simulator's loader over loopback TCP by the console's update ("Firmware
 // Direto", the upload alone), against a bare blocking loop that sends the same lines and
 // waits for the same answer after each. The loader runs in a thread of its own in both, so
 // the only difference is the console's side. Goal: the update within 1.2 times the loop.
@@ -29,7 +29,8 @@
 namespace
 {
 
-constexpr qint64 kFileBytes = 256 * 1024;
+// KB=64 in the environment for a smaller file.
+const qint64 kFileBytes = (qEnvironmentVariableIntValue("KB") > 0 ? qEnvironmentVariableIntValue("KB") : 256) * 1024;
 constexpr int kDataBytesPerRecord = 12;
 constexpr int kRounds = 15;
 constexpr int kLimitMs = 120000;
