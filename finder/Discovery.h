@@ -61,8 +61,8 @@ class Discovery : public QObject
 public:
     enum class Phase { Idle, Echo, Queries, SafeSoft };
 
-    // Room for some 10,000 replies queued at once (about 800 bytes each on Linux, as the
-    // system counts them); a system may grant less.
+    // Room for some 10,000 replies queued at once: Linux counts 832 bytes for a short reply
+    // (and grants at most twice net.core.rmem_max).
     static constexpr int kFloodReceiveBufferBytes = 16 * 1024 * 1024;
     static constexpr int kPhaseLimitWaits = 30;
 

@@ -2,6 +2,7 @@
 // module (repeats, malformed replies, limits), the network test before a browser opens, the
 // wait-time text, the model words, the settings-change plan and the settings file.
 #include "AddressText.h"
+#include "Discovery.h"
 #include "FinderSettings.h"
 #include "IniFile.h"
 #include "ModuleModel.h"
@@ -308,6 +309,17 @@ private slots:
         QCOMPARE(modulosInserted.count(), 1);
         QCOMPARE(modulosInserted[0].at(2).toInt(), 4);
         QCOMPARE(modulos.size(), 5);
+    }
+
+    // A module that never stops talking fills a traffic log up to its bound, and no further.
+    void trafficLogIsBounded()
+    {
+        QStringList log;
+        for (qsizetype i = 0; i < TrafficLogs::kMaxLines + 10; ++i)
+            TrafficLogs::add(log, QStringLiteral("10.0.0.1 A0.36.119.1.2.3/%1").arg(i));
+        QCOMPARE(log.size(), TrafficLogs::kMaxLines);
+        QCOMPARE(log.last(),
+            QStringLiteral("10.0.0.1 A0.36.119.1.2.3/%1").arg(TrafficLogs::kMaxLines - 1));
     }
 
     void mesmaRede_data()
