@@ -65,12 +65,14 @@ private slots:
         QTest::newRow("1,000 Tibbo at once") << ModuleFlood::Plan { 1000, 0 } << 0 << 0 << 0;
         QTest::newRow("1,000 SafeSoft at once") << ModuleFlood::Plan { 0, 1000 } << 0 << 0 << 0;
         QTest::newRow("3,000 at once") << ModuleFlood::Plan { 3000, 0 } << 0 << 0 << 0;
-        QTest::newRow("each reply five times from its address")
-            << ModuleFlood::Plan { 300, 100, 0, 5 } << 4 * 400 << 0 << 0;
+        // These fit, unread, in the buffer a stock Linux grants (about 500 short replies, or
+        // fewer when 4,000-byte datagrams are among them), so only the finder can lose any.
+        QTest::newRow("each reply four times from its address")
+            << ModuleFlood::Plan { 100, 50, 0, 4 } << 3 * 150 << 0 << 0;
         QTest::newRow("malformed replies among them")
-            << ModuleFlood::Plan { 200, 50, 0, 1, 400 } << 0 << 2 * 400 << 0;
+            << ModuleFlood::Plan { 150, 50, 0, 1, 250 } << 0 << 2 * 250 << 0;
         QTest::newRow("oversized datagrams that begin like replies")
-            << ModuleFlood::Plan { 200, 50, 0, 1, 0, 300 } << 0 << 0 << 2 * 300;
+            << ModuleFlood::Plan { 100, 20, 0, 1, 0, 40 } << 0 << 0 << 2 * 40;
     }
 
     void floods()
