@@ -15,12 +15,14 @@ ConfigurationSender::ConfigurationSender(FinderOperator &op, TrafficLogs &logs, 
     , m_operator(op)
     , m_logs(logs)
 {
-    connect(&m_exchange, &UdpExchange::datagram, this,
-        [this](const QString &sender, const QByteArray &data) {
-            const QString text = Win1252::decode(data);
-            m_logs.tibbo.append(sender + u' ' + text);
-            if (!m_replies.empty())
-                m_replies.back().push_back({ sender, text });
+    connect(
+        &m_exchange, &UdpExchange::received, this, [this](const QList<ReceivedDatagram> &batch) {
+            for (const ReceivedDatagram &datagram : batch) {
+                const QString text = Win1252::decode(datagram.data);
+                TrafficLogs::add(m_logs.tibbo, datagram.sender + u' ' + text);
+                if (!m_replies.empty())
+                    m_replies.back().push_back({ datagram.sender, text });
+            }
             m_exchange.startWait(m_waitMs);
         });
     connect(&m_exchange, &UdpExchange::waitExpired, this, &ConfigurationSender::sendNext);

@@ -3,12 +3,14 @@
 #include "FinderOperator.h"
 #include "FinderSettings.h"
 #include "FinderTexts.h"
-#include "ModuleReplies.h"
 #include "ModuleTables.h"
 #include "Win1252.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcDiscovery, "quorvel.discovery", QtWarningMsg)
 
@@ -21,18 +23,21 @@ Discovery::Discovery(FinderSettings &settings, FinderOperator &op, ColetoresTabl
     , m_modulos(modulos)
     , m_logs(logs)
 {
-    connect(&m_tibbo, &UdpExchange::datagram, this, &Discovery::onEchoDatagram);
-    connect(&m_tibbo, &UdpExchange::waitExpired, this, &Discovery::onEchoExpired);
+    connect(&m_tibbo, &UdpExchange::received, this, &Discovery::onEchoReplies);
+    connect(&m_tibbo, &UdpExchange::waitExpired, this, [this] {
+        ++m_figures.expiredWaits;
+        endEcho();
+    });
     connect(&m_tibbo, &UdpExchange::failed, this, &Discovery::tibboFailed);
 
-    connect(&m_queries, &UdpExchange::datagram, this, &Discovery::onQueryDatagram);
+    connect(&m_queries, &UdpExchange::received, this, &Discovery::onQueryAnswers);
     connect(&m_queries, &UdpExchange::waitExpired, this, [this] {
         ++m_figures.expiredWaits;
         nextQuery();
     });
     connect(&m_queries, &UdpExchange::failed, this, &Discovery::tibboFailed);
 
-    connect(&m_safeSoft, &UdpExchange::datagram, this, &Discovery::onSafeSoftDatagram);
+    connect(&m_safeSoft, &UdpExchange::received, this, &Discovery::onSafeSoftReplies);
     connect(&m_safeSoft, &UdpExchange::waitExpired, this, [this] {
         ++m_figures.expiredWaits;
         finish();
@@ -41,6 +46,13 @@ Discovery::Discovery(FinderSettings &settings, FinderOperator &op, ColetoresTabl
         qCWarning(lcDiscovery) << "SafeSoft phase ended by a socket error:" << reason;
         finish();
     });
+
+    for (UdpExchange *exchange : { &m_tibbo, &m_queries, &m_safeSoft })
+        connect(exchange, &UdpExchange::oversizedDropped, this,
+            [this](int count) { m_figures.oversized += count; });
+
+    m_phaseLimit.setSingleShot(true);
+    connect(&m_phaseLimit, &QTimer::timeout, this, &Discovery::onPhaseLimit);
 }
 
 bool Discovery::AtualizaModulos(bool showBusy)
@@ -58,6 +70,9 @@ bool Discovery::AtualizaModulos(bool showBusy)
     m_settings.reload();
     m_waitMs = m_settings.TempoAguardo();
 
+    // Before the tables: emptying them shows the count of modules, which starts again at 0.
+    m_echoReplies.clear();
+    m_announceReplies.clear();
     m_coletores.clear();
     m_modulos.clear();
     m_logs.tibbo.clear();
@@ -67,32 +82,71 @@ bool Discovery::AtualizaModulos(bool showBusy)
     return true;
 }
 
+Discovery::Figures Discovery::figures() const
+{
+    Figures figures = m_figures;
+    for (const ReplyIntake *intake : { &m_echoReplies, &m_announceReplies }) {
+        figures.repeated += intake->counts().repeated;
+        figures.malformed += intake->counts().malformed;
+        figures.overLimit += intake->counts().overLimit;
+    }
+    return figures;
+}
+
+bool Discovery::openForReplies(UdpExchange &exchange, const char *name)
+{
+    if (!exchange.open(kFloodReceiveBufferBytes))
+        return false;
+    qCInfo(lcDiscovery) << name << "socket: receive buffer asked" << kFloodReceiveBufferBytes
+                        << "bytes, granted" << exchange.receiveBufferBytes();
+    return true;
+}
+
+void Discovery::listen(UdpExchange &exchange)
+{
+    exchange.startWait(m_waitMs);
+    // A wait of 0 still leaves the phase a moment.
+    const qint64 limitMs = qint64(kPhaseLimitWaits) * std::max(m_waitMs, 1);
+    m_phaseLimit.start(int(std::min<qint64>(limitMs, INT_MAX)));
+}
+
 void Discovery::beginEcho()
 {
-    if (!m_tibbo.open()) {
+    if (!openForReplies(m_tibbo, "echo")) {
         tibboFailed(m_tibbo.errorString());
         return;
     }
+    m_figures.receiveBufferBytes = m_tibbo.receiveBufferBytes();
     if (!m_tibbo.send(FinderTexts::kEco, m_settings.broadcastAddress(), m_settings.tibboPort())) {
         tibboFailed(m_tibbo.errorString());
         return;
     }
     ++m_figures.sent;
+    listen(m_tibbo);
+}
+
+void Discovery::onEchoReplies(const QList<ReceivedDatagram> &batch)
+{
+    std::vector<Coletor> rows;
+    for (const ReceivedDatagram &datagram : batch) {
+        ++m_figures.received;
+        const QString text = Win1252::decode(datagram.data);
+        TrafficLogs::add(m_logs.tibbo, datagram.sender + u' ' + text);
+        if (std::optional<Coletor> row = m_echoReplies.echoReply(datagram.sender, text)) {
+            rows.push_back(std::move(*row));
+            // The progress line counts every module as it is read; the grid gets the batch.
+            emit progressed();
+        }
+    }
+    if (rows.empty())
+        return;
+    m_coletores.append(std::move(rows));
     m_tibbo.startWait(m_waitMs);
 }
 
-void Discovery::onEchoDatagram(const QString &sender, const QByteArray &data)
+void Discovery::endEcho()
 {
-    ++m_figures.received;
-    const QString text = Win1252::decode(data);
-    m_logs.tibbo.append(sender + u' ' + text);
-    IncluiColetor(m_coletores, sender, text);
-    m_tibbo.startWait(m_waitMs);
-}
-
-void Discovery::onEchoExpired()
-{
-    ++m_figures.expiredWaits;
+    m_phaseLimit.stop();
     m_tibbo.close();
     if (m_coletores.size() == 0) {
         endTibbo();
@@ -141,7 +195,17 @@ void Discovery::sendQuery()
     m_queries.startWait(m_waitMs);
 }
 
-void Discovery::onQueryDatagram(const QString &, const QByteArray &data)
+void Discovery::onQueryAnswers(const QList<ReceivedDatagram> &batch)
+{
+    for (const ReceivedDatagram &datagram : batch) {
+        // The last answer ends the queries; what came after it is left unread, with the socket.
+        if (m_phase != Phase::Queries)
+            return;
+        onQueryAnswer(datagram.data);
+    }
+}
+
+void Discovery::onQueryAnswer(const QByteArray &data)
 {
     // Taken from whoever sent it: the protocol gives no way to tell a late answer of another
     // module from this one's.
@@ -163,8 +227,8 @@ void Discovery::onQueryDatagram(const QString &, const QByteArray &data)
         nextQuery();
         return;
     }
-    // Anything else is skipped, and the receive starts over.
-    m_queries.startWait(m_waitMs);
+    // Anything else is skipped; the wait under way goes on, so chatter cannot stretch it.
+    ++m_figures.malformed;
 }
 
 void Discovery::nextQuery()
@@ -190,6 +254,7 @@ void Discovery::tibboFailed(const QString &reason)
         return;
     qCWarning(lcDiscovery) << "Tibbo phase ended by a socket error:" << reason;
     // Closed before the message: nothing of this phase may arrive while it is on the screen.
+    m_phaseLimit.stop();
     m_tibbo.close();
     m_queries.close();
     m_phase = Phase::SafeSoft;
@@ -210,7 +275,7 @@ void Discovery::endTibbo()
 
 void Discovery::btnUDPSafeClick()
 {
-    if (!m_safeSoft.open()) {
+    if (!openForReplies(m_safeSoft, "SafeSoft")) {
         qCWarning(lcDiscovery) << "SafeSoft phase skipped:" << m_safeSoft.errorString();
         finish();
         return;
@@ -222,25 +287,52 @@ void Discovery::btnUDPSafeClick()
         return;
     }
     ++m_figures.sent;
+    listen(m_safeSoft);
+}
+
+void Discovery::onSafeSoftReplies(const QList<ReceivedDatagram> &batch)
+{
+    std::vector<Modulo> rows;
+    for (const ReceivedDatagram &datagram : batch) {
+        ++m_figures.received;
+        const QString text = Win1252::decode(datagram.data);
+        TrafficLogs::add(m_logs.safeSoft, datagram.sender + u' ' + text);
+        if (std::optional<Modulo> row = m_announceReplies.announceReply(datagram.sender, text)) {
+            rows.push_back(std::move(*row));
+            emit progressed();
+        }
+    }
+    if (rows.empty())
+        return;
+    m_modulos.append(std::move(rows));
     m_safeSoft.startWait(m_waitMs);
 }
 
-void Discovery::onSafeSoftDatagram(const QString &sender, const QByteArray &data)
+void Discovery::onPhaseLimit()
 {
-    ++m_figures.received;
-    const QString text = Win1252::decode(data);
-    m_logs.safeSoft.append(sender + u' ' + text);
-    m_modulos.append(leRespostaSafeSoft(sender, text));
-    m_safeSoft.startWait(m_waitMs);
+    ++m_figures.cutShort;
+    qCInfo(lcDiscovery) << (m_phase == Phase::Echo ? "echo" : "SafeSoft")
+                        << "phase ended at its limit of" << m_phaseLimit.interval()
+                        << "ms with replies still arriving";
+    if (m_phase == Phase::Echo)
+        endEcho();
+    else
+        finish();
 }
 
 void Discovery::finish()
 {
     if (m_phase != Phase::SafeSoft)
         return;
+    m_phaseLimit.stop();
     m_safeSoft.close();
     m_phase = Phase::Idle;
     m_figures.elapsedMs = m_clock.elapsed();
+    const Figures dropped = figures();
+    qCDebug(lcDiscovery) << "discovery dropped:" << dropped.repeated << "repeated,"
+                         << dropped.malformed << "malformed," << dropped.oversized << "oversized,"
+                         << dropped.overLimit << "over the limits," << dropped.cutShort
+                         << "phases cut short";
     qCDebug(lcDiscovery) << "discovery done:" << m_coletores.size() << "Tibbo," << m_modulos.size()
                          << "SafeSoft," << m_figures.expiredWaits << "waits," << m_figures.elapsedMs
                          << "ms";

@@ -31,6 +31,10 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         startDiscovery(true);
     });
 
+    m_addressChecks.setSingleShot(true);
+    m_addressChecks.setInterval(kAddressChecksMs);
+    connect(&m_addressChecks, &QTimer::timeout, this, &Finder::updateAddressChecks);
+
     connect(&m_discovery, &Discovery::finished, this, &Finder::onDiscoveryFinished);
     connect(&m_discovery, &Discovery::progressed, this, &Finder::showDiscoveryProgress);
     connect(&m_sender, &ConfigurationSender::datagramSent, this, &Finder::showChangeStep);
@@ -53,7 +57,7 @@ Finder::Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::showDiscoveryProgress);
         // Addresses and hardware addresses arrive with the rows and never change in them.
         connect(table, &QAbstractItemModel::modelReset, this, &Finder::updateAddressChecks);
-        connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::updateAddressChecks);
+        connect(table, &QAbstractItemModel::rowsInserted, this, &Finder::scheduleAddressChecks);
     }
 }
 
@@ -214,6 +218,9 @@ void Finder::startDiscovery(bool showBusy)
 
 void Finder::onDiscoveryFinished()
 {
+    // The rows of the last moments are judged before anyone is told the discovery is over.
+    if (m_addressChecks.isActive())
+        updateAddressChecks();
     setJob(Job::None);
     if (m_changing)
         reportChange();
@@ -244,8 +251,15 @@ void Finder::setJob(Job job)
         emit busyChanged(isBusy());
 }
 
+void Finder::scheduleAddressChecks()
+{
+    if (!m_addressChecks.isActive())
+        m_addressChecks.start();
+}
+
 void Finder::updateAddressChecks()
 {
+    m_addressChecks.stop();
     std::vector<ReportedAddress> reported;
     for (const Coletor &row : m_coletores.rows())
         reported.push_back({ row.ip, row.MACaddress });
@@ -263,7 +277,7 @@ void Finder::showDiscoveryProgress()
 {
     if (m_job != Job::Discovery)
         return;
-    const int answered = m_coletores.size() + m_modulos.size();
+    const int answered = m_discovery.answered();
     const int row = m_discovery.queryRow();
     if (m_discovery.phase() == Discovery::Phase::Queries && row < m_coletores.size())
         setProgress(

@@ -45,6 +45,9 @@ public:
     static constexpr int kRefreshMs = 30000;
     // After a settings change, before the discovery that shows it.
     static constexpr int kSettleMs = 100;
+    // While rows pour in, the address checks (which look at every row) run at most this often;
+    // a discovery's end, a new interface or emptied tables run them at once.
+    static constexpr int kAddressChecksMs = 100;
 
     Finder(FinderSettings &settings, FinderOperator &op, ShellOpener &shell,
         QObject *parent = nullptr);
@@ -116,6 +119,7 @@ private:
     void setProgress(Progress progress);
     void useCurrentInterface();
     void updateAddressChecks();
+    void scheduleAddressChecks();
 
     FinderSettings &m_settings;
     FinderOperator &m_operator;
@@ -127,6 +131,7 @@ private:
     ConfigurationSender m_sender;
     QTimer m_refresh;
     QTimer m_settle;
+    QTimer m_addressChecks;
     InterfaceChoice m_interfaces;
 
     Job m_job = Job::None;

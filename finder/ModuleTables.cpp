@@ -1,6 +1,7 @@
 #include "ModuleTables.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -123,8 +124,16 @@ QString ColetoresTable::widestText(int column)
 
 void ColetoresTable::append(const Coletor &row)
 {
-    beginInsertRows({}, size(), size());
-    m_rows.push_back(row);
+    append(std::vector { row });
+}
+
+void ColetoresTable::append(std::vector<Coletor> rows)
+{
+    if (rows.empty())
+        return;
+    beginInsertRows({}, size(), size() + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(
+        m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 
@@ -201,8 +210,16 @@ QString ModulosTable::widestText(int column)
 
 void ModulosTable::append(const Modulo &row)
 {
-    beginInsertRows({}, size(), size());
-    m_rows.push_back(row);
+    append(std::vector { row });
+}
+
+void ModulosTable::append(std::vector<Modulo> rows)
+{
+    if (rows.empty())
+        return;
+    beginInsertRows({}, size(), size() + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(
+        m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 

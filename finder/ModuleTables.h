@@ -72,6 +72,9 @@ public:
     const std::vector<Coletor> &rows() const { return m_rows; }
 
     void append(const Coletor &row);
+    // Rows that arrived together go in with one insertion, so a view lays itself out once for
+    // them rather than once a row.
+    void append(std::vector<Coletor> rows);
     // Stores a query's answer in its field; the row is posted at once.
     void setQueryValue(int row, Query field, const QString &value);
     void clear();
@@ -104,6 +107,7 @@ public:
     const std::vector<Modulo> &rows() const { return m_rows; }
 
     void append(const Modulo &row);
+    void append(std::vector<Modulo> rows);
     void clear();
     void setChecks(std::vector<AddressCheck> checks);
 

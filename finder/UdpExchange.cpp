@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <QVariant>
 
 Q_LOGGING_CATEGORY(lcUdp, "quorvel.udp", QtWarningMsg)
 
@@ -22,7 +23,7 @@ UdpExchange::~UdpExchange()
     close();
 }
 
-bool UdpExchange::open()
+bool UdpExchange::open(int receiveBufferBytes)
 {
     close();
     m_errorString.clear();
@@ -33,6 +34,12 @@ bool UdpExchange::open()
         delete socket;
         return false;
     }
+    // The system may grant less than asked (Linux stops at net.core.rmem_max); what it did
+    // grant is read back rather than assumed.
+    if (receiveBufferBytes > 0)
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    m_receiveBufferBytes
+        = qMax(0, socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
     m_socket = socket;
     connect(socket, &QUdpSocket::readyRead, this, &UdpExchange::readPending);
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket] {
@@ -53,6 +60,7 @@ void UdpExchange::close()
         return;
     QUdpSocket *socket = m_socket;
     m_socket = nullptr;
+    m_receiveBufferBytes = 0;
     socket->disconnect(this);
     socket->close();
     // Possibly inside its own readyRead: let it go once that has returned.
@@ -85,12 +93,30 @@ void UdpExchange::startWait(int ms)
 void UdpExchange::readPending()
 {
     const QPointer<QUdpSocket> socket = m_socket;
-    while (socket && socket == m_socket && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram received = socket->receiveDatagram();
+    if (!socket)
+        return;
+    QList<ReceivedDatagram> batch;
+    int oversized = 0;
+    // What is still pending after the bound is read on the next turn: the socket stays
+    // readable, so it signals again.
+    for (int read = 0; read < kMaxDatagramsPerRead && socket->hasPendingDatagrams(); ++read) {
+        // One byte more than any datagram of ours tells a longer one from one that fits.
+        const QNetworkDatagram received = socket->receiveDatagram(kMaxDatagramBytes + 1);
         if (!received.isValid())
             break;
+        if (received.data().size() > kMaxDatagramBytes) {
+            ++oversized;
+            continue;
+        }
         const QString sender = AddressText::senderText(received.senderAddress());
         qCDebug(lcUdp) << "<-" << sender << received.data();
-        emit datagram(sender, received.data());
+        batch.append({ sender, received.data() });
     }
+    if (oversized > 0) {
+        qCDebug(lcUdp) << "dropped" << oversized << "datagrams longer than" << kMaxDatagramBytes
+                       << "bytes";
+        emit oversizedDropped(oversized);
+    }
+    if (!batch.isEmpty() && socket == m_socket)
+        emit received(batch);
 }

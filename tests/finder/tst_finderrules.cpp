@@ -1,12 +1,14 @@
-// The finder's rules without sockets: reading echo and announce replies, the network test
-// before a browser opens, the wait-time text, the model words, the settings-change plan and
-// the settings file.
+// The finder's rules without sockets: reading echo and announce replies, which of them list a
+// module (repeats, malformed replies, limits), the network test before a browser opens, the
+// wait-time text, the model words, the settings-change plan and the settings file.
 #include "AddressText.h"
+#include "Discovery.h"
 #include "FinderSettings.h"
 #include "IniFile.h"
 #include "ModuleModel.h"
 #include "ModuleReplies.h"
 #include "ModuleTables.h"
+#include "ReplyIntake.h"
 #include "SettingsChange.h"
 
 #include <QFile>
@@ -17,6 +19,7 @@ using Plan = std::vector<OutgoingDatagram>;
 Q_DECLARE_METATYPE(ModuleModel)
 Q_DECLARE_METATYPE(ConfigurationForm)
 Q_DECLARE_METATYPE(Coletor)
+Q_DECLARE_METATYPE(ReplyIntake::Limits)
 
 namespace
 {
@@ -177,6 +180,146 @@ private slots:
         QCOMPARE(row.ip, QStringLiteral("10.0.0.9"));
         QTEST(row.Equipamento, "equipamento");
         QTEST(row.mac, "mac");
+    }
+
+    // Which replies of one broadcast list a module. Each reply is "sender|text"; a listed row
+    // reads "sender mac".
+    void replyIntake_data()
+    {
+        QTest::addColumn<bool>("safeSoft");
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<ReplyIntake::Limits>("limits");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("repeated");
+        QTest::addColumn<int>("malformed");
+        QTest::addColumn<int>("overLimit");
+
+        const QString zpt = QStringLiteral("A0.36.119.1.2.3/1001/000M/0/Portaria/ZPT Coletor 2");
+        const QString zpt4 = QStringLiteral("A0.36.119.1.2.4/1001/000M/0/Portaria/ZPT Coletor 4");
+        const QString zpt5 = QStringLiteral("A0.36.119.1.2.5/1001/000M/0/Portaria/ZPT Coletor 5");
+        const ReplyIntake::Limits standard;
+        const auto at = [](const char *sender, const QString &text) {
+            return QString::fromLatin1(sender) + u'|' + text;
+        };
+
+        QTest::newRow("a module answering again counts once")
+            << false
+            << QStringList { at("10.0.0.1", zpt), at("10.0.0.1", zpt), at("10.0.0.1", zpt) }
+            << standard << QStringList { "10.0.0.1 0.36.119.1.2.3" } << 2 << 0 << 0;
+        QTest::newRow("its hardware address written another way is the same module")
+            << false
+            << QStringList { at("10.0.0.1", zpt),
+                   at("10.0.0.1", "A000.036.119.001.002.003/1001/000M/0/Portaria/ZPT Coletor 2") }
+            << standard << QStringList { "10.0.0.1 0.36.119.1.2.3" } << 1 << 0 << 0;
+        QTest::newRow("two modules at one address are both listed")
+            << false << QStringList { at("10.0.0.1", zpt), at("10.0.0.1", zpt4) } << standard
+            << QStringList { "10.0.0.1 0.36.119.1.2.3", "10.0.0.1 0.36.119.1.2.4" } << 0 << 0 << 0;
+        QTest::newRow("one hardware address from two senders is two rows")
+            << false << QStringList { at("10.0.0.1", zpt), at("10.0.0.2", zpt) } << standard
+            << QStringList { "10.0.0.1 0.36.119.1.2.3", "10.0.0.2 0.36.119.1.2.3" } << 0 << 0 << 0;
+        QTest::newRow("a reply cut short is a module once")
+            << false << QStringList { at("10.0.0.1", "A"), at("10.0.0.1", "a") } << standard
+            << QStringList { "10.0.0.1 " } << 1 << 0 << 0;
+        QTest::newRow("echo replies that name no module")
+            << false
+            << QStringList { at("10.0.0.1", ""), at("10.0.0.1", "  "), at("10.0.0.2", "D0.36/1"),
+                   at("10.0.0.3", " A0.36.119.1.2.3/1001/000M/0/a/b"), at("10.0.0.4", "#\x01") }
+            << standard << QStringList {} << 0 << 5 << 0;
+        QTest::newRow("more modules at one sender than its limit")
+            << false
+            << QStringList { at("10.0.0.1", zpt), at("10.0.0.1", zpt4), at("10.0.0.1", zpt5),
+                   at("10.0.0.1", zpt), at("10.0.0.2", zpt5) }
+            << ReplyIntake::Limits { 2, 100 }
+            << QStringList { "10.0.0.1 0.36.119.1.2.3", "10.0.0.1 0.36.119.1.2.4",
+                   "10.0.0.2 0.36.119.1.2.5" }
+            << 1 << 0 << 1;
+        QTest::newRow("more modules than the limit: a listed one still repeats")
+            << false
+            << QStringList { at("10.0.0.1", zpt), at("10.0.0.2", zpt), at("10.0.0.3", zpt),
+                   at("10.0.0.4", zpt), at("10.0.0.1", zpt) }
+            << ReplyIntake::Limits { 16, 2 }
+            << QStringList { "10.0.0.1 0.36.119.1.2.3", "10.0.0.2 0.36.119.1.2.3" } << 1 << 0 << 2;
+        QTest::newRow("announce replies, either form, count once per module")
+            << true
+            << QStringList { at("10.0.0.9", "Found:;Porta1;00-11-22-33-44-55;"),
+                   at("10.0.0.9", "Porta1\r\n00:11:22:33:44:55\r"),
+                   at("10.0.0.9", "Found:;Porta2;00-11-22-33-44-56;") }
+            << standard
+            << QStringList { "10.0.0.9 00-11-22-33-44-55", "10.0.0.9 00-11-22-33-44-56" } << 1 << 0
+            << 0;
+        QTest::newRow("announce replies with neither name nor hardware address")
+            << true
+            << QStringList { at("10.0.0.9", "Porta1"), at("10.0.0.9", ""), at("10.0.0.9", "Found:"),
+                   at("10.0.0.9", "Found:;Porta1;00-11") }
+            << standard << QStringList { "10.0.0.9 " } << 0 << 3 << 0;
+    }
+
+    void replyIntake()
+    {
+        QFETCH(bool, safeSoft);
+        QFETCH(QStringList, replies);
+        QFETCH(ReplyIntake::Limits, limits);
+        ReplyIntake intake(limits);
+        QStringList listed;
+        for (const QString &reply : replies) {
+            const QString sender = reply.section(u'|', 0, 0);
+            const QString text = reply.section(u'|', 1);
+            if (safeSoft) {
+                if (const std::optional<Modulo> row = intake.announceReply(sender, text))
+                    listed.append(row->ip + u' ' + row->mac);
+            } else if (const std::optional<Coletor> row = intake.echoReply(sender, text)) {
+                QCOMPARE(*row, *leRespostaEco(sender, text));
+                listed.append(row->ip + u' ' + row->MACaddress);
+            }
+        }
+        QTEST(listed, "listed");
+        QCOMPARE(intake.listed(), listed.size());
+        QTEST(intake.counts().repeated, "repeated");
+        QTEST(intake.counts().malformed, "malformed");
+        QTEST(intake.counts().overLimit, "overLimit");
+
+        // The next discovery starts over.
+        intake.clear();
+        QCOMPARE(intake.listed(), 0);
+        QCOMPARE(intake.counts(), ReplyIntake::Counts {});
+        const QString first = replies.value(0).section(u'|', 0, 0);
+        if (!listed.isEmpty() && !safeSoft)
+            QVERIFY(intake.echoReply(first, replies.first().section(u'|', 1)));
+    }
+
+    // Rows that arrive together reach a view in one insertion.
+    void rowsArriveInOneInsertion()
+    {
+        ColetoresTable coletores;
+        QSignalSpy inserted(&coletores, &QAbstractItemModel::rowsInserted);
+        coletores.append(zptRow());
+        std::vector<Coletor> batch(3, zptRow());
+        batch[2].ip = QStringLiteral("192.168.0.52");
+        coletores.append(batch);
+        coletores.append(std::vector<Coletor> {});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted[1].at(1).toInt(), 1);
+        QCOMPARE(inserted[1].at(2).toInt(), 3);
+        QCOMPARE(coletores.size(), 4);
+        QCOMPARE(coletores.at(3).ip, QStringLiteral("192.168.0.52"));
+
+        ModulosTable modulos;
+        QSignalSpy modulosInserted(&modulos, &QAbstractItemModel::rowsInserted);
+        modulos.append(std::vector<Modulo>(5, Modulo { "10.0.0.9", "Porta1", "00-11" }));
+        QCOMPARE(modulosInserted.count(), 1);
+        QCOMPARE(modulosInserted[0].at(2).toInt(), 4);
+        QCOMPARE(modulos.size(), 5);
+    }
+
+    // A module that never stops talking fills a traffic log up to its bound, and no further.
+    void trafficLogIsBounded()
+    {
+        QStringList log;
+        for (qsizetype i = 0; i < TrafficLogs::kMaxLines + 10; ++i)
+            TrafficLogs::add(log, QStringLiteral("10.0.0.1 A0.36.119.1.2.3/%1").arg(i));
+        QCOMPARE(log.size(), TrafficLogs::kMaxLines);
+        QCOMPARE(log.last(),
+            QStringLiteral("10.0.0.1 A0.36.119.1.2.3/%1").arg(TrafficLogs::kMaxLines - 1));
     }
 
     void mesmaRede_data()

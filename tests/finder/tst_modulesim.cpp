@@ -239,7 +239,7 @@ private slots:
 
     // Two programs play modules at one address, as two modules copied from one set-up do on a
     // network: the finder flags both rows. The second program also plays again a module of the
-    // first (one module that answers twice): its two rows are not flagged.
+    // first (one module that answers twice): it is listed once, and not flagged.
     void twoProgramsAtOneAddress()
     {
         const QString config = write("[outro]\nkind=tibbo\nmac=0.36.119.9.9.9\nip=127.0.0.60\n"
@@ -265,7 +265,9 @@ private slots:
         FinderRig rig(kTibboPort, kSafeSoftPort, 1000);
         QVERIFY(rig.discover());
         const ColetoresTable &table = rig.finder.coletores();
-        QCOMPARE(table.size(), 4);
+        QCOMPARE(table.size(), 3);
+        // Heard twice, counted once.
+        QCOMPARE(rig.finder.discovery().figures().repeated, 1);
         QStringList rows;
         for (int row = 0; row < table.size(); ++row) {
             const QModelIndex cell = table.index(row, ColetoresTable::ColIp);
@@ -282,7 +284,7 @@ private slots:
                                   "endereço IP (MAC-Address 0.36.119.9.9.9)"),
                 QString::fromUtf8("127.0.0.60 0.36.119.9.9.9 flagged: Outro módulo informa o mesmo "
                                   "endereço IP (MAC-Address 0.36.119.0.0.1)"),
-                "127.0.0.61 0.36.119.0.0.2", "127.0.0.61 0.36.119.0.0.2" }));
+                "127.0.0.61 0.36.119.0.0.2" }));
 
         for (QProcess *program : { &first, &second }) {
             program->terminate();
