@@ -122,7 +122,7 @@ void AccessList::GravaHistorico(const QString &badge, const QString &outcome,
     addHistoryRow(row);
     if (m_journal) {
         row.employee = nameOf(row.badge);
-        m_journal->append(std::move(row));
+        m_journal->append(row);
     }
     boundHistoryPage();
 }

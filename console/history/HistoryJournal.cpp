@@ -162,13 +162,13 @@ QList<HistoryRow> HistoryJournal::newestRows(int limit) const
     return rows;
 }
 
-void HistoryJournal::append(HistoryRow row)
+void HistoryJournal::append(const HistoryRow &row)
 {
     if (!m_writer)
         return;
     // A full batch is written at once: at a flood's rate the rows of a whole turn of the
-    // writer would hold megabytes, here and again in the batch being written.
-    if (m_queue.push(std::move(row)) == JournalWriter::kBatchRows)
+    // writer would hold a megabyte, here and again in the batch being written.
+    if (m_queue.push(row) == JournalWriter::kBatchRows)
         QMetaObject::invokeMethod(m_writer, &JournalWriter::writeWaiting, Qt::QueuedConnection);
 }
 

@@ -38,7 +38,7 @@ public:
     // The newest rows of the file, oldest first, at most limit of them.
     QList<HistoryRow> newestRows(int limit) const;
 
-    void append(HistoryRow row);
+    void append(const HistoryRow &row);
 
     // 0 keeps everything. The first cut runs at once, the next ones once a day.
     void setRetentionDays(int days);

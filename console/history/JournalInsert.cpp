@@ -57,31 +57,17 @@ bool JournalInsert::execute(const char *sql)
     return code == SQLITE_OK;
 }
 
-bool JournalInsert::insert(const HistoryRow &row)
+bool JournalInsert::insert(const JournalBatch::Row &row)
 {
-    char time[JournalSchema::kTimeLength];
-    const int timeLength = JournalSchema::writeTimeText(row.at, time);
-    const std::array<const QString *, 5> texts { &row.badge, &row.outcome, &row.direction, &row.terminalKind,
-        &row.employee };
-    qsizetype room = 0;
-    for (const QString *text : texts)
-        room += m_utf8.requiredSpace(text->size());
-    if (m_texts.size() < room)
-        m_texts.resize(room);
-    // Every text is bound where it lies in m_texts, which stays as it is until the step.
+    // The texts are bound where they lie in the batch, which stays as it is until the step.
     // An empty text is bound as one, never as NULL: no row can make a batch fail.
-    std::array<const char *, 5> starts {};
-    std::array<int, 5> lengths {};
-    char *out = m_texts.data();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        starts[i] = out;
-        out = m_utf8.appendToBuffer(out, *texts[i]);
-        lengths[i] = int(out - starts[i]);
-    }
+    const auto bind = [this](int column, std::string_view text) {
+        sqlite3_bind_text(m_statement, column, text.empty() ? "" : text.data(), int(text.size()), SQLITE_STATIC);
+    };
     constexpr std::array<int, 5> kTextColumns { 2, 3, 5, 6, 7 };
-    sqlite3_bind_text(m_statement, 1, time, timeLength, SQLITE_STATIC);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        sqlite3_bind_text(m_statement, kTextColumns[i], starts[i], lengths[i], SQLITE_STATIC);
+    bind(1, row.time);
+    for (std::size_t i = 0; i < row.texts.size(); ++i)
+        bind(kTextColumns[i], row.texts[i]);
     sqlite3_bind_int(m_statement, 4, row.terminal);
     const int code = sqlite3_step(m_statement);
     if (code != SQLITE_DONE)

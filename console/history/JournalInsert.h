@@ -1,19 +1,17 @@
 #pragma once
 
-#include "history/HistoryRow.h"
+#include "history/JournalBatch.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringEncoder>
 
 class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
 
 // The journal's insert, prepared once on the writer's connection and fed each row's texts as
-// UTF-8 straight from the row. Through Qt SQL a row cost seven variants and seven UTF-16 texts
-// that SQLite turned back into UTF-8, each with allocations of its own: at a flood's rate that
-// was a fifth of the writer's thread. It speaks to the SQLite library under Qt's driver, on
+// the UTF-8 bytes its batch packed. Through Qt SQL a row cost seven variants and seven UTF-16
+// texts that SQLite turned back into UTF-8, each with allocations of its own: at a flood's rate
+// that was a fifth of the writer's thread. It speaks to the SQLite library under Qt's driver, on
 // the driver's own connection, so the transactions and the file stay the driver's.
 class JournalInsert {
 public:
@@ -27,7 +25,7 @@ public:
     // Runs a statement without results on the connection (a transaction's start or end).
     bool execute(const char *sql);
     // Adds one row; false when the file refused it (error() says why).
-    bool insert(const HistoryRow &row);
+    bool insert(const JournalBatch::Row &row);
     // The id of the row inserted last.
     qint64 lastId() const;
     QString error() const { return m_error; }
@@ -38,7 +36,4 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QString m_error;
-    // One row's texts in UTF-8, its memory kept from one row to the next.
-    QByteArray m_texts;
-    QStringEncoder m_utf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
 };

@@ -11,8 +11,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <utility>
-
 JournalWriter::JournalWriter(QString path, QString connectionName, JournalQueue &queue)
     : m_path(std::move(path)), m_connection(std::move(connectionName)), m_queue(queue)
 {
@@ -46,20 +44,19 @@ void JournalWriter::writeWaiting()
 
 bool JournalWriter::writeBatch()
 {
-    std::vector<HistoryRow> &rows = m_batch;
+    JournalBatch &rows = m_batch;
     m_queue.take(rows);
     if (rows.empty())
         return true;
     QString error;
     if (JournalInsert *insert = prepared()) {
         bool ok = insert->execute("BEGIN");
-        for (auto row = rows.begin(); ok && row != rows.end(); ++row)
-            ok = insert->insert(*row);
+        JournalBatch::Reader reader(rows);
+        JournalBatch::Row row;
+        while (ok && reader.next(&row))
+            ok = insert->insert(row);
         if (ok && insert->execute("COMMIT")) {
             rows.clear();
-            // What an outage piled up is not kept for the small batches that follow.
-            if (rows.capacity() > 8 * std::size_t(kBatchRows))
-                rows.shrink_to_fit();
             if (m_failing) {
                 m_failing = false;
                 emit recovered();
@@ -72,7 +69,8 @@ bool JournalWriter::writeBatch()
     } else {
         error = m_insertError;
     }
-    m_queue.putBack(std::exchange(rows, {}));
+    m_queue.putBack(rows);
+    rows.clear();
     if (!m_failing) {
         m_failing = true;
         emit failed(error);

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "history/HistoryRow.h"
+#include "history/JournalBatch.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class JournalInsert;
 class JournalQueue;
@@ -22,7 +21,7 @@ class JournalWriter : public QObject {
 
 public:
     static constexpr int kFlushMs = 100;
-    static constexpr int kBatchRows = 2048;
+    static constexpr int kBatchRows = 8192;
     // Rows one retention statement deletes, and how long deleting may hold up the next batch.
     static constexpr int kDeleteBatch = 2000;
     static constexpr int kDeleteBudgetMs = 40;
@@ -64,7 +63,7 @@ private:
     QString m_insertError;
     QTimer *m_timer = nullptr;
     // The batch being written; kept from one batch to the next with its memory.
-    std::vector<HistoryRow> m_batch;
+    JournalBatch m_batch;
     bool m_failing = false;
     QString m_cutOff;
     bool m_keepUnsent = false;
