@@ -1,5 +1,6 @@
 #include "link/QtSerialPort.h"
 
+#include "link/MebibyteText.h"
 #include "link/UnsentBound.h"
 
 #include <QLoggingCategory>
@@ -78,7 +79,7 @@ bool QtSerialPort::write(const QByteArray &bytes)
         // The line takes nothing (a stalled pseudo-terminal, a peer that stopped reading):
         // the port is given up rather than every answer kept for it.
         m_error = QStringLiteral("o terminal deixou mais de %1 sem ler (%2 bytes)")
-                      .arg(unsentBoundText())
+                      .arg(mebibyteText(kMaxUnsentBytes))
                       .arg(unsent);
         loseQueued();
         return false;

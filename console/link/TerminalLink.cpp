@@ -6,6 +6,7 @@
 #include "Packets.h"
 #include "link/QtSerialPort.h"
 #include "link/TcpConnection.h"
+#include "link/MebibyteText.h"
 #include "link/TrafficLog.h"
 #include "link/UnsentBound.h"
 #include "operator/Operator.h"
@@ -69,7 +70,7 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
                                             "(%4 bytes); a conexão foi fechada.")
                                  .arg(address)
                                  .arg(port)
-                                 .arg(unsentBoundText())
+                                 .arg(mebibyteText(kMaxUnsentBytes))
                                  .arg(unsent));
         });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
 // The most the console keeps of what it sent a terminal and the line has not taken yet. An
 // answer is a few dozen bytes and a bulk send has one record in flight, so a terminal that
@@ -8,9 +8,3 @@
 // keep every answer it is owed, without end. Past it the line is given up: a TCP connection is
 // closed, a serial port closed, each with a traffic-log line.
 inline constexpr qsizetype kMaxUnsentBytes = 1024 * 1024;
-
-// The bound in the traffic log's words: "1 MiB".
-inline QString unsentBoundText()
-{
-    return QStringLiteral("%1 MiB").arg(kMaxUnsentBytes / (1024 * 1024));
-}
