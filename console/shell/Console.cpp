@@ -9,6 +9,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/WindowPlaces.h"
 #include "store/RepeatedBadges.h"
+#include "store/TableFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,9 +155,19 @@ bool Console::loadTable(Table &table)
         return true;
     }
     QString error;
-    if (table.loadFromFile(path, &error)) {
-        table.open();
-        return true;
+    QStringList packetFields;
+    if (table.loadFromFile(path, &error, &packetFields)) {
+        QList<const Table *> others;
+        for (const Table *other : savedTables())
+            others.append(other);
+        const int maxRows = &table == &m_tables.lista() ? AccessList::kMaxRows : 0;
+        const std::optional<QString> foreign = TableFileCheck::foreignReason(table, packetFields, others, maxRows);
+        if (!foreign) {
+            table.open();
+            return true;
+        }
+        table.close();
+        error = table.fileName() + QStringLiteral(": ") + *foreign;
     }
     qCWarning(lcShell).noquote() << "cannot load" << path << ":" << error;
     reportDamagedFile(path, error);

@@ -5,6 +5,7 @@
 #include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
+#include "store/ConsoleTables.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -335,7 +336,6 @@ private slots:
         // Its files are writable, so the end could write over it: it does not.
         console->settings().setText("edMsg1", QStringLiteral("NOVO"));
         m_operator.answers.enqueue(true);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write")));
         QVERIFY(console->closeRequested());
         QFile file(path("Config.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -360,6 +360,99 @@ private slots:
         QVERIFY(written.load(path("Config.ini")));
         QVERIFY(!written.damage());
         QCOMPARE(written.readString(u"CONFIGS", u"edMsg1", {}), QStringLiteral("NOVO"));
+    }
+
+    // Another table's file in a table's place, or one that holds more than the table may: each
+    // row is the file put there (written by a table of the console's own) and why it is refused.
+    void foreignTableFileIsRefusedLikeADamagedOne_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason"); // empty: the file is the table's and loads
+
+        ConsoleTables tables;
+        const auto written = [](Table &table, int rows) {
+            table.createEmpty();
+            table.open();
+            for (int i = 1; i <= rows; ++i) {
+                table.insert();
+                table.setValue(table.fields().first().name, QString::number(i).rightJustified(16, u'0'));
+                table.post();
+            }
+            QTemporaryDir dir;
+            const QString at = dir.filePath(QStringLiteral("t.xml"));
+            table.saveToFile(at);
+            QFile file(at);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTest::newRow("the SAT list as the access list")
+            << "Lista.xml" << written(tables.listaSAT(), 2)
+            << "Lista.xml: os campos do arquivo (Cracha) são os de ListaSAT.xml: é o arquivo de outra tabela";
+        QTest::newRow("the access list as the SAT list")
+            << "ListaSAT.xml" << written(tables.lista(), 2)
+            << "ListaSAT.xml: os campos do arquivo (Cracha, Nome, Estado, Linha1, Linha2, ExigeDigital, "
+               "Retem) são os de Lista.xml: é o arquivo de outra tabela";
+        QTest::newRow("the fingerprints as the offline list")
+            << "ListaCad.xml" << written(tables.digitais(), 1)
+            << "ListaCad.xml: os campos do arquivo (Cracha, Digital, Dedo) são os de Digital.xml: é o "
+               "arquivo de outra tabela";
+        QTest::newRow("a packet of fields of no table")
+            << "Horarios.xml"
+            << QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Foo\" "
+                          "fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Foo=\"1\"/>"
+                          "</ROWDATA></DATAPACKET>")
+            << "Horarios.xml: nenhum campo do arquivo (Foo) é desta tabela, que tem 1PerEntIni, 1PerEntFim,";
+        QTest::newRow("a field of another type")
+            << "Sinaleiro.xml"
+            << QByteArray("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Duracao\" fieldtype=\"string\" "
+                          "WIDTH=\"2\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>")
+            << "Sinaleiro.xml: linha 1, coluna 57: o campo Duracao é do tipo \"string\" no arquivo, mas a "
+               "tabela o guarda como número inteiro";
+        QTest::newRow("more rows than the access list holds")
+            << "Lista.xml" << written(tables.lista(), AccessList::kMaxRows + 1)
+            << "Lista.xml: o arquivo tem 11 registros, e a tabela guarda no máximo 10";
+        QTest::newRow("the access list at its most") << "Lista.xml" << written(tables.lista(), AccessList::kMaxRows)
+                                                     << QString();
+        QTest::newRow("the SAT list in its place") << "ListaSAT.xml" << written(tables.listaSAT(), 3) << QString();
+    }
+
+    void foreignTableFileIsRefusedLikeADamagedOne()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QVERIFY(!content.isEmpty());
+        const QByteArray config = "[CONFIGS]\r\nedMsg1=GUARDADO\r\n";
+        writeFile(path("Config.ini"), config);
+        writeFile(path(file), content);
+        auto console = makeConsole();
+        if (reason.isEmpty()) {
+            QVERIFY(console->start());
+            QVERIFY(m_operator.shown.isEmpty());
+            return;
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved the damaged file")));
+        QVERIFY(!console->start());
+        const QString aside = path(file + ".danificado-20240315-140509");
+        QCOMPARE(m_operator.shown.size(), 1);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2")
+                                     .arg(QDir::toNativeSeparators(path(file)), reason)),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                              "Na próxima vez a tabela começará vazia.")
+                                   .arg(QDir::toNativeSeparators(aside))),
+            qPrintable(text));
+        // Nothing of it is lost, and nothing else was touched.
+        QVERIFY(!QFile::exists(path(file)));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QFile unchanged(path("Config.ini"));
+        QVERIFY(unchanged.open(QIODevice::ReadOnly));
+        QCOMPARE(unchanged.readAll(), config);
+        QVERIFY(makeConsole()->start());
     }
 
     void loadingStopsAtTheFirstDamagedTable()
@@ -500,7 +593,7 @@ private slots:
         QVERIFY(QDir().mkpath(path("ListaCad.xml")));
         QVERIFY(QDir().mkpath(path("Sinaleiro.xml")));
         const auto cannotWrite = [this](const char *file) {
-            return QStringLiteral("%1: cannot write: ").arg(path(QLatin1String(file)));
+            return QStringLiteral("%1: não foi possível gravar: ").arg(path(QLatin1String(file)));
         };
         // Yes: try again, after the operator freed one of the two names meanwhile.
         m_operator.answers.enqueue(true);
