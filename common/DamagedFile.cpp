@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 QString asideName(const QString &path, const QDateTime &now)
 {
@@ -15,7 +16,8 @@ QString asideName(const QString &path, const QDateTime &now)
 
 } // namespace
 
-namespace DamagedFile {
+namespace DamagedFile
+{
 
 KeptAside keepAside(const QString &path, const QDateTime &now)
 {

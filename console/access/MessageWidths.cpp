@@ -2,7 +2,8 @@
 
 #include "link/TerminalCode.h"
 
-namespace {
+namespace
+{
 
 // The field of this message that holds a direction letter; -1 for none.
 int directionField(int code)
@@ -30,19 +31,22 @@ QString tooWide(const QString &what, qsizetype length, int width)
 
 } // namespace
 
-namespace MessageWidths {
+namespace MessageWidths
+{
 
 std::optional<QString> refusal(const TerminalMessage &message)
 {
     if (message.terminal.size() > kFieldWidth)
-        return tooWide(QStringLiteral("o número do terminal"), message.terminal.size(), kFieldWidth);
+        return tooWide(
+            QStringLiteral("o número do terminal"), message.terminal.size(), kFieldWidth);
     if (readAsOneText(message.code))
         return std::nullopt;
     const int direction = directionField(message.code);
     for (qsizetype i = 0; i < message.fields.size(); ++i) {
         const int width = i == direction ? kDirectionWidth : kFieldWidth;
         if (message.fields.at(i).size() > width)
-            return tooWide(QStringLiteral("o campo %1").arg(i + 1), message.fields.at(i).size(), width);
+            return tooWide(
+                QStringLiteral("o campo %1").arg(i + 1), message.fields.at(i).size(), width);
     }
     return std::nullopt;
 }

@@ -16,7 +16,8 @@
 // one text rather than field by field: the stored records of message 13 (the collection cuts
 // them into records) and the parameter block of message 28 (read by position); only their
 // terminal number is held to a width. The length of a whole message is bounded by the link.
-namespace MessageWidths {
+namespace MessageWidths
+{
 
 // The widest field, terminal number included, of every other message.
 inline constexpr int kFieldWidth = 32;

@@ -4,7 +4,8 @@
 
 #include <QSet>
 
-namespace {
+namespace
+{
 
 // Field names as the files may spell them: without regard to case.
 QSet<QString> nameSet(const QStringList &names)
@@ -28,7 +29,8 @@ QStringList storedFields(const Table &table)
 
 } // namespace
 
-namespace TableFileCheck {
+namespace TableFileCheck
+{
 
 std::optional<QString> foreignReason(const Table &table, const QStringList &packetFields,
     const QList<const Table *> &others, int maxRows)
@@ -41,7 +43,8 @@ std::optional<QString> foreignReason(const Table &table, const QStringList &pack
             continue;
         const QSet<QString> theirs = nameSet(storedFields(*other));
         if (packet == theirs && packet != own)
-            return QStringLiteral("os campos do arquivo (%1) são os de %2: é o arquivo de outra tabela")
+            return QStringLiteral(
+                "os campos do arquivo (%1) são os de %2: é o arquivo de outra tabela")
                 .arg(listed, other->fileName());
     }
     if (!packet.intersects(own))

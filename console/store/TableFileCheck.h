@@ -12,7 +12,8 @@ class Table;
 // shares with the table and leaves the rest, so another table's file put in this one's place
 // would load, cut down to the fields the two share, and be written over at the end: its rows
 // would be lost. Such a file is refused like a damaged one.
-namespace TableFileCheck {
+namespace TableFileCheck
+{
 
 // Why the file, whose own field list is `packetFields`, is not `table`'s, in the operator's
 // words; none when it is. A file is another table's when its fields are exactly those of one

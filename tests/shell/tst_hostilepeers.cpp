@@ -21,7 +21,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kWaitMs = 10000;
 // A person at a turnstile notices an answer later than this; the console's usual answer takes
@@ -109,7 +110,8 @@ enum class Hostile {
 
 Q_DECLARE_METATYPE(Hostile)
 
-class TestHostilePeers : public QObject {
+class TestHostilePeers : public QObject
+{
     Q_OBJECT
 
 private:
@@ -223,19 +225,24 @@ private slots:
             << QStringLiteral("Erro: o terminal %1:").arg(kHostileAddress) << false;
         QTest::newRow("a message without an end")
             << Hostile::SendsOnce << QByteArray(2 * mib, 'x') + "\r"
-            << QStringLiteral("(%1) enviou uma mensagem de mais de 1 MiB: descartada.").arg(kHostileAddress)
+            << QStringLiteral("(%1) enviou uma mensagem de mais de 1 MiB: descartada.")
+                   .arg(kHostileAddress)
             << true;
         QTest::newRow("a request whose badge fills the bound")
             << Hostile::SendsOnce << request("09", QByteArray(mib - 100, '1'))
-            << QStringLiteral("recusada: o campo 2 tem %1 caracteres (no máximo 32).").arg(mib - 100) << true;
+            << QStringLiteral("recusada: o campo 2 tem %1 caracteres (no máximo 32).")
+                   .arg(mib - 100)
+            << true;
         QTest::newRow("a terminal number of a kilobyte")
             << Hostile::SendsOnce << request(QByteArray(1024, '9'), kBadge.toLatin1())
-            << QStringLiteral("recusada: o número do terminal tem 1024 caracteres (no máximo 32).") << true;
+            << QStringLiteral("recusada: o número do terminal tem 1024 caracteres (no máximo 32).")
+            << true;
         QTest::newRow("a firmware version of 100,000 characters")
             << Hostile::SendsOnce << "09;29;" + QByteArray(100000, 'v') + ";\r"
             << QStringLiteral("recusada: o campo 1 tem 100000 caracteres (no máximo 32).") << true;
         QTest::newRow("a flood of requests, read")
-            << Hostile::SendsOnce << repeated(request("09", kBadge.toLatin1()), 20000) << QString() << true;
+            << Hostile::SendsOnce << repeated(request("09", kBadge.toLatin1()), 20000) << QString()
+            << true;
         // Noise may start anything at all on its channel: only the others are looked at.
         QTest::newRow("a quarter of a mebibyte of noise")
             << Hostile::SendsOnce << noise(20241214u, mib / 4) << QString() << false;
@@ -275,7 +282,8 @@ private slots:
             return socket.bytesToWrite() == 0 && (logLine.isEmpty() || linesWith(logLine) > 0);
         };
         while (!done() && !deadline.hasExpired()) {
-            while (hostile == Hostile::FloodsWithoutReading && socket.bytesToWrite() < kFloodAheadBytes)
+            while (hostile == Hostile::FloodsWithoutReading
+                && socket.bytesToWrite() < kFloodAheadBytes)
                 socket.write(sent);
             QVERIFY2(othersServed(), qPrintable(QStringLiteral("round %1").arg(rounds)));
             ++rounds;
@@ -294,8 +302,8 @@ private slots:
         const qint64 growth = residentKb() - residentBefore;
         if (!sanitized())
             QVERIFY2(growth <= kMostGrowthKb, qPrintable(QStringLiteral("%1 kB more").arg(growth)));
-        qInfo("%d answers to the others, the slowest in %lld ms; %lld kB more resident",
-            m_answered, m_slowestReplyMs, growth);
+        qInfo("%d answers to the others, the slowest in %lld ms; %lld kB more resident", m_answered,
+            m_slowestReplyMs, growth);
 
         if (hostile == Hostile::FloodsWithoutReading)
             QTRY_COMPARE_WITH_TIMEOUT(link().state().connections, connected - 1, kWaitMs);

@@ -6,7 +6,8 @@
 
 #include <QtTest>
 
-class TestTableFileCheck : public QObject {
+class TestTableFileCheck : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -16,21 +17,28 @@ private slots:
         QTest::addColumn<QStringList>("packetFields");
         QTest::addColumn<QString>("reason"); // empty: the table's own
 
-        QTest::newRow("the SAT list's own") << "cdsListaSAT" << QStringList { "Cracha" } << QString();
-        QTest::newRow("names in another case") << "cdsListaSAT" << QStringList { "CRACHA" } << QString();
-        QTest::newRow("some of the fields, by hand") << "cdsLista" << QStringList { "Cracha", "Nome" } << QString();
+        QTest::newRow("the SAT list's own")
+            << "cdsListaSAT" << QStringList { "Cracha" } << QString();
+        QTest::newRow("names in another case")
+            << "cdsListaSAT" << QStringList { "CRACHA" } << QString();
+        QTest::newRow("some of the fields, by hand")
+            << "cdsLista" << QStringList { "Cracha", "Nome" } << QString();
         QTest::newRow("the table's fields and one more")
             << "cdsDigitais" << QStringList { "Cracha", "digital", "Dedo", "Extra" } << QString();
         QTest::newRow("the access list's in the SAT list's place")
-            << "cdsListaSAT" << QStringList { "Cracha", "Nome", "Estado", "Linha1", "Linha2", "ExigeDigital", "Retem" }
-            << "os campos do arquivo (Cracha, Nome, Estado, Linha1, Linha2, ExigeDigital, Retem) são os de "
+            << "cdsListaSAT"
+            << QStringList { "Cracha", "Nome", "Estado", "Linha1", "Linha2", "ExigeDigital",
+                   "Retem" }
+            << "os campos do arquivo (Cracha, Nome, Estado, Linha1, Linha2, ExigeDigital, Retem) "
+               "são os de "
                "Lista.xml: é o arquivo de outra tabela";
         QTest::newRow("the SAT list's in the access list's place, in another case")
             << "cdsLista" << QStringList { "cracha" }
             << "os campos do arquivo (cracha) são os de ListaSAT.xml: é o arquivo de outra tabela";
         QTest::newRow("no field of the table")
             << "cdsSinaleiros" << QStringList { "Codigo", "Outro" }
-            << "nenhum campo do arquivo (Codigo, Outro) é desta tabela, que tem Duracao, DiaSemana, Hora";
+            << "nenhum campo do arquivo (Codigo, Outro) é desta tabela, que tem Duracao, "
+               "DiaSemana, Hora";
         QTest::newRow("no field at all")
             << "cdsSinaleiros" << QStringList()
             << "nenhum campo do arquivo (nenhum) é desta tabela, que tem Duracao, DiaSemana, Hora";
@@ -42,13 +50,14 @@ private slots:
         QFETCH(QStringList, packetFields);
         QFETCH(QString, reason);
         ConsoleTables tables;
-        const QList<const Table *> withFiles { &tables.lista(), &tables.digitais(), &tables.listaCad(),
-            &tables.horarios(), &tables.sinaleiros(), &tables.listaSAT() };
+        const QList<const Table *> withFiles { &tables.lista(), &tables.digitais(),
+            &tables.listaCad(), &tables.horarios(), &tables.sinaleiros(), &tables.listaSAT() };
         const Table *checked = nullptr;
         for (const Table *t : withFiles)
             checked = t->name() == table ? t : checked;
         QVERIFY(checked);
-        const std::optional<QString> got = TableFileCheck::foreignReason(*checked, packetFields, withFiles);
+        const std::optional<QString> got
+            = TableFileCheck::foreignReason(*checked, packetFields, withFiles);
         QCOMPARE(got.value_or(QString()), reason);
     }
 
@@ -58,7 +67,8 @@ private slots:
         QTest::addColumn<int>("maxRows");
         QTest::addColumn<QString>("reason");
         QTest::newRow("at the most") << 3 << 3 << QString();
-        QTest::newRow("one more") << 4 << 3 << "o arquivo tem 4 registros, e a tabela guarda no máximo 3";
+        QTest::newRow("one more") << 4 << 3
+                                  << "o arquivo tem 4 registros, e a tabela guarda no máximo 3";
         QTest::newRow("no bound") << 50 << 0 << QString();
     }
 
