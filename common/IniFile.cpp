@@ -39,11 +39,46 @@ bool sameName(QStringView a, QStringView b)
 
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 
+// What no line of a text file holds, in the operator's words; empty for a sound character.
+// A tab is the only control character a line may hold. The five bytes Windows-1252 leaves
+// undefined decode to the C1 controls of their number.
+QString unsound(QChar c)
+{
+    const char16_t u = c.unicode();
+    auto hex = [u] { return QString::number(u, 16).toUpper().rightJustified(2, u'0'); };
+    if (u == 0)
+        return QStringLiteral("caractere nulo");
+    if ((u < 0x20 && u != u'\t') || u == 0x7F)
+        return QStringLiteral("caractere de controle 0x%1").arg(hex());
+    if (u >= 0x80 && u <= 0x9F)
+        return QStringLiteral("byte 0x%1, que não é um caractere do Windows-1252").arg(hex());
+    return {};
+}
+
+// What is wrong with a line of a profile file (without its line end); empty when nothing is.
+QString unsoundLine(QStringView raw)
+{
+    for (const QChar c : raw) {
+        const QString what = unsound(c);
+        if (!what.isEmpty())
+            return what;
+    }
+    const QStringView line = trimBlanks(raw);
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        return {};
+    if (line.startsWith(u'['))
+        return line.contains(u']') ? QString() : QStringLiteral("seção sem \"]\"");
+    if (line.indexOf(u'=') > 0)
+        return {};
+    return QStringLiteral("a linha não é uma seção, um comentário nem uma chave=valor");
+}
+
 } // namespace
 
 bool IniFile::load(const QString &path)
 {
     m_sections.clear();
+    m_damage.reset();
     m_errorString.clear();
 
     QFile file(path);
@@ -66,16 +101,22 @@ bool IniFile::load(const QString &path)
 
     const QString text = Win1252::decode(content);
     qsizetype pos = 0;
+    int number = 0;
     while (pos < text.size()) {
         qsizetype next = text.indexOf(u'\n', pos);
         if (next < 0)
             next = text.size();
         QStringView raw = QStringView(text).sliced(pos, next - pos);
         pos = next + 1;
+        ++number;
         if (raw.endsWith(u'\r'))
             raw.chop(1);
 
         const QStringView line = trimBlanks(raw);
+        if (!m_damage) {
+            if (const QString what = unsoundLine(raw); !what.isEmpty())
+                m_damage = Damage { number, what };
+        }
         if (line.startsWith(u'[')) {
             qsizetype close = line.indexOf(u']');
             if (close < 0)

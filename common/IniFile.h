@@ -27,6 +27,16 @@ public:
     bool save(const QString &path) const;
     QString errorString() const { return m_errorString; }
 
+    // What makes a file no profile file, at its first line that shows it: a character no text
+    // file holds (a NUL, another control character, a byte Windows-1252 does not define), or
+    // a line that is neither blank, a comment, a section nor a key=value entry. load() reads
+    // such a file all the same, as Windows does; a program that must not carry junk on asks.
+    struct Damage {
+        int line = 0; // from 1
+        QString what; // in the operator's words: "caractere nulo"
+    };
+    const std::optional<Damage> &damage() const { return m_damage; }
+
     bool hasSection(QStringView section) const;
     bool hasKey(QStringView section, QStringView key) const;
     QStringList sections() const;
@@ -64,5 +74,6 @@ private:
     void setError(const QString &path, const QString &reason) const;
 
     std::vector<Section> m_sections;
+    std::optional<Damage> m_damage;
     mutable QString m_errorString;
 };

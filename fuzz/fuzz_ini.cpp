@@ -1,6 +1,8 @@
 // INI profile files (Config.ini, the finder's INI): whatever a file holds, loading it, saving it
 // and loading the saved file gives the same sections, keys and values, read every way the
 // programs read them. And the saved file has settled: saving it again writes the same bytes.
+// A file found sound stays sound once saved (the console writes Config.ini back only then), and
+// a damage names a line the file has.
 
 #include "FuzzSupport.h"
 #include "IniFile.h"
@@ -91,8 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const IniFile first = load(input);
     const Contents before = contentsOf(first);
+    if (first.damage()
+        && (first.damage()->line < 1 || first.damage()->line > qsizetype(size) + 1 || first.damage()->what.isEmpty()))
+        fuzzFail(QStringLiteral("a damage at line %1 (%2) of a file of %3 bytes")
+                     .arg(first.damage()->line)
+                     .arg(first.damage()->what)
+                     .arg(size));
     save(first, saved);
     const IniFile second = load(saved);
+    if (!first.damage() && second.damage())
+        fuzzFail(QStringLiteral("a sound file was saved damaged: line %1, %2")
+                     .arg(second.damage()->line)
+                     .arg(second.damage()->what));
     const Contents after = contentsOf(second);
     if (after != before)
         fuzzFail(QStringLiteral("the values changed over a save.\nBefore: %1\nAfter: %2")

@@ -3,12 +3,14 @@
 #include "Clock.h"
 #include "access/DispatchRoutes.h"
 #include "access/MessageFields.h"
+#include "access/MessageWidths.h"
 #include "config/DirectCommands.h"
 #include "config/TicketNumber.h"
 #include "config/TicketText.h"
 #include "Packets.h"
 #include "link/TerminalCode.h"
 #include "link/TerminalLink.h"
+#include "link/TrafficLog.h"
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 #include "store/Table.h"
@@ -33,6 +35,11 @@ Dispatcher::Dispatcher(const Parts &parts, QObject *parent)
 void Dispatcher::ProcessaMensagem(const QString &text, int channel)
 {
     const TerminalMessage message = readMessage(text);
+    if (const std::optional<QString> refusal = MessageWidths::refusal(message)) {
+        m_parts.log.appendSent(QStringLiteral("Erro: mensagem %1 de %2 recusada: %3.")
+                                   .arg(twoDigits(message.code), m_parts.link.endpoint(channel), *refusal));
+        return;
+    }
     Settings &settings = m_parts.settings;
     switch (TerminalCode(message.code)) {
     case TerminalCode::AccessRequest:

@@ -1,6 +1,7 @@
 #include "history/HistoryJournal.h"
 
 #include "Clock.h"
+#include "DamagedFile.h"
 #include "history/JournalSchema.h"
 #include "history/JournalWriter.h"
 #include "operator/Operator.h"
@@ -121,11 +122,9 @@ bool HistoryJournal::openAsJournal(QString *reason) const
 
 void HistoryJournal::putAside(const QString &reason)
 {
-    const QString stamp = m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".danificado-") + stamp;
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = m_path + QStringLiteral(".danificado-%1-%2").arg(stamp).arg(n);
-    const bool moved = QFile::rename(m_path, aside);
+    const DamagedFile::KeptAside kept = DamagedFile::keepAside(m_path, m_clock.now());
+    const QString &aside = kept.path;
+    const bool moved = kept.moved;
     // A log of changes left beside the old file belongs to it: a new file would replay it.
     for (const QString &suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         if (QFile::exists(m_path + suffix) && !QFile::rename(m_path + suffix, aside + suffix))

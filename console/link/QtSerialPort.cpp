@@ -1,5 +1,8 @@
 #include "link/QtSerialPort.h"
 
+#include "link/MebibyteText.h"
+#include "link/UnsentBound.h"
+
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -71,6 +74,16 @@ bool QtSerialPort::write(const QByteArray &bytes)
         m_error = QStringLiteral("port not open");
         return false;
     }
+    const qint64 unsent = m_port.bytesToWrite() + bytes.size();
+    if (unsent > kMaxUnsentBytes) {
+        // The line takes nothing (a stalled pseudo-terminal, a peer that stopped reading):
+        // the port is given up rather than every answer kept for it.
+        m_error = QStringLiteral("o terminal deixou mais de %1 sem ler (%2 bytes)")
+                      .arg(mebibyteText(kMaxUnsentBytes))
+                      .arg(unsent);
+        loseQueued();
+        return false;
+    }
     if (m_port.write(bytes) != bytes.size()) {
         m_error = m_port.errorString();
         return false;
@@ -93,6 +106,11 @@ void QtSerialPort::handleError(QSerialPort::SerialPortError error)
     // Once the other side is gone the port reports this error on every poll: close it
     // (queued, never from inside the port's own notification) so nothing spins.
     m_error = m_port.errorString();
+    loseQueued();
+}
+
+void QtSerialPort::loseQueued()
+{
     QTimer::singleShot(0, this, [this] {
         if (!m_port.isOpen())
             return;

@@ -25,6 +25,9 @@ public:
 
 private:
     void handleError(QSerialPort::SerialPortError error);
+    // Closes the port from the event loop, never from inside a call that is using it, and says
+    // why (m_error) through lost().
+    void loseQueued();
 
     QSerialPort m_port;
     qint32 m_baudRate = 9600;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Win1252.h"
 #include "link/LinkReceiver.h"
+#include "link/MebibyteText.h"
 #include "Packets.h"
 #include "link/TrafficLog.h"
 
@@ -315,6 +316,11 @@ void Reassembler::channelSilent(Transport transport, int channel)
         what.append(receptionWords(state.reception));
     if (state.awaitingAck)
         what.append(QStringLiteral("envio sem confirmação do terminal"));
+    if (what.isEmpty()) {
+        // Only the rest of a message already dropped, and said so, was owed: nothing to tell.
+        state.dropReception();
+        return;
+    }
     m_log.appendSent(QStringLiteral("Erro: %1 sem dados há %2 s: %3.")
                          .arg(channelName(transport, channel), QString::number(m_silenceMs / 1000.0),
                              what.join(QStringLiteral("; "))));
@@ -395,6 +401,9 @@ void Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
     if (!complete) {
         if (size > kMaxBufferedBytes) {
             qCWarning(lcLink) << "dropping" << size << "bytes that make no record on channel" << channel;
+            m_log.appendSent(QStringLiteral("Erro: %1 enviou mais de %2 que não formam um registro: "
+                                            "descartados.")
+                                 .arg(channelName(transport, channel), mebibyteText(kMaxBufferedBytes)));
             state.buffer.clear();
         }
         return;
@@ -427,6 +436,13 @@ void Reassembler::bulkUnit(Transport transport, int channel, ReceiveState &state
 void Reassembler::normalMessages(Transport transport, int channel, ReceiveState &state,
     QByteArrayView chunk)
 {
+    if (state.droppingMessage) {
+        const qsizetype end = chunk.indexOf('\r');
+        if (end < 0)
+            return;
+        state.droppingMessage = false;
+        chunk = chunk.sliced(end + 1);
+    }
     // The terminal acknowledges the last row of a send after the console stopped waiting: that
     // 0x06 comes on its own or in front of the terminal's next message, and is no part of it.
     qsizetype acks = 0;
@@ -438,14 +454,16 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     }
     if (chunk.isEmpty() || chunk == "$")
         return;
-    state.buffer.append(chunk);
-    if (!state.buffer.contains('\r')) {
-        if (state.buffer.size() > kMaxBufferedBytes) {
-            qCWarning(lcLink) << "dropping" << state.buffer.size() << "bytes without a message end on channel" << channel;
-            state.buffer.clear();
+    // Only the new bytes are looked at: what the buffer held had no message end.
+    if (!chunk.contains('\r')) {
+        if (state.buffer.size() + chunk.size() > kMaxBufferedBytes) {
+            dropLongMessage(transport, channel, state, false);
+            return;
         }
+        state.buffer.append(chunk);
         return;
     }
+    state.buffer.append(chunk);
     // The messages are taken out of the buffer before any is handled: a handler may start a
     // transfer on this channel, and what follows its message then belongs to that transfer.
     // Every complete message is handled now: one left waiting for the next chunk would go
@@ -454,6 +472,11 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
     qsizetype start = 0;
     qsizetype end;
     while ((end = taken.indexOf('\r', start)) >= 0) {
+        if (end - start > kMaxBufferedBytes) {
+            dropLongMessage(transport, channel, state, true);
+            start = end + 1;
+            continue;
+        }
         const QString text = Win1252::decode(QByteArrayView(taken).sliced(start, end - start));
         // The capture keeps the carriage return: a replay sends the message as it came.
         m_log.appendReceived(logChannel(transport, channel), m_receivedStamp.now(m_clock),
@@ -470,4 +493,16 @@ void Reassembler::normalMessages(Transport transport, int channel, ReceiveState 
         }
     }
     state.buffer = taken.sliced(start) + state.buffer;
+    if (state.buffer.size() > kMaxBufferedBytes)
+        dropLongMessage(transport, channel, state, false);
+}
+
+void Reassembler::dropLongMessage(Transport transport, int channel, ReceiveState &state, bool ended)
+{
+    qCWarning(lcLink) << "dropping a message longer than" << kMaxBufferedBytes << "bytes on channel"
+                      << channel;
+    m_log.appendSent(QStringLiteral("Erro: %1 enviou uma mensagem de mais de %2: descartada.")
+                         .arg(channelName(transport, channel), mebibyteText(kMaxBufferedBytes)));
+    state.buffer.clear();
+    state.droppingMessage = !ended;
 }

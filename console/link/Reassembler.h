@@ -36,9 +36,12 @@ public:
     static constexpr int kFingerprintBytes = 389;
     // How long a terminal has to send the finger the operator asked it for.
     static constexpr int kEnrolmentMs = 30000;
-    // More than any terminal sends between two carriage returns (a full record collection
-    // in one message included): beyond it the bytes are noise and are dropped.
-    static constexpr int kMaxBufferedBytes = 4 * 1024 * 1024;
+    // The longest message or unit a channel may hold. The longest a terminal sends is a
+    // first-generation collection, every stored record in one message at 30 bytes a record:
+    // this is 34,952 records, and 18 minutes of a serial line at 9600 bit/s. A message that
+    // grows beyond it is noise: it is dropped up to its carriage return with one traffic-log
+    // line, and the channel reads messages again after it.
+    static constexpr int kMaxBufferedBytes = 1024 * 1024;
     // The received pane's words for acknowledgements that came after their send loop ended.
     static inline const QString kLateAckPrefix = QStringLiteral("Confirmação fora de hora descartada: ");
 
@@ -107,6 +110,9 @@ private:
     void textChunk(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
     void bulkUnit(Transport transport, int channel, ReceiveState &state, const QByteArray &chunk);
     void normalMessages(Transport transport, int channel, ReceiveState &state, QByteArrayView chunk);
+    // The message the channel is receiving has grown beyond kMaxBufferedBytes: it is dropped
+    // and said so, and what follows up to its carriage return (`ended` false) goes with it.
+    void dropLongMessage(Transport transport, int channel, ReceiveState &state, bool ended);
     void fingerprintComplete(int terminal, int channel, ReceiveState &state, const QString &hex);
     void changeIndications(ReceiveState &state, Indications indications);
     // Ends the channel's transfer, if it is in one, and says so.

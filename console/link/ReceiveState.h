@@ -63,6 +63,8 @@ struct ReceiveState {
     // Where the channel's silence is counted from: its last bytes, or the moment it began to
     // be waited on (steady milliseconds of the clock).
     qint64 silenceFromMs = 0;
+    // A message grew too long and was dropped: its bytes up to its carriage return go too.
+    bool droppingMessage = false;
 
     // A new terminal on the channel, or none: nothing of the last one stays but its last
     // fingerprint data and announced number.
@@ -79,6 +81,7 @@ struct ReceiveState {
     void dropReception()
     {
         buffer.clear();
+        droppingMessage = false;
         reception = Reception::Messages;
     }
 
@@ -89,5 +92,8 @@ struct ReceiveState {
 
     // Something is owed on this channel, so its silence is bounded: the rest of a message or
     // a transfer, or an acknowledgement.
-    bool waitedOn() const { return !buffer.isEmpty() || transferring() || awaitingAck; }
+    bool waitedOn() const
+    {
+        return !buffer.isEmpty() || droppingMessage || transferring() || awaitingAck;
+    }
 };

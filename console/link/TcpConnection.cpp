@@ -1,5 +1,7 @@
 #include "link/TcpConnection.h"
 
+#include "link/UnsentBound.h"
+
 #include <QHostAddress>
 #include <QSocketNotifier>
 
@@ -114,6 +116,10 @@ bool TcpConnection::send(const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     if (pendingBytes() > 0) {
+        if (pendingBytes() + bytes.size() > kMaxUnsentBytes) {
+            overflow(pendingBytes() + bytes.size());
+            return true;
+        }
         // Behind bytes the kernel has not taken yet: keep the order.
         m_output.append(bytes);
         return true;
@@ -136,6 +142,10 @@ bool TcpConnection::send(const QByteArray &bytes)
         return true;
     }
     if (sent < bytes.size()) {
+        if (bytes.size() - sent > kMaxUnsentBytes) {
+            overflow(bytes.size() - sent);
+            return true;
+        }
         m_output = bytes.sliced(sent);
         m_outputStart = 0;
         m_writeNotifier->setEnabled(true);
@@ -179,6 +189,16 @@ void TcpConnection::closeWhenSent()
     m_readNotifier->setEnabled(false);
     if (pendingBytes() == 0)
         end(0);
+}
+
+void TcpConnection::overflow(qsizetype unsent)
+{
+    // Closed the ordinary way, the kernel would go on offering its own buffer to a peer that
+    // reads nothing: a reset lets that go at once too.
+    const linger reset { 1, 0 };
+    ::setsockopt(m_descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    emit overflowed(unsent);
+    end(0);
 }
 
 void TcpConnection::end(int error)

@@ -10,6 +10,7 @@ class QSocketNotifier;
 // are the only ones in the way, so a request costs one read and its answer one write.
 // Reading stays armed for the connection's whole life; writing is watched only while the
 // kernel has refused part of an answer, which is then kept here, in order, until it is taken.
+// A terminal that leaves more than kMaxUnsentBytes untaken is cut off (overflowed()).
 class TcpConnection : public QObject {
     Q_OBJECT
 
@@ -30,7 +31,8 @@ public:
     bool isOpen() const { return m_descriptor >= 0 && !m_closing; }
     // Bytes accepted by send() that the kernel has not taken yet.
     qsizetype pendingBytes() const { return m_output.size() - m_outputStart; }
-    // False once the connection is closing or gone; otherwise the bytes are sent in order.
+    // False once the connection is closing or gone; otherwise the bytes are sent in order, or
+    // the connection ends because they would leave more than kMaxUnsentBytes waiting.
     bool send(const QByteArray &bytes);
     // Stops reading and closes once every byte already accepted has been written.
     void closeWhenSent();
@@ -42,10 +44,14 @@ signals:
     void ended();
     // A failure other than the peer closing or resetting, in words.
     void failed(const QString &text);
+    // The peer took so little of what it was sent that `unsent` bytes would wait for it, more
+    // than kMaxUnsentBytes: the connection has been reset, and ended() follows.
+    void overflowed(qsizetype unsent);
 
 private:
     void readAvailable();
     void writePending();
+    void overflow(qsizetype unsent);
     void end(int error);
 
     int m_descriptor;

@@ -114,6 +114,9 @@ void TcpListener::take(qintptr descriptor)
     connect(connection, &TcpConnection::failed, this, [this, connection](const QString &text) {
         emit notice(QStringLiteral("Socket error (%1): %2").arg(connection->address(), text));
     });
+    connect(connection, &TcpConnection::overflowed, this, [this, connection](qsizetype unsent) {
+        emit overflowed(connection->channel(), connection->address(), connection->port(), unsent);
+    });
     emit accepted(connection->channel(), connection->address());
 }
 

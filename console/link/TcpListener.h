@@ -48,6 +48,9 @@ signals:
     void dataReceived(int channel, const QByteArray &bytes);
     // Status of the TCP layer in words, for the traffic log.
     void notice(const QString &text);
+    // The terminal at this channel left more than kMaxUnsentBytes unread and its connection
+    // has been reset; closed() follows once the handler running now has returned.
+    void overflowed(int channel, const QString &address, quint16 port, qsizetype unsent);
 
 private:
     void take(qintptr descriptor);

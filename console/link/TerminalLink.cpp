@@ -6,7 +6,9 @@
 #include "Packets.h"
 #include "link/QtSerialPort.h"
 #include "link/TcpConnection.h"
+#include "link/MebibyteText.h"
 #include "link/TrafficLog.h"
+#include "link/UnsentBound.h"
 #include "operator/Operator.h"
 #include "settings/Settings.h"
 
@@ -62,6 +64,15 @@ TerminalLink::TerminalLink(Settings &settings, Operator &op, TrafficLog &log,
     connect(&m_listener, &TcpListener::dataReceived, &m_reassembler, &Reassembler::tcpReceived);
     connect(&m_listener, &TcpListener::notice, this,
         [this](const QString &text) { m_log.appendSent(QStringLiteral("Info: ") + text); });
+    connect(&m_listener, &TcpListener::overflowed, this,
+        [this](int, const QString &address, quint16 port, qsizetype unsent) {
+            m_log.appendSent(QStringLiteral("Erro: o terminal %1:%2 deixou mais de %3 sem ler "
+                                            "(%4 bytes); a conexão foi fechada.")
+                                 .arg(address)
+                                 .arg(port)
+                                 .arg(mebibyteText(kMaxUnsentBytes))
+                                 .arg(unsent));
+        });
 }
 
 TerminalLink::~TerminalLink()

@@ -1,5 +1,7 @@
 # The terminal link: serial ports and the TCP listener, reassembly, the send operation.
 target_sources(zpt2config_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/UnsentBound.h
+    ${CMAKE_CURRENT_LIST_DIR}/MebibyteText.h
     ${CMAKE_CURRENT_LIST_DIR}/SerialPort.h
     ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.h ${CMAKE_CURRENT_LIST_DIR}/QtSerialPort.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TcpConnection.h ${CMAKE_CURRENT_LIST_DIR}/TcpConnection.cpp

@@ -1,12 +1,15 @@
 #include "shell/Console.h"
 
 #include "Clock.h"
+#include "DamagedFile.h"
+#include "IniFile.h"
 #include "config/SearchDegree.h"
 #include "operator/Operator.h"
 #include "settings/SettingsCatalog.h"
 #include "settings/SettingsFile.h"
 #include "settings/WindowPlaces.h"
 #include "store/RepeatedBadges.h"
+#include "store/TableFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +88,7 @@ bool Console::start()
         return false;
     const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
     SettingsFile::HistorySettings history;
-    if (QFile::exists(configPath)) {
+    if (QFile::exists(configPath) && !keptDamagedSettingsAside(configPath)) {
         SettingsFile::read(configPath, m_settings);
         m_updateCheck.setServer(SettingsFile::readUpdateServer(configPath));
         history = SettingsFile::readHistory(configPath);
@@ -152,9 +155,19 @@ bool Console::loadTable(Table &table)
         return true;
     }
     QString error;
-    if (table.loadFromFile(path, &error)) {
-        table.open();
-        return true;
+    QStringList packetFields;
+    if (table.loadFromFile(path, &error, &packetFields)) {
+        QList<const Table *> others;
+        for (const Table *other : savedTables())
+            others.append(other);
+        const int maxRows = &table == &m_tables.lista() ? AccessList::kMaxRows : 0;
+        const std::optional<QString> foreign = TableFileCheck::foreignReason(table, packetFields, others, maxRows);
+        if (!foreign) {
+            table.open();
+            return true;
+        }
+        table.close();
+        error = table.fileName() + QStringLiteral(": ") + *foreign;
     }
     qCWarning(lcShell).noquote() << "cannot load" << path << ":" << error;
     reportDamagedFile(path, error);
@@ -165,30 +178,60 @@ void Console::reportDamagedFile(const QString &path, const QString &reason)
 {
     // The start ends here. Moved aside, the file is neither loaded as it is nor overwritten at
     // a later end, and the next start finds the table empty.
-    const QString aside = path + QStringLiteral(".damaged-")
-        + m_clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile file(path);
-    const bool moved = file.rename(aside);
+    const DamagedFile::KeptAside kept = DamagedFile::keepAside(path, m_clock.now());
+    const QString aside = QDir::toNativeSeparators(kept.path);
     const QString unreadable = QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2\n\n")
                                    .arg(QDir::toNativeSeparators(path), reason);
-    if (moved) {
-        qCWarning(lcShell).noquote() << "moved the damaged file to" << aside;
+    if (kept.moved) {
+        qCWarning(lcShell).noquote() << "moved the damaged file to" << kept.path;
         m_operator.inform(QStringLiteral("Erro"),
             unreadable
                 + QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
                                  "Na próxima vez a tabela começará vazia.")
-                      .arg(QDir::toNativeSeparators(aside)),
+                      .arg(aside),
             MessageIcon::Error);
     } else {
         qCWarning(lcShell).noquote() << "could not move the damaged file" << path << "aside:"
-                                     << file.errorString();
+                                     << kept.error;
         m_operator.inform(QStringLiteral("Erro"),
             unreadable
                 + QStringLiteral("Também não foi possível movê-lo para %1 (%2). O programa será "
                                  "encerrado; mova ou corrija o arquivo antes de iniciá-lo de novo.")
-                      .arg(QDir::toNativeSeparators(aside), file.errorString()),
+                      .arg(aside, kept.error),
             MessageIcon::Error);
     }
+}
+
+bool Console::keptDamagedSettingsAside(const QString &path)
+{
+    IniFile ini;
+    if (!ini.load(path) || !ini.damage())
+        return false;
+    // Read as it is, the junk would be settings; written back at the end, it would stay.
+    const IniFile::Damage &damage = *ini.damage();
+    const DamagedFile::KeptAside kept = DamagedFile::keepAside(path, m_clock.now());
+    qCWarning(lcShell).noquote() << "settings file" << path << "damaged at line" << damage.line
+                                 << (kept.moved ? "kept as" : "left as it is, not moved to") << kept.path;
+    const QString damaged = QStringLiteral("O arquivo de configurações %1 está danificado (linha %2: %3).\n")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(damage.line)
+                                .arg(damage.what);
+    if (kept.moved) {
+        m_operator.inform(QStringLiteral("Configurações"),
+            damaged
+                + QStringLiteral("Ele foi guardado como %1; as configurações padrão estão em uso.")
+                      .arg(QDir::toNativeSeparators(kept.path)),
+            MessageIcon::Warning);
+    } else {
+        m_settingsFileLeftDamaged = true;
+        m_operator.inform(QStringLiteral("Configurações"),
+            damaged
+                + QStringLiteral("Não foi possível guardá-lo como %1 (%2). As configurações padrão "
+                                 "estão em uso, e o arquivo não será gravado ao sair.")
+                      .arg(QDir::toNativeSeparators(kept.path), kept.error),
+            MessageIcon::Warning);
+    }
+    return true;
 }
 
 void Console::lookUpLocalAddress()
@@ -293,7 +336,11 @@ bool Console::closeRequested()
              &m_tables.digitais() })
         table->close();
     const QString configPath = dataPath(QLatin1String(SettingsFile::kFileName));
-    if (!SettingsFile::write(configPath, m_settings)) {
+    // A file damaged since the start is kept aside before the settings are written afresh;
+    // one that cannot be moved is never written over.
+    if (!m_settingsFileLeftDamaged)
+        keptDamagedSettingsAside(configPath);
+    if (!m_settingsFileLeftDamaged && !SettingsFile::write(configPath, m_settings)) {
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(configPath)),
             MessageIcon::Error);

@@ -117,6 +117,9 @@ private:
     void forwardHistory(const QString &serverAddress);
     bool loadTable(Table &table);
     void reportDamagedFile(const QString &path, const QString &reason);
+    // A Config.ini that is not a sound profile file is kept aside and the operator told which
+    // line was wrong; true when it was damaged, so its settings are not to be read.
+    bool keptDamagedSettingsAside(const QString &path);
     void lookUpLocalAddress();
     // The six tables with files, in the order they are saved.
     QList<Table *> savedTables() const;
@@ -156,4 +159,6 @@ private:
     UpdateCheck m_updateCheck;
     FinderLauncher m_finder;
     ConnectedTerminals m_connectedTerminals;
+    // A damaged Config.ini that could not be moved aside is never written over.
+    bool m_settingsFileLeftDamaged = false;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -115,21 +116,45 @@ int digitsValue(QStringView text, qsizetype from, qsizetype count, bool *ok)
     return value;
 }
 
+// A kind in the operator's words, as the messages about a file name it.
 QString kindName(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Text:
-        return u"text"_s;
+        return u"texto"_s;
     case FieldKind::Integer:
-        return u"integer"_s;
+        return u"número inteiro"_s;
     case FieldKind::Time:
-        return u"time"_s;
+        return u"hora"_s;
     case FieldKind::DateTime:
-        return u"date and time"_s;
+        return u"data e hora"_s;
     case FieldKind::Blob:
-        return u"Base64 block"_s;
+        return u"bloco Base64"_s;
     }
     return {};
+}
+
+// Whether a packet's "fieldtype" is one a field of this kind is written as: ours, and the
+// other names the same engine gives such a field.
+bool typeFits(QStringView type, FieldKind kind)
+{
+    auto is = [type](std::initializer_list<QStringView> names) {
+        return std::any_of(names.begin(), names.end(),
+            [type](QStringView name) { return type.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    switch (kind) {
+    case FieldKind::Text:
+        return is({ u"string", u"string.uni" });
+    case FieldKind::Integer:
+        return is({ u"i1", u"i2", u"i4", u"i8", u"ui1", u"ui2", u"ui4", u"ui8" });
+    case FieldKind::Time:
+        return is({ u"time" });
+    case FieldKind::DateTime:
+        return is({ u"dateTime", u"date", u"SQLdateTime" });
+    case FieldKind::Blob:
+        return is({ u"bin.hex" });
+    }
+    return false;
 }
 
 // A value's bytes with its named entities decoded, the only ones the table's writer puts in a
@@ -272,6 +297,7 @@ private:
     PackedRow::Builder::Arena m_arena;
     const WantedName m_rowState { u"RowState"_s };
     const WantedName m_attrName { u"attrname"_s };
+    const WantedName m_fieldType { u"fieldtype"_s };
     View m_text;
     qsizetype m_pos = 0;
     std::vector<View> m_open;
@@ -294,7 +320,7 @@ bool DataPacketReader::readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_rows.clear();
-        m_error = u"%1: cannot open: %2"_s.arg(path, file.errorString());
+        m_error = u"%1: não foi possível abrir o arquivo: %2"_s.arg(path, file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -333,7 +359,7 @@ template<typename Char> bool DataPacketScanner<Char>::run()
 {
     skipWhiteSpace();
     if (atEnd())
-        return fail(m_pos, u"the file is empty"_s);
+        return fail(m_pos, u"o arquivo está vazio"_s);
 
     while (true) {
         skipWhiteSpace();
@@ -342,34 +368,35 @@ template<typename Char> bool DataPacketScanner<Char>::run()
         const qsizetype start = m_pos;
         if (at(m_pos) != u'<') {
             return fail(start,
-                m_open.empty() ? u"text outside the DATAPACKET element"_s
-                               : u"unexpected text inside <%1>"_s.arg(toText(m_open.back())));
+                m_open.empty() ? u"texto fora do elemento DATAPACKET"_s
+                               : u"texto inesperado dentro de <%1>"_s.arg(toText(m_open.back())));
         }
         if (lookingAt("<?")) {
-            if (!skipPast("?>", u"declaration"_s))
+            if (!skipPast("?>", u"uma declaração"_s))
                 return false;
         } else if (lookingAt("<!--")) {
-            if (!skipPast("-->", u"comment"_s))
+            if (!skipPast("-->", u"um comentário"_s))
                 return false;
         } else if (lookingAt("<!")) {
-            return fail(start, u"unsupported markup \"<!\""_s);
+            return fail(start, u"marcação \"<!\" que o arquivo não pode ter"_s);
         } else if (lookingAt("</")) {
             m_pos += 2;
             const View name = scanName();
             skipWhiteSpace();
             if (name.empty() || atEnd() || at(m_pos) != u'>')
                 return fail(start,
-                    atEnd() ? u"unexpected end of file in an end tag"_s : u"malformed end tag"_s);
+                    atEnd() ? u"o arquivo acaba no meio de uma marca de fim"_s
+                            : u"marca de fim malformada"_s);
             ++m_pos;
             if (!endElement(name))
                 return fail(start,
-                    u"end tag </%1> does not close <%2>"_s.arg(
+                    u"a marca de fim </%1> não fecha <%2>"_s.arg(
                         toText(name), m_open.empty() ? u""_s : toText(m_open.back())));
         } else {
             ++m_pos;
             const View name = scanName();
             if (name.empty())
-                return fail(start, u"element name expected after \"<\""_s);
+                return fail(start, u"falta o nome de um elemento depois de \"<\""_s);
             bool selfClosing = false;
             const bool row = m_open.size() == 2 && isWord(m_open[1], "ROWDATA") && isWord(name, "ROW");
             if (!scanAttributes(&selfClosing, row))
@@ -380,13 +407,13 @@ template<typename Char> bool DataPacketScanner<Char>::run()
     }
 
     if (!m_open.empty())
-        return fail(m_pos, u"unexpected end of file inside <%1>"_s.arg(toText(m_open.back())));
+        return fail(m_pos, u"o arquivo acaba dentro de <%1>"_s.arg(toText(m_open.back())));
     if (!m_rootDone)
-        return fail(m_pos, u"no DATAPACKET element"_s);
+        return fail(m_pos, u"não há elemento DATAPACKET"_s);
     if (!m_sawMetadata || !m_sawFields)
-        return fail(m_pos, u"no METADATA with FIELDS"_s);
+        return fail(m_pos, u"não há METADATA com FIELDS"_s);
     if (!m_sawRowData)
-        return fail(m_pos, u"no ROWDATA"_s);
+        return fail(m_pos, u"não há ROWDATA"_s);
     return true;
 }
 
@@ -399,7 +426,7 @@ bool DataPacketScanner<Char>::fail(qsizetype position, const QString &message)
     const std::size_t lastBreak = before.rfind(Char('\n'));
     const qsizetype lineStart = lastBreak == View::npos ? 0 : qsizetype(lastBreak) + 1;
     const qsizetype column = position - lineStart + 1;
-    m_reader.m_error = u"line %1, column %2: %3"_s.arg(line).arg(column).arg(message);
+    m_reader.m_error = u"linha %1, coluna %2: %3"_s.arg(line).arg(column).arg(message);
     return false;
 }
 
@@ -426,7 +453,7 @@ bool DataPacketScanner<Char>::skipPast(std::string_view terminator, const QStrin
             return true;
         }
     }
-    return fail(m_pos, u"unexpected end of file in a %1"_s.arg(what));
+    return fail(m_pos, u"o arquivo acaba dentro de %1"_s.arg(what));
 }
 
 template<typename Char> auto DataPacketScanner<Char>::scanName() -> View
@@ -473,7 +500,7 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
     while (true) {
         skipWhiteSpace();
         if (atEnd())
-            return fail(m_pos, u"unexpected end of file inside a tag"_s);
+            return fail(m_pos, u"o arquivo acaba dentro de uma marca"_s);
         const char16_t c = unitOf(text[m_pos]);
         if (c == u'>') {
             ++m_pos;
@@ -486,7 +513,7 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
                 *selfClosing = true;
                 return true;
             }
-            return fail(m_pos, u"\"/\" not followed by \">\""_s);
+            return fail(m_pos, u"\"/\" sem \">\" depois"_s);
         }
         // Filled in place: a row's attributes are read a hundred thousand times over.
         Attribute &attribute = m_attributes.emplace_back();
@@ -500,15 +527,15 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
             attribute.name = scanName();
         }
         if (attribute.name.empty())
-            return fail(m_pos, u"attribute name expected"_s);
+            return fail(m_pos, u"falta o nome de um atributo"_s);
         skipWhiteSpace();
         if (atEnd() || unitOf(text[m_pos]) != u'=')
-            return fail(m_pos, u"\"=\" expected after attribute %1"_s.arg(toText(attribute.name)));
+            return fail(m_pos, u"falta \"=\" depois do atributo %1"_s.arg(toText(attribute.name)));
         ++m_pos;
         skipWhiteSpace();
         if (atEnd() || (unitOf(text[m_pos]) != u'"' && unitOf(text[m_pos]) != u'\''))
             return fail(
-                m_pos, u"quoted value expected for attribute %1"_s.arg(toText(attribute.name)));
+                m_pos, u"falta o valor entre aspas do atributo %1"_s.arg(toText(attribute.name)));
         const Char quote = text[m_pos++];
         const qsizetype valueStart = m_pos;
         qsizetype pos = m_pos;
@@ -526,7 +553,7 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
             } else if (v == u'<') {
                 m_pos = pos;
                 return fail(
-                    m_pos, u"\"<\" in the value of attribute %1"_s.arg(toText(attribute.name)));
+                    m_pos, u"\"<\" no valor do atributo %1"_s.arg(toText(attribute.name)));
             } else if (v == u'&') {
                 attribute.hasEntities = true;
             }
@@ -535,7 +562,7 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
         m_pos = pos;
         if (m_pos >= end)
             return fail(valueStart,
-                u"unexpected end of file in the value of attribute %1"_s.arg(
+                u"o arquivo acaba no valor do atributo %1"_s.arg(
                     toText(attribute.name)));
         attribute.raw = m_text.substr(std::size_t(valueStart), std::size_t(m_pos - valueStart));
         ++m_pos;
@@ -565,7 +592,7 @@ bool DataPacketScanner<Char>::decodeValue(
         const qsizetype errorAt = (raw.data() - m_text.data()) + qsizetype(amp);
         if (semicolon == View::npos)
             return fail(
-                errorAt, u"unterminated entity in attribute %1"_s.arg(toText(attribute.name)));
+                errorAt, u"entidade sem \";\" no atributo %1"_s.arg(toText(attribute.name)));
         const View entity = raw.substr(amp + 1, semicolon - amp - 1);
         if (isWord(entity, "lt")) {
             out += u'<';
@@ -587,13 +614,13 @@ bool DataPacketScanner<Char>::decodeValue(
             // A reference to a control character XML cannot carry (an earlier version wrote a
             // NUL as "&#000;") is read, and dropped with the rest of them from the value.
             if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return fail(errorAt, u"bad character reference &%1;"_s.arg(reference));
+                return fail(errorAt, u"referência de caractere inválida &%1;"_s.arg(reference));
             const char32_t ucs4 = code;
             out += QString::fromUcs4(&ucs4, 1);
             if (references)
                 *references = true;
         } else {
-            return fail(errorAt, u"unknown entity &%1;"_s.arg(toText(entity)));
+            return fail(errorAt, u"entidade desconhecida &%1;"_s.arg(toText(entity)));
         }
         i = semicolon + 1;
     }
@@ -606,9 +633,9 @@ template<typename Char> bool DataPacketScanner<Char>::startElement(View name, bo
     const std::size_t depth = m_open.size();
     if (depth == 0) {
         if (m_rootDone)
-            return fail(m_pos, u"a second root element <%1>"_s.arg(toText(name)));
+            return fail(m_pos, u"um segundo elemento raiz <%1>"_s.arg(toText(name)));
         if (!isWord(name, "DATAPACKET"))
-            return fail(m_pos, u"the root element is <%1>, not <DATAPACKET>"_s.arg(toText(name)));
+            return fail(m_pos, u"o elemento raiz é <%1>, e não <DATAPACKET>"_s.arg(toText(name)));
     } else if (depth == 1) {
         if (isWord(name, "METADATA"))
             m_sawMetadata = true;
@@ -644,16 +671,32 @@ template<typename Char> bool DataPacketScanner<Char>::endElement(View name)
 
 template<typename Char> bool DataPacketScanner<Char>::readField()
 {
+    const Attribute *named = nullptr;
+    const Attribute *typed = nullptr;
     for (const Attribute &attribute : m_attributes) {
-        if (m_attrName.matches(attribute.name)) {
-            QString name;
-            if (!decodeValue(attribute, &name))
-                return false;
-            m_reader.m_packetFields.append(name);
-            return true;
-        }
+        if (!named && m_attrName.matches(attribute.name))
+            named = &attribute;
+        else if (!typed && m_fieldType.matches(attribute.name))
+            typed = &attribute;
     }
-    return fail(m_pos, u"FIELD without attrname"_s);
+    if (!named)
+        return fail(m_pos, u"FIELD sem attrname"_s);
+    QString name;
+    if (!decodeValue(*named, &name))
+        return false;
+    m_reader.m_packetFields.append(name);
+    // A field of ours that the packet declares of another type belongs to another table: its
+    // values would be read as what they are not.
+    const int index = typed ? fieldIndex(named->raw, 0) : -1;
+    if (index >= 0 && !m_fields.at(index).calculated) {
+        const QString type = toText(typed->raw);
+        const FieldKind kind = m_fields.at(index).kind;
+        if (!typeFits(type, kind))
+            return fail(typed->position,
+                u"o campo %1 é do tipo \"%2\" no arquivo, mas a tabela o guarda como %3"_s.arg(
+                    name, type, kindName(kind)));
+    }
+    return true;
 }
 
 template<typename Char> int DataPacketScanner<Char>::fieldIndex(View name, int hint) const
@@ -679,7 +722,7 @@ template<typename Char> bool DataPacketScanner<Char>::readRow()
             const QString raw = toText(attribute.raw);
             const std::optional<int> state = DataPacketReader::parseInteger(raw);
             if (!state)
-                return fail(attribute.position, u"bad RowState \"%1\""_s.arg(raw));
+                return fail(attribute.position, u"RowState inválido \"%1\""_s.arg(raw));
             rowState = *state;
             continue;
         }
@@ -764,7 +807,7 @@ bool DataPacketScanner<Char>::storeValue(int index, const Attribute &attribute)
     }
     if (!read.isValid()) {
         return fail(attribute.position,
-            u"\"%1\" is not a valid %2 for field %3"_s.arg(
+            u"\"%1\" não é um valor de %2 válido para o campo %3"_s.arg(
                 text.left(40), kindName(field.kind), field.name));
     }
     m_row.setValue(index, field.kind, read);

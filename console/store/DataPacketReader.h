@@ -44,7 +44,8 @@
 //
 // Anything else that is wrong - an empty or truncated file, unbalanced tags, a root other than
 // DATAPACKET, no METADATA or ROWDATA, an unknown entity, a value that is not of the field's
-// kind - fails the whole read with a message naming line and column.
+// kind, a field of ours that the packet declares of another type (its "fieldtype") - fails the
+// whole read with a message, in the operator's words, naming line and column.
 class DataPacketReader
 {
 public:

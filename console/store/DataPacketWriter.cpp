@@ -197,7 +197,7 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
+            *error = u"%1: não foi possível gravar: %2"_s.arg(path, file.errorString());
         return false;
     }
     // The rows go out as they are, without a copy of the whole file in between.
@@ -206,7 +206,7 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
         || file.write(m_rows.view().data(), m_rows.view().size()) != m_rows.view().size()
         || file.write(kTail.data(), kTail.size()) != kTail.size() || !file.commit()) {
         if (error)
-            *error = u"%1: cannot write: %2"_s.arg(path, file.errorString());
+            *error = u"%1: não foi possível gravar: %2"_s.arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }

@@ -264,7 +264,7 @@ void Table::close()
     dropRows(State::Inactive);
 }
 
-bool Table::loadFromFile(const QString &path, QString *error)
+bool Table::loadFromFile(const QString &path, QString *error, QStringList *packetFields)
 {
     if (refusedWhileChanging("load")) {
         if (error)
@@ -280,6 +280,8 @@ bool Table::loadFromFile(const QString &path, QString *error)
         return false;
     }
     std::vector<PackedRow> rows = reader.takeRows();
+    if (packetFields)
+        *packetFields = reader.packetFields();
 
     closeViewEditors(false);
     int n = 0;

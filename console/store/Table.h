@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -88,8 +89,9 @@ public:
     State state() const { return m_state; }
 
     // Replaces the rows with the file's and opens the table. On failure the table is left
-    // empty and closed and *error says why.
-    bool loadFromFile(const QString &path, QString *error = nullptr);
+    // empty and closed and *error says why. *packetFields gets the names of the file's own
+    // field list, in its order.
+    bool loadFromFile(const QString &path, QString *error = nullptr, QStringList *packetFields = nullptr);
     // Writes the posted rows in the table's order, ignoring the filter; a record being
     // inserted or edited is not part of it. *error names the file and says why not.
     bool saveToFile(const QString &path, QString *error = nullptr) const;

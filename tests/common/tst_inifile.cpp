@@ -59,6 +59,8 @@ private slots:
     void loadMissingFileLeavesEmptyObject();
     void failedSaveLeavesNoFile_data();
     void failedSaveLeavesNoFile();
+    void damageIsTheFirstUnsoundLine_data();
+    void damageIsTheFirstUnsoundLine();
 
 private:
     IniFile loadBytes(const QByteArray &bytes);
@@ -581,6 +583,59 @@ void TestIniFile::failedSaveLeavesNoFile()
 
     if (setup == u"readonly")
         QFile::setPermissions(folderPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+
+void TestIniFile::damageIsTheFirstUnsoundLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line"); // 0: sound
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("empty") << QByteArray() << 0 << QString();
+    QTest::newRow("what the console writes")
+        << QByteArray("[CONFIGS]\r\nedLinha1=LINHA 1\r\n[ComPort1]\r\nPorta=COM1\r\n") << 0 << QString();
+    QTest::newRow("Windows-1252 letters, the euro and no-break spaces")
+        << QByteArray("[S]\r\nk=Configura\xE7\xE3o \x80\xA0\r\n") << 0 << QString();
+    QTest::newRow("tabs and blank lines") << QByteArray("\t[S]\t\n\n\tk\t=\tv\n") << 0 << QString();
+    QTest::newRow("comments of both kinds") << QByteArray("; a\r\n# b\r\n[S]\r\n") << 0 << QString();
+    QTest::newRow("marks in front count as no line") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk\r\n") << 2
+                                                     << "a linha não é uma seção, um comentário nem uma chave=valor";
+    QTest::newRow("a NUL") << QByteArray("[S]\nk=\0\n", 8) << 2 << "caractere nulo";
+    QTest::newRow("the first of several") << QByteArray("[S]\nk=\x1B\n\0\n", 10) << 2 << "caractere de controle 0x1B";
+    QTest::newRow("delete") << QByteArray("[S]\r\nk=\x7F\r\n") << 2 << "caractere de controle 0x7F";
+    for (const char byte : { '\x81', '\x8D', '\x8F', '\x90', '\x9D' }) {
+        const QString hex = QString::number(uchar(byte), 16).toUpper();
+        QTest::addRow("undefined byte 0x%s", qPrintable(hex))
+            << (QByteArray("[S]\r\nk=") + byte + "\r\n") << 2
+            << QStringLiteral("byte 0x%1, que não é um caractere do Windows-1252").arg(hex);
+    }
+    QTest::newRow("a carriage return inside a line") << QByteArray("[S]\rk=v\r\n") << 1
+                                                     << "caractere de controle 0x0D";
+    QTest::newRow("a section not closed") << QByteArray("[S\r\n") << 1 << "seção sem \"]\"";
+    QTest::newRow("a key without a name") << QByteArray("[S]\r\n=v\r\n") << 2
+                                          << "a linha não é uma seção, um comentário nem uma chave=valor";
+    QTest::newRow("the hand-written sample's line without =") << kSample << 12
+                                                            << "a linha não é uma seção, um comentário nem uma chave=valor";
+}
+
+void TestIniFile::damageIsTheFirstUnsoundLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, what);
+    IniFile ini = loadBytes(bytes);
+    if (line == 0) {
+        QVERIFY(!ini.damage());
+    } else {
+        QVERIFY(ini.damage());
+        QCOMPARE(ini.damage()->line, line);
+        QCOMPARE(ini.damage()->what, what);
+    }
+    // The file reads all the same, and a load of a sound file forgets the damage.
+    writeAll(path(QStringLiteral("sound.ini")), "[S]\r\nk=v\r\n");
+    QVERIFY(ini.load(path(QStringLiteral("sound.ini"))));
+    QVERIFY(!ini.damage());
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

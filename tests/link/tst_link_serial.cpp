@@ -8,6 +8,7 @@
 #include "link/QtSerialPort.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
+#include "link/UnsentBound.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
 
@@ -111,6 +112,32 @@ private slots:
         QTest::qWait(300);
         const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
         QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpuMs)));
+    }
+
+    void terminalThatReadsNothingLosesItsPort()
+    {
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        Fixture f(false);
+        f.settings.serialPort(1).port = pty.slavePath();
+        f.link->btIniciarClick();
+        QVERIFY(f.link->serialPortOpen(1));
+        pty.releaseSlave();
+        readFrom(pty, "\r");
+        // The terminal reads no more: what the console sends piles up behind the line.
+        const QByteArray answer(64 * 1024, 'x');
+        int written = 0;
+        for (int i = 0; i < 64 && f.link->serialPortOpen(1); ++i) {
+            if (f.link->write(answer, 0))
+                ++written;
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!f.link->serialPortOpen(1), kWaitMs);
+        QVERIFY(written * answer.size() <= kMaxUnsentBytes + answer.size());
+        QVERIFY2(f.sent.last().startsWith(
+                     QStringLiteral("Terminal 1: porta fechada (o terminal deixou mais de 1 MiB sem ler (")),
+            qPrintable(f.sent.last()));
+        QVERIFY(!f.link->isRunning());
     }
 
     void onlySecondTerminalEnabled()

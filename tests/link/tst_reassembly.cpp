@@ -459,6 +459,82 @@ private slots:
         QCOMPARE(f.receiver.calls, QStringList({ "message:0:01;41;", "lista:0:" + QString::fromLatin1(record) }));
     }
 
+    // A message that grows beyond the bound: what is fed, and the messages handled after it.
+    // Whatever the pieces, the channel holds no more than the bound, says so once, and reads
+    // the next message.
+    void longMessagesAreDroppedAndTheChannelGoesOn_data()
+    {
+        QTest::addColumn<Transport>("transport");
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<QStringList>("dispatched");
+        QTest::addColumn<int>("dropped"); // traffic-log lines that say a message was dropped
+
+        constexpr int kMax = Reassembler::kMaxBufferedBytes;
+        const QByteArray piece(64 * 1024, 'x');
+        Chunks inPieces;
+        for (int sent = 0; sent <= kMax + 3 * piece.size(); sent += piece.size())
+            inPieces << piece;
+        for (Transport t : { Transport::Serial, Transport::Tcp }) {
+            const char *name = t == Transport::Serial ? "serial" : "tcp";
+            QTest::addRow("%s: no end, in pieces, then its end and a message", name)
+                << t << (inPieces + Chunks { "yyy\r01;19;\r" }) << QStringList { "01;19;" } << 1;
+            QTest::addRow("%s: its end in the piece that crosses the bound", name)
+                << t << Chunks { QByteArray(kMax - 10, 'x'), QByteArray(20, 'x') + "\r01;19;\r" }
+                << QStringList { "01;19;" } << 1;
+            QTest::addRow("%s: a long message and a short one in one piece", name)
+                << t << Chunks { QByteArray(kMax + 1, 'x') + "\r01;19;\r" } << QStringList { "01;19;" } << 1;
+            QTest::addRow("%s: a long rest after a message", name)
+                << t << Chunks { "01;19;\r" + QByteArray(kMax + 1, 'x'), "z\r01;21;\r" }
+                << QStringList { "01;19;", "01;21;" } << 1;
+            QTest::addRow("%s: two long messages, two lines", name)
+                << t << Chunks { QByteArray(kMax + 1, 'x'), "\r", QByteArray(kMax + 1, 'x'), "\r01;19;\r" }
+                << QStringList { "01;19;" } << 2;
+            QTest::addRow("%s: exactly the bound is a message", name)
+                << t << Chunks { "01;13;" + QByteArray(kMax - 6, '0'), "\r" }
+                << QStringList { "01;13;" + QString(kMax - 6, u'0') } << 0;
+        }
+    }
+
+    void longMessagesAreDroppedAndTheChannelGoesOn()
+    {
+        QFETCH(Transport, transport);
+        QFETCH(Chunks, chunks);
+        QFETCH(QStringList, dispatched);
+        QFETCH(int, dropped);
+        Fixture f;
+        for (int i = 0; i < dropped; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropping a message")));
+        for (const QByteArray &chunk : chunks) {
+            f.feed(transport, 1, chunk);
+            QVERIFY(f.state(transport, 1).buffer.size() <= Reassembler::kMaxBufferedBytes);
+        }
+        QCOMPARE(f.receiver.messages, dispatched);
+        const QString line = (transport == Transport::Tcp ? QStringLiteral("Erro: canal 1")
+                                                          : QStringLiteral("Erro: Terminal 1"))
+            + QStringLiteral(" enviou uma mensagem de mais de 1 MiB: descartada.");
+        QCOMPARE(f.sent.count(line), dropped);
+        QCOMPARE(f.sent.size(), dropped);
+        QVERIFY(!f.state(transport, 1).droppingMessage);
+        // Another channel never noticed.
+        f.feed(transport, 2, "02;19;\r");
+        QCOMPARE(f.receiver.messages.last(), QStringLiteral("02;19;"));
+    }
+
+    void silenceEndsADroppedMessageQuietly()
+    {
+        Fixture f;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropping a message")));
+        f.feed(Transport::Tcp, 1, QByteArray(Reassembler::kMaxBufferedBytes + 1, 'x'));
+        QVERIFY(f.state(Transport::Tcp, 1).droppingMessage);
+        f.passSeconds(Reassembler::kWatchdogMs / 1000);
+        QVERIFY(!f.state(Transport::Tcp, 1).droppingMessage);
+        // The dropped message was told once; its silence adds no second line.
+        QCOMPARE(f.sent.size(), 1);
+        // After the silence the terminal's next message is its own, not the end of the long one.
+        f.feed(Transport::Tcp, 1, "01;19;\r");
+        QCOMPARE(f.receiver.messages, QStringList { "01;19;" });
+    }
+
     void noiseNeverBreaksTheChannel_data()
     {
         QTest::addColumn<Transport>("transport");

@@ -1,7 +1,9 @@
 // The listener's connections on loopback: answers kept in order while a terminal does not read,
-// closing after pending answers, terminals vanishing while answers are queued, channel numbers.
+// a terminal that reads nothing cut off at the bound, closing after pending answers, terminals
+// vanishing while answers are queued, channel numbers.
 #include "link/TcpConnection.h"
 #include "link/TcpListener.h"
+#include "link/UnsentBound.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -13,9 +15,12 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
-// More than loopback's send and receive buffers hold together, so part of it must wait.
-constexpr int kBulkBytes = 16 * 1024 * 1024;
 constexpr int kChunkBytes = 4096;
+// What is sent after loopback's send and receive buffers are full: it must wait in the console,
+// and stays under the bound past which a terminal is given up.
+constexpr int kWaitingBytes = kMaxUnsentBytes / 2;
+// Enough to fill those buffers many times over; a send that never waits is a fault.
+constexpr int kMostChunks = 64 * 1024 * 1024 / kChunkBytes;
 
 // Chunk number i: its number then filler, so that a lost, doubled or reordered chunk shows.
 QByteArray chunk(int i)
@@ -25,10 +30,10 @@ QByteArray chunk(int i)
     return bytes;
 }
 
-QByteArray allChunks()
+QByteArray chunks(int count)
 {
     QByteArray bytes;
-    for (int i = 0; i < kBulkBytes / kChunkBytes; ++i)
+    for (int i = 0; i < count; ++i)
         bytes.append(chunk(i));
     return bytes;
 }
@@ -56,16 +61,22 @@ struct Fixture {
         return terminal;
     }
 
-    // Sends everything of allChunks(); true when some of it had to wait for the terminal.
-    bool sendBulk(int channel)
+    // Sends chunks until the network holds no more and kWaitingBytes wait in the console;
+    // the number of chunks sent, 0 when the bytes never had to wait or a send was refused.
+    int sendBulk(int channel)
     {
-        bool waited = false;
-        for (int i = 0; i < kBulkBytes / kChunkBytes; ++i) {
-            if (!listener.send(channel, chunk(i)))
-                return false;
-            waited = waited || listener.connection(channel)->pendingBytes() > 0;
+        int sent = 0;
+        qsizetype waitingFrom = -1;
+        while (sent < kMostChunks) {
+            if (!listener.send(channel, chunk(sent++)))
+                return 0;
+            const qsizetype pending = listener.connection(channel)->pendingBytes();
+            if (pending > 0 && waitingFrom < 0)
+                waitingFrom = sent;
+            if (waitingFrom >= 0 && (sent - waitingFrom) * kChunkBytes >= kWaitingBytes)
+                return sent;
         }
-        return waited;
+        return 0;
     }
 };
 
@@ -92,10 +103,11 @@ private slots:
         Fixture f;
         QTcpSocket *slow = f.connectTerminal(false);
         QVERIFY(slow);
-        QVERIFY(f.sendBulk(0));
+        const int sent = f.sendBulk(0);
+        QVERIFY(sent > 0);
         // Still accepted behind the waiting bytes, and kept after them.
         QVERIFY(f.listener.send(0, "tail"));
-        const QByteArray expected = allChunks() + "tail";
+        const QByteArray expected = chunks(sent) + "tail";
         const QByteArray got = readAll(slow, expected.size());
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
@@ -103,15 +115,60 @@ private slots:
         QCOMPARE(f.closedSpy.count(), 0);
     }
 
+    void terminalThatReadsNothingIsCutOffAtTheBound_data()
+    {
+        QTest::addColumn<int>("sendBytes");
+        QTest::newRow("answer after answer") << kChunkBytes;
+        QTest::newRow("one send larger than the bound") << int(2 * kMaxUnsentBytes);
+    }
+
+    void terminalThatReadsNothingIsCutOffAtTheBound()
+    {
+        QFETCH(int, sendBytes);
+        Fixture f;
+        QTcpSocket *deaf = f.connectTerminal(false);
+        QTcpSocket *other = f.connectTerminal();
+        QVERIFY(deaf && other);
+        QSignalSpy overflowed(&f.listener, &TcpListener::overflowed);
+        const QByteArray bytes(sendBytes, 'x');
+        qsizetype mostWaiting = 0;
+        for (int i = 0; i * qsizetype(sendBytes) < kMostChunks * qsizetype(kChunkBytes); ++i) {
+            if (!f.listener.send(0, bytes) || !f.listener.connection(0)->isOpen())
+                break;
+            mostWaiting = std::max(mostWaiting, f.listener.connection(0)->pendingBytes());
+        }
+        // Given up at the bound, never holding more for it.
+        QVERIFY(mostWaiting <= kMaxUnsentBytes);
+        QCOMPARE(overflowed.count(), 1);
+        QCOMPARE(overflowed.at(0).at(0).toInt(), 0);
+        QCOMPARE(overflowed.at(0).at(1).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(overflowed.at(0).at(2).value<quint16>(), deaf->localPort());
+        QVERIFY(overflowed.at(0).at(3).value<qsizetype>() > kMaxUnsentBytes);
+        QVERIFY(!f.listener.connection(0)->isOpen());
+        QVERIFY(!f.listener.send(0, "more"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.closedSpy.count(), 1, kWaitMs);
+        QCOMPARE(f.closedSpy.at(0).at(0).toInt(), 0);
+        // Reset rather than closed in order: once it reads again, the terminal learns that the
+        // rest never comes.
+        deaf->setReadBufferSize(0);
+        QTRY_COMPARE_WITH_TIMEOUT(deaf->state(), QAbstractSocket::UnconnectedState, kWaitMs);
+        QCOMPARE(deaf->error(), QAbstractSocket::RemoteHostClosedError);
+        // The other terminal, now at channel 0, is served as before.
+        QCOMPARE(f.listener.count(), 1);
+        QVERIFY(f.listener.send(0, "still here"));
+        QCOMPARE(readAll(other, 10), QByteArray("still here"));
+    }
+
     void closingAllWritesPendingOutputFirst()
     {
         Fixture f;
         QTcpSocket *slow = f.connectTerminal(false);
         QVERIFY(slow);
-        QVERIFY(f.sendBulk(0));
+        const int sent = f.sendBulk(0);
+        QVERIFY(sent > 0);
         f.listener.closeAll();
         QVERIFY(!f.listener.send(0, "after close"));
-        const QByteArray expected = allChunks();
+        const QByteArray expected = chunks(sent);
         const QByteArray got = readAll(slow, expected.size());
         QVERIFY(got == expected);
         QTRY_COMPARE_WITH_TIMEOUT(f.closedSpy.count(), 1, kWaitMs);
@@ -125,7 +182,7 @@ private slots:
         QTcpSocket *slow = f.connectTerminal(false);
         QTcpSocket *other = f.connectTerminal();
         QVERIFY(slow && other);
-        QVERIFY(f.sendBulk(0));
+        QVERIFY(f.sendBulk(0) > 0);
         slow->abort();
         // Sends keep being taken or refused, never crash, until the end is heard.
         QTRY_VERIFY_WITH_TIMEOUT(f.closedSpy.count() == 1 || !f.listener.send(0, chunk(0)), kWaitMs);

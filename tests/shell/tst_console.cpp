@@ -5,6 +5,7 @@
 #include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
+#include "store/ConsoleTables.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -181,7 +182,7 @@ private slots:
         auto console = makeConsole();
         QVERIFY(!console->start());
         // The operator is told which file, why, and where it went.
-        const QString aside = path(file + ".damaged-20240315-140509");
+        const QString aside = path(file + ".danificado-20240315-140509");
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown[0].title, QStringLiteral("Erro"));
         QCOMPARE(m_operator.shown[0].icon, MessageIcon::Error);
@@ -225,11 +226,233 @@ private slots:
                                      .arg(QDir::toNativeSeparators(path("ListaCad.xml")))),
             qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Também não foi possível movê-lo para %1 (")
-                                   .arg(QDir::toNativeSeparators(path("ListaCad.xml.damaged-20240315-140509")))),
+                                   .arg(QDir::toNativeSeparators(path("ListaCad.xml.danificado-20240315-140509")))),
             qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral("O programa será encerrado; mova ou corrija o arquivo "
                                               "antes de iniciá-lo de novo.")),
             qPrintable(text));
+    }
+
+    // Config.ini as a site may find it: what the file holds, and the line and words of the
+    // message about it (empty: a sound file, read as it is).
+    void settingsFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("what");
+
+        QTest::newRow("binary junk") << QByteArray("\x01\x02\x7Fjunk\xFF\xFE") << 1
+                                     << "caractere de controle 0x01";
+        QTest::newRow("a NUL inside a value")
+            << QByteArray("[CONFIGS]\r\nedMsg1=OL\0A\r\n", 21) << 2 << "caractere nulo";
+        QTest::newRow("UTF-16 text")
+            << QByteArray("\xFF\xFE[\0C\0O\0N\0F\0I\0G\0S\0]\0\r\0\n\0", 24) << 1 << "caractere nulo";
+        QTest::newRow("a byte Windows-1252 does not define")
+            << QByteArray("[CONFIGS]\r\nedMsg1=OLA\r\nedMsg2=A\x81\r\n") << 3
+            << "byte 0x81, que não é um caractere do Windows-1252";
+        QTest::newRow("another file's text")
+            << QByteArray("[CONFIGS]\r\nedMsg1=OLA\r\n<ROWDATA>\r\n") << 3
+            << "a linha não é uma seção, um comentário nem uma chave=valor";
+        QTest::newRow("a section without its bracket")
+            << QByteArray("[CONFIGS\r\nedMsg1=OLA\r\n") << 1 << "seção sem \"]\"";
+        QTest::newRow("old Mac line ends")
+            << QByteArray("[CONFIGS]\redMsg1=OLA\r") << 1 << "caractere de controle 0x0D";
+        QTest::newRow("sound: comments, blanks, tabs and an orphan key")
+            << QByteArray("; by hand\r\norphan=1\r\n\r\n[CONFIGS]\r\n\tedMsg1 = OLA\r\n# old\r\n") << 0
+            << QString();
+        QTest::newRow("sound: line feeds only, accents and a mark")
+            << QByteArray("\xEF\xBB\xBF[CONFIGS]\nedMsg1=OL\xC1\n") << 0 << QString();
+    }
+
+    void settingsFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        QFETCH(QString, what);
+        writeFile(path("Config.ini"), content);
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        const QString defaults = makeConsole()->settings().text("edMsg1");
+        if (what.isEmpty()) {
+            QVERIFY(m_operator.shown.isEmpty());
+            QVERIFY(console->settings().text("edMsg1").startsWith(QStringLiteral("OL")));
+            return;
+        }
+        const QString aside = path("Config.ini.danificado-20240315-140509");
+        QCOMPARE(m_operator.shown.size(), 1);
+        QCOMPARE(m_operator.shown[0].title, QStringLiteral("Configurações"));
+        QCOMPARE(m_operator.shown[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_operator.shown[0].text,
+            QStringLiteral("O arquivo de configurações %1 está danificado (linha %2: %3).\n"
+                           "Ele foi guardado como %4; as configurações padrão estão em uso.")
+                .arg(QDir::toNativeSeparators(path("Config.ini")))
+                .arg(line)
+                .arg(what, QDir::toNativeSeparators(aside)));
+        // Nothing of it was read: the settings are those of a first start.
+        QCOMPARE(console->settings().text("edMsg1"), defaults);
+        QVERIFY(!QFile::exists(path("Config.ini")));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        kept.close();
+
+        // The end writes a sound file of the settings in use, and leaves the damaged one alone.
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        IniFile written;
+        QVERIFY(written.load(path("Config.ini")));
+        QVERIFY(!written.damage());
+        QCOMPARE(written.readString(u"CONFIGS", u"edMsg1", QStringLiteral("<none>")), defaults);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QCOMPARE(m_operator.shown.size(), 2); // and the closing question only
+    }
+
+    void damagedSettingsFileThatCannotBeMovedIsNeverWritten()
+    {
+        const QByteArray junk("[CONFIGS]\r\nedMsg1=\x01\x02\r\n");
+        writeFile(path("Config.ini"), junk);
+        ReadOnlyFolder readOnly(m_dir->path());
+        if (!readOnly.isEffective())
+            QSKIP("this process can create files in a read-only folder");
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        // The history cannot start in this folder either: it says so in a message of its own.
+        QList<ScriptedOperator::Shown> aboutSettings;
+        for (const ScriptedOperator::Shown &shown : std::as_const(m_operator.shown)) {
+            if (shown.title == QStringLiteral("Configurações"))
+                aboutSettings.append(shown);
+        }
+        QCOMPARE(aboutSettings.size(), 1);
+        const QString text = aboutSettings[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("O arquivo de configurações %1 está danificado (linha 2: "
+                                                "caractere de controle 0x01).\nNão foi possível guardá-lo como %2 (")
+                                     .arg(QDir::toNativeSeparators(path("Config.ini")),
+                                         QDir::toNativeSeparators(path("Config.ini.danificado-20240315-140509")))),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("As configurações padrão estão em uso, e o arquivo não será "
+                                              "gravado ao sair.")),
+            qPrintable(text));
+        // Its files are writable, so the end could write over it: it does not.
+        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QFile file(path("Config.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), junk);
+    }
+
+    void settingsFileDamagedWhileRunningIsKeptAsideAtTheEnd()
+    {
+        auto console = makeConsole();
+        QVERIFY(console->start());
+        const QByteArray junk("\0\0\0\0", 4);
+        writeFile(path("Config.ini"), junk);
+        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        m_operator.answers.enqueue(true);
+        QVERIFY(console->closeRequested());
+        QCOMPARE(m_operator.shown.size(), 2);
+        QVERIFY(m_operator.shown[1].text.contains(QStringLiteral("(linha 1: caractere nulo)")));
+        QFile kept(path("Config.ini.danificado-20240315-140509"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), junk);
+        IniFile written;
+        QVERIFY(written.load(path("Config.ini")));
+        QVERIFY(!written.damage());
+        QCOMPARE(written.readString(u"CONFIGS", u"edMsg1", {}), QStringLiteral("NOVO"));
+    }
+
+    // Another table's file in a table's place, or one that holds more than the table may: each
+    // row is the file put there (written by a table of the console's own) and why it is refused.
+    void foreignTableFileIsRefusedLikeADamagedOne_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason"); // empty: the file is the table's and loads
+
+        ConsoleTables tables;
+        const auto written = [](Table &table, int rows) {
+            table.createEmpty();
+            table.open();
+            for (int i = 1; i <= rows; ++i) {
+                table.insert();
+                table.setValue(table.fields().first().name, QString::number(i).rightJustified(16, u'0'));
+                table.post();
+            }
+            QTemporaryDir dir;
+            const QString at = dir.filePath(QStringLiteral("t.xml"));
+            table.saveToFile(at);
+            QFile file(at);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTest::newRow("the SAT list as the access list")
+            << "Lista.xml" << written(tables.listaSAT(), 2)
+            << "Lista.xml: os campos do arquivo (Cracha) são os de ListaSAT.xml: é o arquivo de outra tabela";
+        QTest::newRow("the access list as the SAT list")
+            << "ListaSAT.xml" << written(tables.lista(), 2)
+            << "ListaSAT.xml: os campos do arquivo (Cracha, Nome, Estado, Linha1, Linha2, ExigeDigital, "
+               "Retem) são os de Lista.xml: é o arquivo de outra tabela";
+        QTest::newRow("the fingerprints as the offline list")
+            << "ListaCad.xml" << written(tables.digitais(), 1)
+            << "ListaCad.xml: os campos do arquivo (Cracha, Digital, Dedo) são os de Digital.xml: é o "
+               "arquivo de outra tabela";
+        QTest::newRow("a packet of fields of no table")
+            << "Horarios.xml"
+            << QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Foo\" "
+                          "fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Foo=\"1\"/>"
+                          "</ROWDATA></DATAPACKET>")
+            << "Horarios.xml: nenhum campo do arquivo (Foo) é desta tabela, que tem 1PerEntIni, 1PerEntFim,";
+        QTest::newRow("a field of another type")
+            << "Sinaleiro.xml"
+            << QByteArray("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Duracao\" fieldtype=\"string\" "
+                          "WIDTH=\"2\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>")
+            << "Sinaleiro.xml: linha 1, coluna 57: o campo Duracao é do tipo \"string\" no arquivo, mas a "
+               "tabela o guarda como número inteiro";
+        QTest::newRow("more rows than the access list holds")
+            << "Lista.xml" << written(tables.lista(), AccessList::kMaxRows + 1)
+            << "Lista.xml: o arquivo tem 11 registros, e a tabela guarda no máximo 10";
+        QTest::newRow("the access list at its most") << "Lista.xml" << written(tables.lista(), AccessList::kMaxRows)
+                                                     << QString();
+        QTest::newRow("the SAT list in its place") << "ListaSAT.xml" << written(tables.listaSAT(), 3) << QString();
+    }
+
+    void foreignTableFileIsRefusedLikeADamagedOne()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QVERIFY(!content.isEmpty());
+        const QByteArray config = "[CONFIGS]\r\nedMsg1=GUARDADO\r\n";
+        writeFile(path("Config.ini"), config);
+        writeFile(path(file), content);
+        auto console = makeConsole();
+        if (reason.isEmpty()) {
+            QVERIFY(console->start());
+            QVERIFY(m_operator.shown.isEmpty());
+            return;
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot load")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved the damaged file")));
+        QVERIFY(!console->start());
+        const QString aside = path(file + ".danificado-20240315-140509");
+        QCOMPARE(m_operator.shown.size(), 1);
+        const QString text = m_operator.shown[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Não foi possível ler o arquivo %1.\nMotivo: %2")
+                                     .arg(QDir::toNativeSeparators(path(file)), reason)),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("O arquivo foi movido para %1 e o programa será encerrado. "
+                                              "Na próxima vez a tabela começará vazia.")
+                                   .arg(QDir::toNativeSeparators(aside))),
+            qPrintable(text));
+        // Nothing of it is lost, and nothing else was touched.
+        QVERIFY(!QFile::exists(path(file)));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QFile unchanged(path("Config.ini"));
+        QVERIFY(unchanged.open(QIODevice::ReadOnly));
+        QCOMPARE(unchanged.readAll(), config);
+        QVERIFY(makeConsole()->start());
     }
 
     void loadingStopsAtTheFirstDamagedTable()
@@ -370,7 +593,7 @@ private slots:
         QVERIFY(QDir().mkpath(path("ListaCad.xml")));
         QVERIFY(QDir().mkpath(path("Sinaleiro.xml")));
         const auto cannotWrite = [this](const char *file) {
-            return QStringLiteral("%1: cannot write: ").arg(path(QLatin1String(file)));
+            return QStringLiteral("%1: não foi possível gravar: ").arg(path(QLatin1String(file)));
         };
         // Yes: try again, after the operator freed one of the two names meanwhile.
         m_operator.answers.enqueue(true);

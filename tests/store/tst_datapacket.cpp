@@ -126,6 +126,8 @@ private slots:
     void textsAreTakenAsTheTableHoldsThem();
     void cutPacketsFailWithTheirPlace_data();
     void cutPacketsFailWithTheirPlace();
+    void fieldsDeclaredOfAnotherTypeFail_data();
+    void fieldsDeclaredOfAnotherTypeFail();
     void textsAreWrittenEscapedInWindows1252_data();
     void textsAreWrittenEscapedInWindows1252();
     void theFileHoldsTheWrittenBytes();
@@ -387,20 +389,20 @@ void TestDataPacket::damagedFileFails_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("empty") << u"damaged_empty.xml"_s << u"empty"_s;
-    QTest::newRow("truncated in a value") << u"damaged_truncated.xml"_s << u"end of file"_s;
-    QTest::newRow("truncated in a tag") << u"damaged_truncated_tag.xml"_s << u"end of file"_s;
+    QTest::newRow("empty") << u"damaged_empty.xml"_s << u"vazio"_s;
+    QTest::newRow("truncated in a value") << u"damaged_truncated.xml"_s << u"o arquivo acaba"_s;
+    QTest::newRow("truncated in a tag") << u"damaged_truncated_tag.xml"_s << u"o arquivo acaba"_s;
     QTest::newRow("ROWDATA not closed") << u"damaged_no_rowdata_end.xml"_s << u"</DATAPACKET>"_s;
     QTest::newRow("no ROWDATA") << u"damaged_no_rowdata.xml"_s << u"ROWDATA"_s;
     QTest::newRow("wrong root") << u"damaged_wrong_root.xml"_s << u"DATASET"_s;
-    QTest::newRow("two roots") << u"damaged_two_roots.xml"_s << u"second root"_s;
+    QTest::newRow("two roots") << u"damaged_two_roots.xml"_s << u"segundo elemento raiz"_s;
     QTest::newRow("bad integer") << u"damaged_bad_integer.xml"_s
-                                 << u"\"abc\" is not a valid integer"_s;
-    QTest::newRow("bad time") << u"damaged_bad_time.xml"_s << u"\"8:30\" is not a valid time"_s;
+                                 << u"\"abc\" não é um valor de número inteiro válido"_s;
+    QTest::newRow("bad time") << u"damaged_bad_time.xml"_s << u"\"8:30\" não é um valor de hora válido"_s;
     QTest::newRow("unknown entity") << u"damaged_unknown_entity.xml"_s << u"&nbsp;"_s;
     QTest::newRow("garbage bytes")
-        << u"damaged_garbage.bin"_s << u"line 1, column 1: text outside"_s;
-    QTest::newRow("missing file") << u"no_such_file.xml"_s << u"cannot open"_s;
+        << u"damaged_garbage.bin"_s << u"linha 1, coluna 1: texto fora"_s;
+    QTest::newRow("missing file") << u"no_such_file.xml"_s << u"não foi possível abrir"_s;
 }
 
 void TestDataPacket::damagedFileFails()
@@ -525,30 +527,30 @@ void TestDataPacket::cutPacketsFailWithTheirPlace_data()
     };
     QTest::newRow("after an entity in a value")
         << cutAfter("a&amp;")
-        << u"line 1, column %1: unexpected end of file in the value of attribute Nome"_s.arg(
+        << u"linha 1, coluna %1: o arquivo acaba no valor do atributo Nome"_s.arg(
                full.indexOf("a&amp;") + 1);
     QTest::newRow("inside an entity")
-        << cutAfter("a&am") << u"unexpected end of file in the value of attribute Nome"_s;
+        << cutAfter("a&am") << u"o arquivo acaba no valor do atributo Nome"_s;
     QTest::newRow("inside an attribute name")
-        << cutAfter("<ROW No") << u"\"=\" expected after attribute No"_s;
+        << cutAfter("<ROW No") << u"falta \"=\" depois do atributo No"_s;
     QTest::newRow("inside an element name")
-        << cutAfter("<RO") << u"unexpected end of file inside a tag"_s;
+        << cutAfter("<RO") << u"o arquivo acaba dentro de uma marca"_s;
     QTest::newRow("inside an end tag")
-        << cutAfter("</ROWDA") << u"unexpected end of file in an end tag"_s;
+        << cutAfter("</ROWDA") << u"o arquivo acaba no meio de uma marca de fim"_s;
     QTest::newRow("inside a comment") << QByteArray("<DATAPACKET>\n  <!-- no end")
-                                      << u"line 2, column 3: unexpected end of file in a comment"_s;
+                                      << u"linha 2, coluna 3: o arquivo acaba dentro de um comentário"_s;
     // Columns count characters, not bytes, whatever the file's encoding.
     QTest::newRow("column after a Windows-1252 letter")
         << packet({ "\n Nome=\"\x80\xE3\" Numero=\"x\"" })
-        << u"line 2, column 12: \"x\" is not a valid integer"_s;
+        << u"linha 2, coluna 12: \"x\" não é um valor de número inteiro válido"_s;
     QTest::newRow("column after UTF-8 letters")
         << QByteArray("\xEF\xBB\xBF")
             + packet({ "\n Nome=\"\xE2\x82\xAC\xF0\x9F\x98\x80\" Numero=\"x\"" })
-        << u"line 2, column 13: \"x\" is not a valid integer"_s;
+        << u"linha 2, coluna 13: \"x\" não é um valor de número inteiro válido"_s;
     QTest::newRow("unknown entity named as written")
-        << packet({ "Nome=\"&n\xE3o;\"" }) << u"unknown entity &não;"_s;
+        << packet({ "Nome=\"&n\xE3o;\"" }) << u"entidade desconhecida &não;"_s;
     QTest::newRow("bad character reference")
-        << packet({ "Nome=\"&#xD800;\"" }) << u"bad character reference &#xD800;"_s;
+        << packet({ "Nome=\"&#xD800;\"" }) << u"referência de caractere inválida &#xD800;"_s;
 }
 
 void TestDataPacket::cutPacketsFailWithTheirPlace()
@@ -560,6 +562,54 @@ void TestDataPacket::cutPacketsFailWithTheirPlace()
     QVERIFY(!reader.parse(bytes));
     QVERIFY2(reader.errorString().contains(message), qPrintable(reader.errorString()));
     QVERIFY(reader.rows().empty());
+}
+
+void TestDataPacket::fieldsDeclaredOfAnotherTypeFail_data()
+{
+    QTest::addColumn<QByteArray>("fields"); // the packet's FIELD elements
+    QTest::addColumn<QString>("message"); // empty: read
+
+    const auto field = [](const char *name, const char *type) {
+        return QByteArray("<FIELD attrname=\"") + name + "\" fieldtype=\"" + type + "\"/>";
+    };
+    QTest::newRow("as written") << field("Nome", "string") + field("Numero", "i4") + field("Hora", "time")
+            + field("DataHora", "dateTime") + field("Bloco", "bin.hex")
+                                << QString();
+    QTest::newRow("other names of the same kinds")
+        << field("Nome", "string.uni") + field("Numero", "i2") + field("DataHora", "date") << QString();
+    QTest::newRow("types in another case") << field("Nome", "STRING") + field("Numero", "I4") << QString();
+    QTest::newRow("no type at all") << QByteArray("<FIELD attrname=\"Numero\"/>") << QString();
+    QTest::newRow("a field we do not have, of any type") << field("Outro", "r8") << QString();
+    QTest::newRow("a calculated field is never read") << field("Calculado", "i4") << QString();
+    QTest::newRow("a number as text")
+        << field("Nome", "string") + field("Numero", "string")
+        << u"linha 1, coluna %1: o campo Numero é do tipo \"string\" no arquivo, mas a tabela o guarda "
+           "como número inteiro"_s;
+    QTest::newRow("text as a number")
+        << field("nome", "i4") << u"o campo nome é do tipo \"i4\" no arquivo, mas a tabela o guarda como texto"_s;
+    QTest::newRow("a time as a date") << field("Hora", "dateTime")
+                                      << u"o campo Hora é do tipo \"dateTime\" no arquivo, mas a tabela o guarda como hora"_s;
+    QTest::newRow("a block as text") << field("Bloco", "string")
+                                     << u"o campo Bloco é do tipo \"string\" no arquivo, mas a tabela o guarda como bloco Base64"_s;
+}
+
+void TestDataPacket::fieldsDeclaredOfAnotherTypeFail()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QString, message);
+    const QByteArray bytes = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields
+        + "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Numero=\"1\"/></ROWDATA></DATAPACKET>";
+    DataPacketReader reader(everyKind());
+    if (message.isEmpty()) {
+        QVERIFY2(reader.parse(bytes), qPrintable(reader.errorString()));
+        QCOMPARE(reader.rows().size(), std::size_t(1));
+        return;
+    }
+    QVERIFY(!reader.parse(bytes));
+    QVERIFY(reader.rows().empty());
+    // The place named is that of the type: the packet's last "fieldtype".
+    const QString expected = message.contains(u"%1") ? message.arg(bytes.lastIndexOf("fieldtype") + 1) : message;
+    QVERIFY2(reader.errorString().contains(expected), qPrintable(reader.errorString()));
 }
 
 void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
