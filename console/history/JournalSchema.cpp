@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace JournalSchema {
 
 namespace {
@@ -115,8 +117,27 @@ QDateTime timeOf(const QString &text)
     return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
 }
 
+namespace {
+
+// Every connection to the journal is used by the one thread that opened it (Qt's rule for a
+// connection), so SQLite need not lock around each of its calls, nor count its memory: on the
+// writer's thread the locks took a twentieth of its time at a flood's rate. This must be said
+// before the process's first connection; said later, SQLite refuses it and goes on as it was.
+void configureLibrary()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+}
+
+} // namespace
+
 QSqlDatabase connect(const QString &path, const QString &connectionName)
 {
+    configureLibrary();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     // A writer and a reader meet on the file's lock for a moment now and then; waiting a
