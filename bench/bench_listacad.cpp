@@ -1,6 +1,6 @@
 // Times saving and loading a 100,000-row offline registration list against the reference of
 // a pugixml parse of the same bytes (read as Latin-1, each row's attribute values visited),
-// all in one process; the goal is load + save within twice the reference. For scale, a plain
+// all in one process; the goal is load + save within the reference. For scale, a plain
 // QXmlStreamReader pass too (decoded first: the file declares no encoding and holds
 // Windows-1252 bytes, which the stream reader would refuse as they are).
 
@@ -131,6 +131,6 @@ int main(int argc, char **argv)
     std::printf("  load (Table::loadFromFile):     %8.1f ms\n", load);
     std::printf("  decode + QXmlStreamReader pass: %8.1f ms\n", streamReader);
     std::printf("  pugixml parse (reference):      %8.1f ms\n", pugi);
-    std::printf("load + save = %.2f x the pugixml parse (goal <= 2)\n", (load + save) / pugi);
+    std::printf("load + save = %.2f x the pugixml parse (goal <= 1)\n", (load + save) / pugi);
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "tables/TableTransfers.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -21,7 +23,8 @@
 namespace {
 
 const int kRows = qEnvironmentVariableIntValue("ROWS") > 0 ? qEnvironmentVariableIntValue("ROWS") : 1000;
-constexpr int kLimitMs = 60000;
+// Twice the pacing of the rows asked for, and at least a minute.
+const int kLimitMs = std::max(60000, 2 * kRows * 12);
 
 quint16 freePort()
 {
