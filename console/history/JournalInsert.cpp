@@ -1,7 +1,5 @@
 #include "history/JournalInsert.h"
 
-#include "history/JournalSchema.h"
-
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
