@@ -8,8 +8,8 @@
 # window (X/ui/...). common/, the finder and tools/ are below or beside the console: they never
 # include it. The link owns communication: outside console/link/ nothing of the console reaches
 # its reassembly or its transports, and outside a ui/ folder nothing reads the start button's
-# caption to learn whether communication runs. Prints every offending file and line, and fails
-# if there is one.
+# caption to learn whether communication runs. A POSIX header is included only by a file whose
+# name starts with Posix. Prints every offending file and line, and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,6 +60,13 @@ while IFS= read -r hit; do
     status=1
 done < <(grep -rnE '\.reassembly\(\)|link/(Reassembler|TcpListener|TcpConnection)\.h' console \
     --include='*.h' --include='*.cpp' | grep -v '^console/link/' || true)
+# The programs build where Qt runs: a POSIX header only in a file whose name says so, behind an
+# interface that a portable file also implements (CMake option ZPT_PORTABLE_SOCKETS).
+while IFS= read -r hit; do
+    echo "check-layers: $hit: a POSIX header outside a Posix*-named file" >&2
+    status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(sys/|netinet/|arpa/|unistd\.h|fcntl\.h|poll\.h)' \
+    common console finder --include='*.h' --include='*.cpp' | grep -vE '^[^:]*/Posix[^/:]*:' || true)
 while IFS= read -r hit; do
     echo "check-layers: $hit: reads the start button; ask TerminalLink::isRunning() instead" >&2
     status=1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up (packages, configure, build) and runs every test suite through CTest, then, when
+# Sets up (packages, configure, build) and runs every test suite through CTest, the end-to-end
+# and link suites once more in the portable build (build-portable/), then, when
 # clang is there and no arguments were given, every fuzz target for about 20 s (scripts/fuzz.sh
 # runs them longer). Extra arguments go to ctest, e.g. scripts/test.sh -L unit  or  -R modelrules
 # The suites that forward the access history get a private PostgreSQL server of their own
@@ -22,6 +23,16 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 status=0
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@" </dev/null) || status=$?
+# The portable build (terminal connections on QTcpSocket): the link's suites and the end-to-end
+# ones again, so that it never stops working unnoticed. Only when every suite was asked for.
+if ((status == 0 && $# == 0)); then
+    cmake -S . -B build-portable -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+        -DZPT_PORTABLE_SOCKETS=ON >/dev/null
+    cmake --build build-portable --parallel "$(nproc)" --target portable_suites
+    (cd build-portable && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 \
+        -L e2e -LE slow </dev/null && ctest --output-on-failure -R '^tst_(reassembly|tcplistener)$' </dev/null) \
+        || status=$?
+fi
 # Only the suites need the server: it goes before the fuzzing.
 scripts/pg-cluster.sh stop "$pg_dir"
 trap - EXIT

@@ -4,20 +4,20 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+class QHostAddress;
 
-// One accepted terminal connection, driven straight on its POSIX socket descriptor: the kernel's buffers
-// are the only ones in the way, so a request costs one read and its answer one write.
-// Reading stays armed for the connection's whole life; writing is watched only while the
-// kernel has refused part of an answer, which is then kept here, in order, until it is taken.
-// A terminal that leaves more than kMaxUnsentBytes untaken is cut off (overflowed()).
+// One accepted terminal connection. Two implementations, of which the build takes one
+// (CMake option ZPT_PORTABLE_SOCKETS): PosixTcpConnection, driven straight on the socket
+// descriptor so that a request costs one read and its answer one write, and QtTcpConnection,
+// on QTcpSocket, for every platform Qt runs on. Both send at once, keep in order what the
+// network has not taken yet, and cut off a terminal that leaves more than kMaxUnsentBytes
+// untaken (overflowed()).
 class TcpConnection : public QObject {
     Q_OBJECT
 
 public:
     // Takes over an accepted, connected descriptor.
-    explicit TcpConnection(qintptr descriptor, QObject *parent = nullptr);
-    ~TcpConnection() override;
+    static TcpConnection *take(qintptr descriptor, QObject *parent = nullptr);
 
     // The peer's address as dotted IPv4 text (also when it arrives IPv4-mapped), else as IPv6.
     const QString &address() const { return m_address; }
@@ -28,14 +28,14 @@ public:
     int channel() const { return m_channel; }
     void setChannel(int channel) { m_channel = channel; }
 
-    bool isOpen() const { return m_descriptor >= 0 && !m_closing; }
-    // Bytes accepted by send() that the kernel has not taken yet.
-    qsizetype pendingBytes() const { return m_output.size() - m_outputStart; }
+    virtual bool isOpen() const = 0;
+    // Bytes accepted by send() that the network has not taken yet.
+    virtual qsizetype pendingBytes() const = 0;
     // False once the connection is closing or gone; otherwise the bytes are sent in order, or
     // the connection ends because they would leave more than kMaxUnsentBytes waiting.
-    bool send(const QByteArray &bytes);
+    virtual bool send(const QByteArray &bytes) = 0;
     // Stops reading and closes once every byte already accepted has been written.
-    void closeWhenSent();
+    virtual void closeWhenSent() = 0;
 
 signals:
     void received(const QByteArray &bytes);
@@ -48,21 +48,19 @@ signals:
     // than kMaxUnsentBytes: the connection has been reset, and ended() follows.
     void overflowed(qsizetype unsent);
 
-private:
-    void readAvailable();
-    void writePending();
-    void overflow(qsizetype unsent);
-    void end(int error);
+protected:
+    explicit TcpConnection(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
-    int m_descriptor;
+    void setPeer(const QHostAddress &address, quint16 port);
+    // Posts ended(), so that an end met while a receive or a send is handled is heard only after.
+    void postEnded();
+
+private:
     int m_channel = -1;
-    bool m_closing = false;
-    bool m_ended = false;
     QString m_address;
     quint16 m_port = 0;
     QString m_bracketedAddress;
-    QSocketNotifier *m_readNotifier;
-    QSocketNotifier *m_writeNotifier;
-    QByteArray m_output;
-    qsizetype m_outputStart = 0;
 };

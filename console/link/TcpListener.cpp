@@ -94,7 +94,7 @@ quint16 TcpListener::serverPort() const
 
 void TcpListener::take(qintptr descriptor)
 {
-    auto *connection = new TcpConnection(descriptor, this);
+    TcpConnection *connection = TcpConnection::take(descriptor, this);
     if (m_connections.size() >= kMaxConnections) {
         // Channels end at 255: a further terminal is turned away rather than served on a
         // channel nobody can address.

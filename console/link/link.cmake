@@ -17,3 +17,12 @@ target_sources(zpt2config_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ui/ConnectedTerminalsWindow.h ${CMAKE_CURRENT_LIST_DIR}/ui/ConnectedTerminalsWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui/TransferProgress.h ${CMAKE_CURRENT_LIST_DIR}/ui/TransferProgress.cpp
 )
+# A terminal's TCP connection: straight on POSIX sockets, or on QTcpSocket where the console is
+# built for a platform without them (and in the tests that keep that build working).
+if(ZPT_PORTABLE_SOCKETS)
+    target_sources(zpt2config_core PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/QtTcpConnection.h ${CMAKE_CURRENT_LIST_DIR}/QtTcpConnection.cpp)
+else()
+    target_sources(zpt2config_core PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/PosixTcpConnection.h ${CMAKE_CURRENT_LIST_DIR}/PosixTcpConnection.cpp)
+endif()

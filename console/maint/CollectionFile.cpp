@@ -1,12 +1,6 @@
 #include "maint/CollectionFile.h"
 
-#include <QtGlobal>
-
-#if defined(Q_OS_WIN)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "maint/DiskSync.h"
 
 bool CollectionFile::create(const QString &path)
 {
@@ -21,16 +15,5 @@ bool CollectionFile::append(const QByteArray &bytes)
         return false;
     if (m_file.write(bytes) != bytes.size() || !m_file.flush())
         return false;
-    return syncToDisk();
-}
-
-bool CollectionFile::syncToDisk()
-{
-    // flush() hands the bytes to the system, which survives a crash of the program but not a
-    // power cut; Qt offers no call for the rest of the way.
-#if defined(Q_OS_WIN)
-    return ::_commit(m_file.handle()) == 0;
-#else
-    return ::fsync(m_file.handle()) == 0;
-#endif
+    return syncToDisk(m_file);
 }

@@ -23,7 +23,5 @@ public:
     QString path() const { return m_file.fileName(); }
 
 private:
-    bool syncToDisk();
-
     QFile m_file;
 };

@@ -7,4 +7,5 @@ target_include_directories(tst_link_serial PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../
 zpt_add_test(tst_link_sim LABEL e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_link_sim.cpp LIBS zpt2config_core zpt_terminal_sim)
 target_include_directories(tst_link_sim PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 zpt_add_test(tst_tcplistener LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tcplistener.cpp LIBS zpt2config_core)
+add_dependencies(portable_suites tst_reassembly tst_tcplistener)
 zpt_add_test(tst_logallocations LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_logallocations.cpp LIBS zpt2config_core)
