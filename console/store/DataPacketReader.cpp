@@ -8,11 +8,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +48,47 @@ constexpr std::array<bool, 0x80> kMarksValue = [] {
     marks['"'] = marks['\''] = marks['<'] = marks['&'] = true;
     return marks;
 }();
+
+// The first position from `pos` on that holds one of those marks; `end` when none does.
+qsizetype nextValueMark(const char16_t *text, qsizetype pos, qsizetype end)
+{
+    while (pos < end && (text[pos] >= 0x80 || !kMarksValue[text[pos]]))
+        ++pos;
+    return pos;
+}
+
+// Over Windows-1252 bytes, sixteen at a time where the processor can: most values end within
+// their first sixteen bytes, and a byte at a time was a third of a large file's load.
+qsizetype nextValueMark(const char *text, qsizetype pos, qsizetype end)
+{
+#if defined(__SSE2__)
+    const __m128i doubleQuote = _mm_set1_epi8('"');
+    const __m128i singleQuote = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (pos + 16 <= end) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + pos));
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, doubleQuote), _mm_cmpeq_epi8(bytes, singleQuote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand)));
+        // Unsigned: a byte is a control character when the larger of it and a blank is not it.
+        const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes);
+        const unsigned found = unsigned(_mm_movemask_epi8(marks))
+            | (~unsigned(_mm_movemask_epi8(printable)) & 0xFFFFu);
+        if (found != 0)
+            return pos + std::countr_zero(found);
+        pos += 16;
+    }
+#endif
+    while (pos < end) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x80 && kMarksValue[c])
+            break;
+        ++pos;
+    }
+    return pos;
+}
 
 bool isWhiteSpace(char16_t c)
 {
@@ -231,6 +280,25 @@ struct WantedName {
     QByteArray latin1;
 };
 
+// How a scan ended: with the whole packet read, on an error, or where it was asked to stop.
+enum class ScanOutcome { Finished, Failed, AtSplit };
+
+constexpr std::string_view kDataPacket = "DATAPACKET";
+constexpr std::string_view kRowData = "ROWDATA";
+
+// Where the rows of a large packet are cut in two: the start of the first row tag from
+// `from` on; -1 when there is none. Whether it really starts a row, and not a comment's
+// text, is known only once the first half is read (see ScanOutcome::AtSplit).
+qsizetype rowTagFrom(TextView<char> text, std::size_t from)
+{
+    for (std::size_t at = text.find("<ROW", from); at != TextView<char>::npos;
+         at = text.find("<ROW", at + 1)) {
+        if (at + 4 < text.size() && endsName(unitOf(text[at + 4])))
+            return qsizetype(at);
+    }
+    return -1;
+}
+
 } // namespace
 
 template<typename Char> class DataPacketScanner
@@ -246,10 +314,18 @@ public:
             m_fieldNames.emplace_back(field.name);
     }
 
-    bool run();
+    // The packet from its start. With a split, the scan stops there instead when a row tag
+    // starts at it while the rows are being read: what a scan resumed there presumes.
+    ScanOutcome run(qsizetype split = -1);
+    // The rest of the packet from a split, as if the scan from the start had stopped there.
+    ScanOutcome resumeAt(qsizetype split);
 
 private:
     using View = TextView<Char>;
+
+    ScanOutcome scan(qsizetype split);
+    // Inside DATAPACKET's ROWDATA, after its METADATA and FIELDS.
+    bool readingRows() const;
 
     struct Attribute {
         View name;
@@ -263,6 +339,11 @@ private:
     };
 
     bool fail(qsizetype position, const QString &message);
+    ScanOutcome failed(qsizetype position, const QString &message)
+    {
+        fail(position, message);
+        return ScanOutcome::Failed;
+    }
     bool atEnd() const { return m_pos >= size(); }
     qsizetype size() const { return qsizetype(m_text.size()); }
     char16_t at(qsizetype position) const { return unitOf(m_text[position]); }
@@ -310,8 +391,9 @@ private:
     bool m_sawRowData = false;
 };
 
-DataPacketReader::DataPacketReader(QList<FieldDef> fields)
+DataPacketReader::DataPacketReader(QList<FieldDef> fields, qsizetype halvedFrom)
     : m_fields(std::move(fields))
+    , m_halvedFrom(halvedFrom)
 {
 }
 
@@ -345,76 +427,130 @@ bool DataPacketReader::parse(QByteArrayView bytes)
     if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3))) {
         const QString text = QString::fromUtf8(bytes.sliced(3));
         ok = DataPacketScanner<char16_t>(*this,
-            TextView<char16_t>(reinterpret_cast<const char16_t *>(text.constData()), text.size()))
-                 .run();
+                 TextView<char16_t>(reinterpret_cast<const char16_t *>(text.constData()), text.size()))
+                 .run()
+            == ScanOutcome::Finished;
     } else {
-        ok = DataPacketScanner<char>(*this, TextView<char>(bytes.data(), bytes.size())).run();
+        ok = parseWindows1252(bytes);
     }
     if (!ok)
         m_rows.clear();
     return ok;
 }
 
-template<typename Char> bool DataPacketScanner<Char>::run()
+bool DataPacketReader::parseWindows1252(QByteArrayView bytes)
+{
+    const TextView<char> text(bytes.data(), std::size_t(bytes.size()));
+    const qsizetype split
+        = bytes.size() >= m_halvedFrom ? rowTagFrom(text, std::size_t(bytes.size() / 2)) : -1;
+    if (split < 0)
+        return DataPacketScanner<char>(*this, text).run() == ScanOutcome::Finished;
+
+    // The second half is read on another thread as if the first had ended at a row tag; when
+    // the first half shows it did not (the cut fell in a comment, say), the first scan simply
+    // goes on over the rest and the other is dropped. Either way the outcome, the rows and the
+    // first error are those of one scan from the start.
+    DataPacketReader rest(m_fields, std::numeric_limits<qsizetype>::max());
+    ScanOutcome restOutcome = ScanOutcome::Failed;
+    std::jthread later([&] {
+        rest.m_rows.reserve(std::size_t((bytes.size() - split) / 64));
+        restOutcome = DataPacketScanner<char>(rest, text).resumeAt(split);
+    });
+    const ScanOutcome outcome = DataPacketScanner<char>(*this, text).run(split);
+    later.join();
+    if (outcome != ScanOutcome::AtSplit)
+        return outcome == ScanOutcome::Finished;
+    if (restOutcome != ScanOutcome::Finished) {
+        m_error = rest.m_error;
+        return false;
+    }
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rest.m_rows.begin()),
+        std::make_move_iterator(rest.m_rows.end()));
+    m_packetFields += rest.m_packetFields;
+    return true;
+}
+
+template<typename Char> ScanOutcome DataPacketScanner<Char>::run(qsizetype split)
 {
     skipWhiteSpace();
     if (atEnd())
-        return fail(m_pos, u"o arquivo está vazio"_s);
+        return failed(m_pos, u"o arquivo está vazio"_s);
+    return scan(split);
+}
 
+template<typename Char> ScanOutcome DataPacketScanner<Char>::resumeAt(qsizetype split)
+{
+    static_assert(std::is_same_v<Char, char>, "only Windows-1252 bytes are read in halves");
+    m_pos = split;
+    m_open = { kDataPacket, kRowData };
+    m_sawMetadata = m_sawFields = m_sawRowData = true;
+    return scan(-1);
+}
+
+template<typename Char> bool DataPacketScanner<Char>::readingRows() const
+{
+    return m_open.size() == 2 && isWord(m_open[0], kDataPacket) && isWord(m_open[1], kRowData)
+        && m_sawMetadata && m_sawFields;
+}
+
+template<typename Char> ScanOutcome DataPacketScanner<Char>::scan(qsizetype split)
+{
     while (true) {
         skipWhiteSpace();
         if (atEnd())
             break;
+        if (m_pos == split && readingRows())
+            return ScanOutcome::AtSplit;
         const qsizetype start = m_pos;
         if (at(m_pos) != u'<') {
-            return fail(start,
+            return failed(start,
                 m_open.empty() ? u"texto fora do elemento DATAPACKET"_s
                                : u"texto inesperado dentro de <%1>"_s.arg(toText(m_open.back())));
         }
         if (lookingAt("<?")) {
             if (!skipPast("?>", u"uma declaração"_s))
-                return false;
+                return ScanOutcome::Failed;
         } else if (lookingAt("<!--")) {
             if (!skipPast("-->", u"um comentário"_s))
-                return false;
+                return ScanOutcome::Failed;
         } else if (lookingAt("<!")) {
-            return fail(start, u"marcação \"<!\" que o arquivo não pode ter"_s);
+            return failed(start, u"marcação \"<!\" que o arquivo não pode ter"_s);
         } else if (lookingAt("</")) {
             m_pos += 2;
             const View name = scanName();
             skipWhiteSpace();
             if (name.empty() || atEnd() || at(m_pos) != u'>')
-                return fail(start,
+                return failed(start,
                     atEnd() ? u"o arquivo acaba no meio de uma marca de fim"_s
                             : u"marca de fim malformada"_s);
             ++m_pos;
             if (!endElement(name))
-                return fail(start,
+                return failed(start,
                     u"a marca de fim </%1> não fecha <%2>"_s.arg(
                         toText(name), m_open.empty() ? u""_s : toText(m_open.back())));
         } else {
             ++m_pos;
             const View name = scanName();
             if (name.empty())
-                return fail(start, u"falta o nome de um elemento depois de \"<\""_s);
+                return failed(start, u"falta o nome de um elemento depois de \"<\""_s);
             bool selfClosing = false;
             const bool row = m_open.size() == 2 && isWord(m_open[1], "ROWDATA") && isWord(name, "ROW");
             if (!scanAttributes(&selfClosing, row))
-                return false;
+                return ScanOutcome::Failed;
             if (!startElement(name, selfClosing))
-                return false;
+                return ScanOutcome::Failed;
         }
     }
 
     if (!m_open.empty())
-        return fail(m_pos, u"o arquivo acaba dentro de <%1>"_s.arg(toText(m_open.back())));
+        return failed(m_pos, u"o arquivo acaba dentro de <%1>"_s.arg(toText(m_open.back())));
     if (!m_rootDone)
-        return fail(m_pos, u"não há elemento DATAPACKET"_s);
+        return failed(m_pos, u"não há elemento DATAPACKET"_s);
     if (!m_sawMetadata || !m_sawFields)
-        return fail(m_pos, u"não há METADATA com FIELDS"_s);
+        return failed(m_pos, u"não há METADATA com FIELDS"_s);
     if (!m_sawRowData)
-        return fail(m_pos, u"não há ROWDATA"_s);
-    return true;
+        return failed(m_pos, u"não há ROWDATA"_s);
+    return ScanOutcome::Finished;
 }
 
 template<typename Char>
@@ -539,12 +675,8 @@ bool DataPacketScanner<Char>::scanAttributes(bool *selfClosing, bool rowFields)
         const Char quote = text[m_pos++];
         const qsizetype valueStart = m_pos;
         qsizetype pos = m_pos;
-        while (pos < end) {
+        while ((pos = nextValueMark(text, pos, end)) < end) {
             const char16_t v = unitOf(text[pos]);
-            if (v >= 0x80 || !kMarksValue[v]) {
-                ++pos;
-                continue;
-            }
             if (text[pos] == quote)
                 break;
             if (v < 0x20) {

@@ -49,7 +49,11 @@
 class DataPacketReader
 {
 public:
-    explicit DataPacketReader(QList<FieldDef> fields);
+    // A Windows-1252 packet of at least halvedFrom bytes has its rows read in two halves at
+    // once, on this thread and another: a large list loads in about half the time on a second
+    // core, with the same rows and the same first error as one scan from the start.
+    explicit DataPacketReader(QList<FieldDef> fields, qsizetype halvedFrom = kHalvedBytes);
+    static constexpr qsizetype kHalvedBytes = 1024 * 1024;
 
     bool parse(QByteArrayView bytes);
     // Reads and parses a file; the error names the file.
@@ -73,9 +77,11 @@ private:
     // The scanner runs over Windows-1252 bytes as they are (char) or over the UTF-16 of a
     // UTF-8 file (char16_t).
     template<typename Char> friend class DataPacketScanner;
+    bool parseWindows1252(QByteArrayView bytes);
 
     QList<FieldDef> m_fields;
     QString m_error;
     std::vector<PackedRow> m_rows;
     QStringList m_packetFields;
+    qsizetype m_halvedFrom;
 };

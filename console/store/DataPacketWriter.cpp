@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -121,14 +122,9 @@ DataPacketWriter::DataPacketWriter(QList<FieldDef> fields)
     }
 }
 
-void DataPacketWriter::reserveRows(qsizetype rows)
+void DataPacketWriter::appendRow(ByteBuffer &out, const PackedRow &row) const
 {
-    m_rows.reserve(rows * 24 * m_fields.size());
-}
-
-void DataPacketWriter::addRow(const PackedRow &row)
-{
-    m_rows.append("<ROW");
+    out.append("<ROW");
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
         const FieldDef &field = m_fields.at(i);
         const QByteArrayView bytes = row.raw(int(i));
@@ -136,29 +132,51 @@ void DataPacketWriter::addRow(const PackedRow &row)
         if (field.calculated || bytes.empty())
             continue;
         if (field.kind == FieldKind::Text) {
-            appendTextAttribute(m_rows, m_attributeStarts.at(i), bytes);
+            appendTextAttribute(out, m_attributeStarts.at(i), bytes);
             continue;
         }
-        m_rows.append(m_attributeStarts.at(i));
+        out.append(m_attributeStarts.at(i));
         switch (field.kind) {
         case FieldKind::Text:
             break;
         case FieldKind::Integer:
-            m_rows.append(QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
+            out.append(QByteArray::number(PackedRow::valueOf(field.kind, bytes).toInt()));
             break;
         case FieldKind::Time:
-            m_rows.append(formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
+            out.append(formatTime(PackedRow::valueOf(field.kind, bytes).toTime()).toLatin1());
             break;
         case FieldKind::DateTime:
-            m_rows.append(formatDateTime(PackedRow::valueOf(field.kind, bytes).toDateTime()).toLatin1());
+            out.append(formatDateTime(PackedRow::valueOf(field.kind, bytes).toDateTime()).toLatin1());
             break;
         case FieldKind::Blob:
-            m_rows.append(bytes.toByteArray().toBase64());
+            out.append(bytes.toByteArray().toBase64());
             break;
         }
-        m_rows.append("\"");
+        out.append("\"");
     }
-    m_rows.append("/>");
+    out.append("/>");
+}
+
+void DataPacketWriter::formatRows(qsizetype count, const RowRange &format)
+{
+    const qsizetype bytesPerRow = 24 * m_fields.size();
+    if (count < kHalvedRows) {
+        m_rows.reserve(m_rows.size() + count * bytesPerRow);
+        format(m_rows, 0, count);
+        return;
+    }
+    const qsizetype half = count / 2;
+    // The other thread's bytes grow in a buffer of its own, away from this one's: with both
+    // buffers' ends on one cache line, the two threads were no faster than one.
+    ByteBuffer later;
+    std::jthread laterHalf([&] {
+        later.reserve((count - half) * bytesPerRow);
+        format(later, half, count);
+    });
+    m_rows.reserve(m_rows.size() + half * bytesPerRow);
+    format(m_rows, 0, half);
+    laterHalf.join();
+    m_laterRows = std::move(later);
 }
 
 QByteArray DataPacketWriter::head() const
@@ -182,9 +200,10 @@ QByteArray DataPacketWriter::toBytes() const
 {
     const QByteArray start = head();
     QByteArray bytes;
-    bytes.reserve(start.size() + m_rows.view().size() + kTail.size());
+    bytes.reserve(start.size() + m_rows.size() + m_laterRows.size() + kTail.size());
     bytes += start;
     bytes.append(m_rows.view());
+    bytes.append(m_laterRows.view());
     bytes += kTail;
     return bytes;
 }
@@ -203,7 +222,8 @@ bool DataPacketWriter::writeFile(const QString &path, QString *error) const
     // The rows go out as they are, without a copy of the whole file in between.
     const QByteArray start = head();
     if (file.write(start) != start.size()
-        || file.write(m_rows.view().data(), m_rows.view().size()) != m_rows.view().size()
+        || file.write(m_rows.view().data(), m_rows.size()) != m_rows.size()
+        || file.write(m_laterRows.view().data(), m_laterRows.size()) != m_laterRows.size()
         || file.write(kTail.data(), kTail.size()) != kTail.size() || !file.commit()) {
         if (error)
             *error = u"%1: não foi possível gravar: %2"_s.arg(path, file.errorString());

@@ -11,6 +11,8 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
+
 // Writes one XML data packet (a table file) in the form the console's files have always had:
 //   <?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>
 //   <FIELD attrname=".." fieldtype=".." .../>...</FIELDS><PARAMS/></METADATA>
@@ -28,8 +30,19 @@ class DataPacketWriter
 public:
     explicit DataPacketWriter(QList<FieldDef> fields);
 
-    void addRow(const PackedRow &row);
-    void reserveRows(qsizetype rows);
+    void addRow(const PackedRow &row) { appendRow(m_rows, row); }
+    // Every row of a table at once (valuesOf gives a row's PackedRow). A large table's second
+    // half is put together on another thread while this one does the first: saving a big list
+    // is most of the time the operator waits for, and the halves share nothing.
+    template<typename Rows, typename ValuesOf> void addRows(const Rows &rows, ValuesOf valuesOf)
+    {
+        formatRows(qsizetype(rows.size()), [&](ByteBuffer &out, qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                appendRow(out, valuesOf(rows[std::size_t(i)]));
+        });
+    }
+    // From this many rows on, addRows uses the second thread.
+    static constexpr qsizetype kHalvedRows = 8192;
 
     QByteArray toBytes() const;
     // Through QSaveFile: either the whole new file replaces the old one or nothing changes,
@@ -48,9 +61,14 @@ private:
     // The declaration and the field list, up to the rows.
     QByteArray head() const;
     static constexpr QByteArrayView kTail = "</ROWDATA></DATAPACKET>";
+    void appendRow(ByteBuffer &out, const PackedRow &row) const;
+    using RowRange = std::function<void(ByteBuffer &out, qsizetype from, qsizetype to)>;
+    void formatRows(qsizetype count, const RowRange &format);
 
     QList<FieldDef> m_fields;
     // ' Name="' of each field, made once rather than for every cell.
     QList<QByteArray> m_attributeStarts;
     ByteBuffer m_rows;
+    // The second half of the rows given to addRows, written after the first.
+    ByteBuffer m_laterRows;
 };

@@ -320,10 +320,8 @@ bool Table::loadFromFile(const QString &path, QString *error, QStringList *packe
 bool Table::saveToFile(const QString &path, QString *error) const
 {
     DataPacketWriter writer(m_fields);
-    writer.reserveRows(qsizetype(m_rows.size()));
     // Rows go out in creation order for equal keys, so a file loads back into the same order.
-    for (const Row &row : m_rows)
-        writer.addRow(row.values);
+    writer.addRows(m_rows, [](const Row &row) -> const PackedRow & { return row.values; });
     QString message;
     if (writer.writeFile(path, &message))
         return true;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +94,25 @@ void checkWrittenBack(const QByteArray &bytes, bool *accepted, QList<QVariantLis
         *rows = before;
 }
 
+// Rows named by number, each on a line of its own, so that a message's line tells the row.
+QList<QByteArray> numberedRows(int from, int to)
+{
+    QList<QByteArray> rows;
+    for (int i = from; i <= to; ++i)
+        rows.append("Nome=\"linha " + QByteArray::number(i) + "\" Numero=\"" + QByteArray::number(i) + '"');
+    return rows;
+}
+
+QByteArray linedPacket(const QList<QByteArray> &rows)
+{
+    QByteArray bytes = packet({});
+    const qsizetype rowsEnd = bytes.indexOf("</ROWDATA>");
+    QByteArray body;
+    for (const QByteArray &row : rows)
+        body += "\n<ROW " + row + "/>";
+    return bytes.insert(rowsEnd, body + '\n');
+}
+
 QStringList column(Table &table, const QString &field)
 {
     QStringList values;
@@ -138,6 +158,9 @@ private slots:
     void randomValuesWriteBackToTheSameRows();
     void skippedHourWritesBackToTheSameRows();
     void savingInAReadOnlyFolderWritesTheFileInPlace();
+    void halvesReadAsOneScan_data();
+    void halvesReadAsOneScan();
+    void largeListSavesAndLoadsInHalves();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -886,6 +909,107 @@ void TestDataPacket::savingInAReadOnlyFolderWritesTheFileInPlace()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cdsListaSAT"_s));
     QVERIFY(!sat.saveToFile(folder + u"/Novo.xml"_s, &error));
     QVERIFY2(error.contains(u"Novo.xml"_s), qPrintable(error));
+}
+
+void TestDataPacket::halvesReadAsOneScan_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("rows") << linedPacket(numberedRows(1, 40)) << true << 40;
+    QList<QByteArray> deleted = numberedRows(1, 40);
+    for (int i = 20; i < 40; i += 3)
+        deleted[i] += " RowState=\"2\"";
+    QTest::newRow("deleted rows in the second half") << linedPacket(deleted) << true << 33;
+    // The middle falls among row tags inside a comment: none of them is a row.
+    QByteArray ghosts;
+    for (int i = 0; i < 40; ++i)
+        ghosts += " <ROW Nome=\"fantasma\"/>";
+    const QByteArray four = linedPacket(numberedRows(1, 4));
+    QTest::newRow("row tags in a comment")
+        << QByteArray(four).insert(four.lastIndexOf("<ROW"), "<!--" + ghosts + " -->") << true << 4;
+    // ... and among rows nested in a row, which are not rows of the table.
+    QTest::newRow("rows inside a row")
+        << QByteArray(four).replace(four.lastIndexOf("/>"), 2, ">" + ghosts + "</ROW>") << true << 4;
+    QList<QByteArray> badLate = numberedRows(1, 40);
+    badLate[34] = "Nome=\"ruim\" Numero=\"x\"";
+    QTest::newRow("bad value in the second half") << linedPacket(badLate) << false << 0;
+    QList<QByteArray> badBoth = badLate;
+    badBoth[2] = "Nome=\"ruim\" Numero=\"y\"";
+    QTest::newRow("bad values in both halves") << linedPacket(badBoth) << false << 0;
+    const QByteArray whole = linedPacket(numberedRows(1, 40));
+    QTest::newRow("cut in the second half") << whole.first(whole.size() * 4 / 5) << false << 0;
+    QTest::newRow("cut just after a row tag")
+        << whole.first(whole.lastIndexOf("<ROW") + 5) << false << 0;
+    QTest::newRow("text between rows in the second half")
+        << QByteArray(whole).insert(whole.lastIndexOf("<ROW"), "texto") << false << 0;
+    QTest::newRow("rows never closed")
+        << whole.first(whole.indexOf("</ROWDATA>")) << false << 0;
+    QTest::newRow("second root after the rows")
+        << whole + "<DATAPACKET><METADATA><FIELDS/></METADATA><ROWDATA/></DATAPACKET>" << false << 0;
+    QByteArray noMetadata = whole;
+    noMetadata.remove(noMetadata.indexOf("<METADATA>"),
+        noMetadata.indexOf("<ROWDATA>") - noMetadata.indexOf("<METADATA>"));
+    QTest::newRow("rows without METADATA") << noMetadata << false << 0;
+    QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + whole << true << 40;
+}
+
+void TestDataPacket::halvesReadAsOneScan()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    QFETCH(int, rows);
+    // Cut at the first row tag after the middle, however small the packet, and not at all.
+    DataPacketReader halves(everyKind(), 1);
+    DataPacketReader whole(everyKind(), std::numeric_limits<qsizetype>::max());
+    QCOMPARE(whole.parse(bytes), accepted);
+    QCOMPARE(halves.parse(bytes), accepted);
+    QCOMPARE(halves.errorString(), whole.errorString());
+    QCOMPARE(valuesOf(halves), valuesOf(whole));
+    QCOMPARE(int(whole.rows().size()), rows);
+    QCOMPARE(halves.packetFields(), whole.packetFields());
+    if (!accepted)
+        QVERIFY(!whole.errorString().isEmpty());
+}
+
+// A list large enough to be written and read in halves on two threads comes back whole and
+// in order, in the very bytes a row-by-row writer gives.
+void TestDataPacket::largeListSavesAndLoadsInHalves()
+{
+    ConsoleTables tables;
+    Table &list = tables.listaCad();
+    list.createEmpty();
+    list.disableControls();
+    const int count = 3 * int(DataPacketWriter::kHalvedRows);
+    for (int i = 1; i <= count; ++i) {
+        QVERIFY(list.append());
+        list.setValue(u"Codigo"_s, QString::number(i).rightJustified(16, u'0'));
+        list.setValue(u"Nome"_s, (i % 7 ? u"Nome %1"_s : u"João & \"Cia\" %1"_s).arg(i));
+        list.setValue(u"Horario"_s, QString::number(i % 100).rightJustified(2, u'0'));
+        QVERIFY(list.post());
+    }
+    list.enableControls();
+    const QString path = m_dir->filePath(u"ListaCad.xml"_s);
+    QString error;
+    QVERIFY2(list.saveToFile(path, &error), qPrintable(error));
+    const QByteArray saved = readAll(path);
+    QVERIFY(saved.size() > DataPacketReader::kHalvedBytes);
+
+    DataPacketWriter oneByOne(list.fields());
+    DataPacketReader reader(list.fields());
+    QVERIFY(reader.parse(saved));
+    for (const PackedRow &row : reader.rows())
+        oneByOne.addRow(row);
+    QCOMPARE(oneByOne.toBytes(), saved);
+
+    ConsoleTables other;
+    Table &loaded = other.listaCad();
+    QVERIFY2(loaded.loadFromFile(path, &error), qPrintable(error));
+    QCOMPARE(loaded.recordCount(), count);
+    QCOMPARE(column(loaded, u"Codigo"_s), column(list, u"Codigo"_s));
+    QCOMPARE(column(loaded, u"Nome"_s), column(list, u"Nome"_s));
+    QCOMPARE(column(loaded, u"Horario"_s), column(list, u"Horario"_s));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)
