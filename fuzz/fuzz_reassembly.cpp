@@ -27,13 +27,18 @@
 namespace
 {
 
-// Where the tables' receivers would take the records: checks what arrives.
+// The link's receiver: messages go to the dispatcher; where the tables' receivers would take
+// the records, checks what arrives.
 class CheckedUnits final : public LinkReceiver
 {
 public:
     bool tcp = true;
+    Dispatcher *dispatcher = nullptr;
 
-    void ProcessaMensagem(const QString &, int) override {}
+    void ProcessaMensagem(const QString &message, int channel) override
+    {
+        dispatcher->ProcessaMensagem(message, channel);
+    }
     void RecebeColeta(int, const QByteArray &unit) override { check("collection", unit, 32, false); }
     void RecebeLista(int, const QByteArray &unit) override { check("list", unit, 38, true); }
     void RecebeSinaleiros(int, const QByteArray &unit) override { check("bells", unit, 8, false); }
@@ -81,8 +86,9 @@ struct World
         }
         dispatcher = std::make_unique<Dispatcher>(Dispatcher::Parts { console.settings(), console.link(),
             console.accessList(), console.tables().horarios(), console.ticketText(), console.directCommands(),
-            op, console.trafficLog(), clock, units, routes });
-        console.link().setReceiver(*dispatcher);
+            op, console.trafficLog(), clock, routes });
+        units.dispatcher = dispatcher.get();
+        console.link().setReceiver(units);
     }
 };
 

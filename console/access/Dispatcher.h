@@ -2,7 +2,6 @@
 
 #include "access/AccessDecisions.h"
 #include "access/TerminalReplies.h"
-#include "link/LinkReceiver.h"
 
 #include <QObject>
 #include <QStringList>
@@ -23,7 +22,7 @@ struct TerminalMessage;
 // access exchanges to the access decisions, status reports to the page that shows them,
 // ticket requests answered, the replies that open bulk transfers switch the channel's
 // reception, and the rest routed on to the tables, the collection and the parameter block.
-class Dispatcher : public QObject, public LinkReceiver {
+class Dispatcher : public QObject {
     Q_OBJECT
 
 public:
@@ -37,30 +36,18 @@ public:
         Operator &op;
         TrafficLog &log;
         const Clock &clock;
-        LinkReceiver &units; // bulk records and fingerprint data
         DispatchRoutes &routes;
     };
 
     explicit Dispatcher(const Parts &parts, QObject *parent = nullptr);
 
-    void ProcessaMensagem(const QString &message, int channel) override;
+    void ProcessaMensagem(const QString &message, int channel);
 
     AccessDecisions &access() { return m_access; }
 
     // Set when a terminal reports a fingerprint-module step as done.
     bool moduleStepDone() const { return m_moduleStepDone; }
     void clearModuleStep() { m_moduleStepDone = false; }
-
-    // Units and fingerprint data go on to their owners.
-    void RecebeColeta(int channel, const QByteArray &unit) override;
-    void RecebeLista(int channel, const QByteArray &unit) override;
-    void RecebeSinaleiros(int channel, const QByteArray &unit) override;
-    void RecebeHorarios(int channel, const QByteArray &unit) override;
-    void RecebeListaSAT(int channel, const QByteArray &unit) override;
-    void VerificaDigital(int terminal, int channel, const QByteArray &image,
-        quint16 byteCount) override;
-    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override;
-    void collectionEnded(int channel) override;
 
 signals:
     void moduleStepReported();

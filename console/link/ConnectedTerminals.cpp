@@ -6,11 +6,9 @@
 
 #include <algorithm>
 
-ConnectedTerminals::ConnectedTerminals(
-    TerminalLink &link, LinkReceiver &next, const Clock &clock, QObject *parent)
+ConnectedTerminals::ConnectedTerminals(TerminalLink &link, const Clock &clock, QObject *parent)
     : QAbstractTableModel(parent)
     , m_link(link)
-    , m_next(next)
     , m_clock(clock)
 {
     m_refresh.setInterval(kRefreshMs);
@@ -147,7 +145,7 @@ void ConnectedTerminals::unitHeard(int channel)
     }
 }
 
-void ConnectedTerminals::ProcessaMensagem(const QString &message, int channel)
+void ConnectedTerminals::messageHeard(const QString &message, int channel)
 {
     if (Row *row = rowOf(channel)) {
         // A message ends a transfer or starts the next one: its records count from zero.
@@ -162,56 +160,6 @@ void ConnectedTerminals::ProcessaMensagem(const QString &message, int channel)
         row->lastMessageMs = m_clock.nowMSecsSinceEpoch();
         row->changed = true;
     }
-    m_next.ProcessaMensagem(message, channel);
-}
-
-void ConnectedTerminals::RecebeColeta(int channel, const QByteArray &unit)
-{
-    unitHeard(channel);
-    m_next.RecebeColeta(channel, unit);
-}
-
-void ConnectedTerminals::RecebeLista(int channel, const QByteArray &unit)
-{
-    unitHeard(channel);
-    m_next.RecebeLista(channel, unit);
-}
-
-void ConnectedTerminals::RecebeSinaleiros(int channel, const QByteArray &unit)
-{
-    unitHeard(channel);
-    m_next.RecebeSinaleiros(channel, unit);
-}
-
-void ConnectedTerminals::RecebeHorarios(int channel, const QByteArray &unit)
-{
-    unitHeard(channel);
-    m_next.RecebeHorarios(channel, unit);
-}
-
-void ConnectedTerminals::RecebeListaSAT(int channel, const QByteArray &unit)
-{
-    unitHeard(channel);
-    m_next.RecebeListaSAT(channel, unit);
-}
-
-void ConnectedTerminals::VerificaDigital(
-    int terminal, int channel, const QByteArray &image, quint16 byteCount)
-{
-    heard(channel);
-    m_next.VerificaDigital(terminal, channel, image, byteCount);
-}
-
-void ConnectedTerminals::GravaDigitalTerminal(int channel, const QString &badge, const QString &hex)
-{
-    heard(channel);
-    m_next.GravaDigitalTerminal(channel, badge, hex);
-}
-
-void ConnectedTerminals::collectionEnded(int channel)
-{
-    heard(channel);
-    m_next.collectionEnded(channel);
 }
 
 void ConnectedTerminals::followState()

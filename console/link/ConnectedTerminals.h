@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/LinkReceiver.h"
-
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QTimer>
@@ -12,13 +10,13 @@ class Clock;
 class TerminalLink;
 
 // Every terminal connected, one row each: its number, where it is, since when, its last
-// message and the transfer it is in ("Coleta: 120 registros"). It sits between the link and
-// the receiver of the link's units, noting each one on its way through.
+// message and the transfer it is in ("Coleta: 120 registros"). The console's receiver tells it
+// of each message and unit a channel brings, before the one that handles it.
 //
 // A message only marks its row; the rows marked, and those in a transfer, are shown again
 // twice a second, so 256 terminals under load cost one small update per row and half second
 // rather than one per message.
-class ConnectedTerminals final : public QAbstractTableModel, public LinkReceiver {
+class ConnectedTerminals final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -27,8 +25,7 @@ public:
     // Terminal numbers have two digits; three leave room and nothing longer is taken.
     static constexpr int kNumberDigits = 3;
 
-    ConnectedTerminals(TerminalLink &link, LinkReceiver &next, const Clock &clock,
-        QObject *parent = nullptr);
+    ConnectedTerminals(TerminalLink &link, const Clock &clock, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -42,16 +39,12 @@ public:
     // The operator gives up the transfer of the terminal at this row.
     void cancelTransfer(int row);
 
-    void ProcessaMensagem(const QString &message, int channel) override;
-    void RecebeColeta(int channel, const QByteArray &unit) override;
-    void RecebeLista(int channel, const QByteArray &unit) override;
-    void RecebeSinaleiros(int channel, const QByteArray &unit) override;
-    void RecebeHorarios(int channel, const QByteArray &unit) override;
-    void RecebeListaSAT(int channel, const QByteArray &unit) override;
-    void VerificaDigital(int terminal, int channel, const QByteArray &image,
-        quint16 byteCount) override;
-    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override;
-    void collectionEnded(int channel) override;
+    // A complete message came from the terminal on this channel.
+    void messageHeard(const QString &message, int channel);
+    // A record of the transfer running on this channel.
+    void unitHeard(int channel);
+    // Anything else the terminal sent: fingerprint data, the end of a collection.
+    void heard(int channel);
 
 signals:
     // The rows were brought up to date (twice a second while any terminal is connected).
@@ -76,15 +69,12 @@ private:
     // sends messages.
     QString transferText(const Row &row) const;
     Row *rowOf(int channel);
-    void heard(int channel);
-    void unitHeard(int channel);
     void followState();
     void channelReset(int channel);
     void channelRemoved(int channel);
     void refresh();
 
     TerminalLink &m_link;
-    LinkReceiver &m_next;
     const Clock &m_clock;
     std::vector<Row> m_rows;
     QTimer m_refresh;

@@ -48,9 +48,8 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     , m_tableTransfers(m_tables, m_settings, m_link, m_log, op)
     , m_collection({ m_settings, m_link, op, m_log, clock, m_dataFolder })
     , m_routes(m_parameterBlock, m_tableTransfers, m_collection)
-    , m_units(m_tableTransfers, m_collection, m_fingerprints, m_unhandled)
     , m_dispatcher({ m_settings, m_link, m_accessList, m_tables.horarios(), m_ticketText,
-          m_directCommands, op, m_log, clock, m_units, m_routes })
+          m_directCommands, op, m_log, clock, m_routes })
     , m_firmwareUpdate(m_settings, m_link, op, m_log, clock, std::move(makePort))
     , m_fingerprintAccess(m_dispatcher.access(), m_accessList)
     , m_fingerprints({ m_settings, m_link, m_tables.digitais(), m_fingerprintAccess, op, clock })
@@ -59,12 +58,13 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
               [this] { m_dispatcher.clearModuleStep(); } })
     , m_digitalTool(m_settings, m_link, op)
     , m_updateCheck(m_settings, op, versionText())
-    , m_connectedTerminals(m_link, m_dispatcher, clock)
+    , m_connectedTerminals(m_link, clock)
+    , m_receiver({ m_connectedTerminals, m_dispatcher, m_tableTransfers, m_collection, m_fingerprints })
 {
     m_log.setClock(clock);
     connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
         &ModuleBackup::moduleStepReported);
-    m_link.setReceiver(m_connectedTerminals);
+    m_link.setReceiver(m_receiver);
     m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
     m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
         m_settings.setText(QStringLiteral("lbRevGrau"),

@@ -22,7 +22,7 @@
 #include "history/HistoryJournal.h"
 #include "maint/UpdateCheck.h"
 #include "shell/ConsoleRoutes.h"
-#include "shell/ConsoleUnits.h"
+#include "shell/ConsoleReceiver.h"
 #include "store/ConsoleTables.h"
 #include "tables/TableTransfers.h"
 #include "settings/Settings.h"
@@ -72,6 +72,8 @@ public:
     UpdateCheck &updateCheck() { return m_updateCheck; }
     FinderLauncher &finder() { return m_finder; }
     ConnectedTerminals &connectedTerminals() { return m_connectedTerminals; }
+    // Where the link hands every message and unit it cuts from the terminals' bytes.
+    ConsoleReceiver &receiver() { return m_receiver; }
     Operator &operatorUi() { return m_operator; }
     const Clock &clock() const { return m_clock; }
     const QString &dataFolder() const { return m_dataFolder; }
@@ -148,7 +150,6 @@ private:
     TableTransfers m_tableTransfers;
     RecordCollection m_collection;
     ConsoleRoutes m_routes;
-    ConsoleUnits m_units;
     Dispatcher m_dispatcher;
     FirmwareUpdate m_firmwareUpdate;
     FingerprintAccessAdapter m_fingerprintAccess;
@@ -159,6 +160,7 @@ private:
     UpdateCheck m_updateCheck;
     FinderLauncher m_finder;
     ConnectedTerminals m_connectedTerminals;
+    ConsoleReceiver m_receiver;
     // A damaged Config.ini that could not be moved aside is never written over.
     bool m_settingsFileLeftDamaged = false;
 };

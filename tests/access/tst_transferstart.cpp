@@ -28,6 +28,40 @@ QByteArray fingerprintBlock()
     return block;
 }
 
+// The link's receiver in this suite: messages go to the dispatcher under test, and units and
+// fingerprint data are recorded where their owners would take them.
+class RecordedUnits final : public LinkReceiver {
+public:
+    RecordedUnits(Dispatcher &dispatcher, LinkReceiver &units)
+        : m_dispatcher(dispatcher)
+        , m_units(units)
+    {
+    }
+
+    void ProcessaMensagem(const QString &message, int channel) override
+    {
+        m_dispatcher.ProcessaMensagem(message, channel);
+    }
+    void RecebeColeta(int channel, const QByteArray &unit) override { m_units.RecebeColeta(channel, unit); }
+    void RecebeLista(int channel, const QByteArray &unit) override { m_units.RecebeLista(channel, unit); }
+    void RecebeSinaleiros(int channel, const QByteArray &unit) override { m_units.RecebeSinaleiros(channel, unit); }
+    void RecebeHorarios(int channel, const QByteArray &unit) override { m_units.RecebeHorarios(channel, unit); }
+    void RecebeListaSAT(int channel, const QByteArray &unit) override { m_units.RecebeListaSAT(channel, unit); }
+    void VerificaDigital(int terminal, int channel, const QByteArray &image, quint16 byteCount) override
+    {
+        m_units.VerificaDigital(terminal, channel, image, byteCount);
+    }
+    void GravaDigitalTerminal(int channel, const QString &badge, const QString &hex) override
+    {
+        m_units.GravaDigitalTerminal(channel, badge, hex);
+    }
+    void collectionEnded(int channel) override { m_units.collectionEnded(channel); }
+
+private:
+    Dispatcher &m_dispatcher;
+    LinkReceiver &m_units;
+};
+
 } // namespace
 
 class TestTransferStart : public QObject {
@@ -41,6 +75,7 @@ private:
     RecordingReceiver m_units;
     UnhandledTraffic m_routes;
     std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<RecordedUnits> m_receiver;
 
     void feed(bool tcp, int channel, const QByteArray &chunk)
     {
@@ -64,14 +99,16 @@ private slots:
         // receivers would take them.
         m_dispatcher = std::make_unique<Dispatcher>(Dispatcher::Parts { c.settings(), c.link(),
             c.accessList(), c.tables().horarios(), c.ticketText(), c.directCommands(), m_operator,
-            c.trafficLog(), m_clock, m_units, m_routes });
-        c.link().setReceiver(*m_dispatcher);
+            c.trafficLog(), m_clock, m_routes });
+        m_receiver = std::make_unique<RecordedUnits>(*m_dispatcher, m_units);
+        c.link().setReceiver(*m_receiver);
     }
 
     void cleanup()
     {
         if (m_console)
-            m_console->link().setReceiver(m_console->dispatcher());
+            m_console->link().setReceiver(m_console->receiver());
+        m_receiver.reset();
         m_dispatcher.reset();
         m_console.reset();
     }
