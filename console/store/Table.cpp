@@ -35,8 +35,16 @@ Table::~Table() = default;
 
 int Table::fieldIndex(const QString &name) const
 {
+    // Called by name several times for every access decision: names nearly always come as
+    // declared, so the exact match is tried first, and only names of the same length are
+    // compared without regard to case.
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (name.compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0)
+        if (name == m_fields.at(i).name)
+            return i;
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString &declared = m_fields.at(i).name;
+        if (name.size() == declared.size() && name.compare(declared, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -79,6 +79,8 @@ class TestTable : public QObject
     Q_OBJECT
 
 private slots:
+    void fieldsAreFoundByNameInAnyCase_data();
+    void fieldsAreFoundByNameInAnyCase();
     void navigation();
     void emptyTableIsBothEnds();
     void order_data();
@@ -1686,6 +1688,28 @@ void TestTable::consoleTables()
     QVERIFY(tables.all().contains(table));
     QCOMPARE(tables.all().size(), 7);
     QVERIFY(!tables.byName(u"cdsNada"_s));
+}
+
+void TestTable::fieldsAreFoundByNameInAnyCase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("field");
+    QTest::newRow("as declared") << u"Cracha"_s << 2;
+    QTest::newRow("lower case") << u"cracha"_s << 2;
+    QTest::newRow("upper case") << u"CRACHA"_s << 2;
+    QTest::newRow("short name in another case") << u"iD"_s << 0;
+    QTest::newRow("same length, other letters") << u"Crachx"_s << -1;
+    QTest::newRow("longer") << u"Crachas"_s << -1;
+    QTest::newRow("shorter") << u"Crach"_s << -1;
+    QTest::newRow("empty") << QString() << -1;
+}
+
+void TestTable::fieldsAreFoundByNameInAnyCase()
+{
+    QFETCH(QString, name);
+    QFETCH(int, field);
+    const auto table = makeTable(Order::AsStored);
+    QCOMPARE(table->fieldIndex(name), field);
 }
 
 QTEST_GUILESS_MAIN(TestTable)
