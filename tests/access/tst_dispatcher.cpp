@@ -1,6 +1,7 @@
 // The access decisions through the real link: a simulated terminal presents badges over
 // loopback TCP and the exact replies and history rows are checked.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
@@ -74,7 +75,7 @@ private:
         QDeadlineTimer deadline(kWaitMs);
         while (lines.size() < expected && !deadline.hasExpired())
             lines.wait(50);
-        QTest::qWait(kQuietMs);
+        expectQuietFor(kQuietMs);
         QStringList replies;
         for (const QList<QVariant> &line : std::as_const(lines))
             replies << QString::fromLatin1(line.at(0).toByteArray()).remove(QLatin1Char('\r'));
