@@ -39,7 +39,7 @@ QString request(const QString &terminal, int reader, const QString &badge, const
 
 } // namespace
 
-class TestDispatcher : public QObject {
+class TestAccessDecisions : public QObject {
     Q_OBJECT
 
 private:
@@ -451,5 +451,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDispatcher)
+QTEST_GUILESS_MAIN(TestAccessDecisions)
 #include "tst_dispatcher.moc"

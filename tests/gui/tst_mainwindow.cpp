@@ -37,7 +37,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestMainWindow : public QObject {
+class TestWindowControls : public QObject {
     Q_OBJECT
 
 private:
@@ -795,5 +795,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(TestWindowControls)
 #include "tst_mainwindow.moc"

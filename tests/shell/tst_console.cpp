@@ -50,7 +50,7 @@ QByteArray horariosFile(const QStringList &numbers)
 
 } // namespace
 
-class TestConsole : public QObject {
+class TestConsoleStartup : public QObject {
     Q_OBJECT
 
 private:
@@ -801,5 +801,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConsole)
+QTEST_GUILESS_MAIN(TestConsoleStartup)
 #include "tst_console.moc"

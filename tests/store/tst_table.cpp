@@ -74,7 +74,7 @@ void compareModel(const TableModel &model, const Table &table)
 
 } // namespace
 
-class TestTable : public QObject
+class TestTableCursor : public QObject
 {
     Q_OBJECT
 
@@ -130,7 +130,7 @@ private slots:
     void consoleTables();
 };
 
-void TestTable::navigation()
+void TestTableCursor::navigation()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -165,7 +165,7 @@ void TestTable::navigation()
     QCOMPARE(walkedIds(*table), QList<int>({ 1, 2, 3, 4 }));
 }
 
-void TestTable::emptyTableIsBothEnds()
+void TestTableCursor::emptyTableIsBothEnds()
 {
     auto table = makeTable(Order::Ascending);
     table->first();
@@ -183,7 +183,7 @@ void TestTable::emptyTableIsBothEnds()
     QCOMPARE(closed.recordCount(), 0);
 }
 
-void TestTable::order_data()
+void TestTableCursor::order_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("order");
@@ -220,7 +220,7 @@ void TestTable::order_data()
                u"31/12/2023 23:59:59"_s };
 }
 
-void TestTable::order()
+void TestTableCursor::order()
 {
     QFETCH(int, kind);
     QFETCH(int, order);
@@ -242,7 +242,7 @@ void TestTable::order()
     QCOMPARE(visibleIds(*loaded), visibleIds(*table));
 }
 
-void TestTable::tiesKeepCreationOrder_data()
+void TestTableCursor::tiesKeepCreationOrder_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QList<int>>("expected");
@@ -251,7 +251,7 @@ void TestTable::tiesKeepCreationOrder_data()
     QTest::newRow("descending") << int(Order::Descending) << QList<int> { 5, 3, 1, 4, 2 };
 }
 
-void TestTable::tiesKeepCreationOrder()
+void TestTableCursor::tiesKeepCreationOrder()
 {
     QFETCH(int, order);
     QFETCH(QList<int>, expected);
@@ -270,7 +270,7 @@ void TestTable::tiesKeepCreationOrder()
     QCOMPARE(visibleIds(*loaded), expected);
 }
 
-void TestTable::filter_data()
+void TestTableCursor::filter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("warns");
@@ -299,7 +299,7 @@ void TestTable::filter_data()
     QTest::newRow("unquoted") << u"NumTabela like 1.%"_s << true << QStringList();
 }
 
-void TestTable::filter()
+void TestTableCursor::filter()
 {
     QFETCH(QString, filter);
     QFETCH(bool, warns);
@@ -337,7 +337,7 @@ void TestTable::filter()
     QCOMPARE(walked, expected);
 }
 
-void TestTable::filterSwitchesWithoutLosingText()
+void TestTableCursor::filterSwitchesWithoutLosingText()
 {
     auto table = makeTable(Order::Ascending);
     for (int id = 1; id <= 6; ++id)
@@ -367,7 +367,7 @@ void TestTable::filterSwitchesWithoutLosingText()
     QCOMPARE(table->integer(u"Id"_s), 2);
 }
 
-void TestTable::filteredCountFollowsChanges()
+void TestTableCursor::filteredCountFollowsChanges()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -403,7 +403,7 @@ void TestTable::filteredCountFollowsChanges()
     QCOMPARE(visibleIds(*table), QList<int>({ 6, 1, 2, 3, 4 }));
 }
 
-void TestTable::locate()
+void TestTableCursor::locate()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"B"_s, u"0000000000000005"_s));
@@ -428,7 +428,7 @@ void TestTable::locate()
     QCOMPARE(table->integer(u"Id"_s), 4);
 }
 
-void TestTable::locateNeverCutsTheKey_data()
+void TestTableCursor::locateNeverCutsTheKey_data()
 {
     QTest::addColumn<QVariant>("key");
     QTest::addColumn<int>("found"); // Id of the row found, 0 for none
@@ -444,7 +444,7 @@ void TestTable::locateNeverCutsTheKey_data()
     QTest::newRow("a shorter key is no prefix") << QVariant(u"000000000001234"_s) << 0;
 }
 
-void TestTable::locateNeverCutsTheKey()
+void TestTableCursor::locateNeverCutsTheKey()
 {
     QFETCH(QVariant, key);
     QFETCH(int, found);
@@ -457,7 +457,7 @@ void TestTable::locateNeverCutsTheKey()
     QCOMPARE(table->integer(u"Id"_s), found != 0 ? found : 1);
 }
 
-void TestTable::insertGoesBeforeCurrent()
+void TestTableCursor::insertGoesBeforeCurrent()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(table->insert()); // into an empty table
@@ -495,7 +495,7 @@ void TestTable::insertGoesBeforeCurrent()
     QCOMPARE(visibleIds(*loaded), QList<int>({ 1, 9, 2, 3, 10 }));
 }
 
-void TestTable::cancelInsertRestoresCurrent()
+void TestTableCursor::cancelInsertRestoresCurrent()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 3; ++id)
@@ -521,7 +521,7 @@ void TestTable::cancelInsertRestoresCurrent()
     QCOMPARE(table->state(), Table::State::Browse);
 }
 
-void TestTable::postResortsAndKeepsCurrent_data()
+void TestTableCursor::postResortsAndKeepsCurrent_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("newKey");
@@ -558,7 +558,7 @@ void TestTable::postResortsAndKeepsCurrent_data()
         << int(Order::Descending) << u"H"_s << QList<int> { 4, 2, 3, 1 } << 1 << true;
 }
 
-void TestTable::postResortsAndKeepsCurrent()
+void TestTableCursor::postResortsAndKeepsCurrent()
 {
     QFETCH(int, order);
     QFETCH(QString, newKey);
@@ -590,7 +590,7 @@ void TestTable::postResortsAndKeepsCurrent()
     QVERIFY(!table->eof());
 }
 
-void TestTable::beforePostMayRefuse()
+void TestTableCursor::beforePostMayRefuse()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"A"_s));
@@ -640,7 +640,7 @@ void TestTable::beforePostMayRefuse()
     QCOMPARE(table->text(u"Cracha"_s), u"0000000000000042"_s);
 }
 
-void TestTable::beforeInsertMayRefuse()
+void TestTableCursor::beforeInsertMayRefuse()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(addRow(*table, 1, {}));
@@ -667,7 +667,7 @@ void TestTable::beforeInsertMayRefuse()
     QCOMPARE(table->visibleRowCount(), 0);
 }
 
-void TestTable::hooks()
+void TestTableCursor::hooks()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 3; ++id)
@@ -705,7 +705,7 @@ void TestTable::hooks()
     QCOMPARE(table->value(u"Key"_s).toString(), u"ABC"_s);
 }
 
-void TestTable::setText_data()
+void TestTableCursor::setText_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
@@ -736,7 +736,7 @@ void TestTable::setText_data()
     QTest::newRow("text, empty is empty") << int(FieldKind::Text) << u""_s << true << QVariant();
 }
 
-void TestTable::setText()
+void TestTableCursor::setText()
 {
     QFETCH(int, kind);
     QFETCH(QString, text);
@@ -755,7 +755,7 @@ void TestTable::setText()
     QCOMPARE(table->value(u"Key"_s), stored);
 }
 
-void TestTable::textIsCutToWidth()
+void TestTableCursor::textIsCutToWidth()
 {
     ConsoleTables tables;
     Table &lista = tables.lista();
@@ -781,7 +781,7 @@ void TestTable::textIsCutToWidth()
     QCOMPARE(lista.text(u"Cracha"_s), u"1234567890123456"_s);
 }
 
-void TestTable::textHoldsWhatTheFileCarries_data()
+void TestTableCursor::textHoldsWhatTheFileCarries_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("held");
@@ -800,7 +800,7 @@ void TestTable::textHoldsWhatTheFileCarries_data()
                                         << u"1234567890123456"_s;
 }
 
-void TestTable::textHoldsWhatTheFileCarries()
+void TestTableCursor::textHoldsWhatTheFileCarries()
 {
     QFETCH(QString, given);
     QFETCH(QString, held);
@@ -822,7 +822,7 @@ void TestTable::textHoldsWhatTheFileCarries()
     QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
 }
 
-void TestTable::viewsCannotChangeARowOnTheMove_data()
+void TestTableCursor::viewsCannotChangeARowOnTheMove_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::newRow("posting a new row that moves") << u"post insert"_s;
@@ -831,7 +831,7 @@ void TestTable::viewsCannotChangeARowOnTheMove_data()
     QTest::newRow("deleting a row") << u"delete"_s;
 }
 
-void TestTable::viewsCannotChangeARowOnTheMove()
+void TestTableCursor::viewsCannotChangeARowOnTheMove()
 {
     // A view told that a row goes (an editor closing as its row leaves, say) tries to write
     // into it, move, post and cancel: all refused, and the table ends as without the view.
@@ -884,7 +884,7 @@ void TestTable::viewsCannotChangeARowOnTheMove()
     QCOMPARE(visibleIds(*table), expected);
 }
 
-void TestTable::openEditorsCloseBeforeTheTableChanges_data()
+void TestTableCursor::openEditorsCloseBeforeTheTableChanges_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("commit");
@@ -898,7 +898,7 @@ void TestTable::openEditorsCloseBeforeTheTableChanges_data()
     QTest::newRow("delete") << u"delete"_s << false << QString();
 }
 
-void TestTable::openEditorsCloseBeforeTheTableChanges()
+void TestTableCursor::openEditorsCloseBeforeTheTableChanges()
 {
     // A view with an open cell editor writes it into the record when asked to commit, so a
     // post includes it and its before-post rule sees it; when told to drop it, it writes
@@ -948,7 +948,7 @@ void TestTable::openEditorsCloseBeforeTheTableChanges()
         QCOMPARE(table->text(u"Key"_s), key);
 }
 
-void TestTable::deleteAndEmpty()
+void TestTableCursor::deleteAndEmpty()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -986,7 +986,7 @@ void TestTable::deleteAndEmpty()
     QCOMPARE(visibleIds(*table), QList<int>({ 5 }));
 }
 
-void TestTable::navigationEndsEdit()
+void TestTableCursor::navigationEndsEdit()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"B"_s));
@@ -1008,7 +1008,7 @@ void TestTable::navigationEndsEdit()
     QCOMPARE(table->state(), Table::State::Browse);
 }
 
-void TestTable::disabledControlsEmitOneReset()
+void TestTableCursor::disabledControlsEmitOneReset()
 {
     auto table = makeTable(Order::Descending);
     QVERIFY(addRow(*table, 1, u"A"_s));
@@ -1050,7 +1050,7 @@ void TestTable::disabledControlsEmitOneReset()
     QCOMPARE(reset.count(), 1);
 }
 
-void TestTable::modelFollowsChanges_data()
+void TestTableCursor::modelFollowsChanges_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1062,7 +1062,7 @@ void TestTable::modelFollowsChanges_data()
     QTest::newRow("descending, filtered") << int(Order::Descending) << true;
 }
 
-void TestTable::modelFollowsChanges()
+void TestTableCursor::modelFollowsChanges()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1136,7 +1136,7 @@ void TestTable::modelFollowsChanges()
     QCOMPARE(model.rowCount(), 0);
 }
 
-void TestTable::addRecordLeavesTheCurrentRecord_data()
+void TestTableCursor::addRecordLeavesTheCurrentRecord_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1157,7 +1157,7 @@ void TestTable::addRecordLeavesTheCurrentRecord_data()
     }
 }
 
-void TestTable::addRecordLeavesTheCurrentRecord()
+void TestTableCursor::addRecordLeavesTheCurrentRecord()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1211,7 +1211,7 @@ void TestTable::addRecordLeavesTheCurrentRecord()
 
 enum class AfterAppends { NextTurn, InsertElsewhere, RemoveCurrent, MoveOntoOne, EditCurrent, Empty };
 
-void TestTable::appendedRowsReachTheViewsTogether_data()
+void TestTableCursor::appendedRowsReachTheViewsTogether_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<int>("next");
@@ -1230,7 +1230,7 @@ void TestTable::appendedRowsReachTheViewsTogether_data()
     }
 }
 
-void TestTable::appendedRowsReachTheViewsTogether()
+void TestTableCursor::appendedRowsReachTheViewsTogether()
 {
     QFETCH(int, order);
     QFETCH(int, next);
@@ -1295,7 +1295,7 @@ void TestTable::appendedRowsReachTheViewsTogether()
     QCOMPARE(model.tableRow(0), 0);
 }
 
-void TestTable::operatorsNewRecordIsShownAtOnce_data()
+void TestTableCursor::operatorsNewRecordIsShownAtOnce_data()
 {
     QTest::addColumn<int>("order");
     QTest::newRow("rows waiting at the end") << int(Order::Ascending);
@@ -1304,7 +1304,7 @@ void TestTable::operatorsNewRecordIsShownAtOnce_data()
 
 // The operator starts a record while history rows wait for the next turn: the grid gets the
 // new record's row before the table says it is being inserted, so that it can edit it.
-void TestTable::operatorsNewRecordIsShownAtOnce()
+void TestTableCursor::operatorsNewRecordIsShownAtOnce()
 {
     QFETCH(int, order);
     auto table = makeTable(Order(order));
@@ -1331,7 +1331,7 @@ void TestTable::operatorsNewRecordIsShownAtOnce()
     QCOMPARE(model.data(model.index(table->currentRow(), 0)).toInt(), 7);
 }
 
-void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
+void TestTableCursor::addRecordOnAnEmptyTableBecomesCurrent()
 {
     auto table = makeTable(Order::Descending);
     QSignalSpy moved(table.get(), &Table::currentChanged);
@@ -1347,7 +1347,7 @@ void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
     QCOMPARE(table->integer(u"Id"_s), 1);
 }
 
-void TestTable::removeOldestKeepsTheNewest_data()
+void TestTableCursor::removeOldestKeepsTheNewest_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QStringList>("keys");
@@ -1365,7 +1365,7 @@ void TestTable::removeOldestKeepsTheNewest_data()
                                             << 6 << QList<int> { 5, 6, 4 } << 5 << false;
 }
 
-void TestTable::removeOldestKeepsTheNewest()
+void TestTableCursor::removeOldestKeepsTheNewest()
 {
     QFETCH(int, order);
     QFETCH(QStringList, keys);
@@ -1394,7 +1394,7 @@ void TestTable::removeOldestKeepsTheNewest()
     QCOMPARE(table->storedRowCount(), 4);
 }
 
-void TestTable::addRecordRefusesUnknownFields()
+void TestTableCursor::addRecordRefusesUnknownFields()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(!table->addRecord({ { u"Id"_s, 1 }, { u"Nope"_s, 2 } }));
@@ -1420,7 +1420,7 @@ void TestTable::addRecordRefusesUnknownFields()
     QCOMPARE(historico.recordCount(), 0);
 }
 
-void TestTable::modelEditsThroughTable()
+void TestTableCursor::modelEditsThroughTable()
 {
     ConsoleTables tables;
     Table &historico = tables.historico();
@@ -1469,7 +1469,7 @@ void TestTable::modelEditsThroughTable()
         QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
 }
 
-void TestTable::randomOperationsMatchReference_data()
+void TestTableCursor::randomOperationsMatchReference_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1484,7 +1484,7 @@ void TestTable::randomOperationsMatchReference_data()
 }
 
 // A deliberately naive table: a list in storage order, sorted and filtered afresh each time.
-void TestTable::randomOperationsMatchReference()
+void TestTableCursor::randomOperationsMatchReference()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1599,7 +1599,7 @@ void TestTable::randomOperationsMatchReference()
     }
 }
 
-void TestTable::consoleTables_data()
+void TestTableCursor::consoleTables_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
@@ -1641,7 +1641,7 @@ void TestTable::consoleTables_data()
                                  << int(Qt::AscendingOrder) << QStringList { u"Cracha:T:16"_s };
 }
 
-void TestTable::consoleTables()
+void TestTableCursor::consoleTables()
 {
     QFETCH(QString, name);
     QFETCH(QString, file);
@@ -1688,5 +1688,5 @@ void TestTable::consoleTables()
     QVERIFY(!tables.byName(u"cdsNada"_s));
 }
 
-QTEST_GUILESS_MAIN(TestTable)
+QTEST_GUILESS_MAIN(TestTableCursor)
 #include "tst_table.moc"
