@@ -452,4 +452,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAccessDecisions)
-#include "tst_dispatcher.moc"
+#include "tst_accessdecisions.moc"

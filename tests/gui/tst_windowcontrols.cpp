@@ -796,4 +796,4 @@ private slots:
 };
 
 QTEST_MAIN(TestWindowControls)
-#include "tst_mainwindow.moc"
+#include "tst_windowcontrols.moc"

@@ -1689,4 +1689,4 @@ void TestTableCursor::consoleTables()
 }
 
 QTEST_GUILESS_MAIN(TestTableCursor)
-#include "tst_table.moc"
+#include "tst_tablecursor.moc"

@@ -169,4 +169,4 @@ void TestWin1252RoundTrip::emptyInput()
 }
 
 QTEST_APPLESS_MAIN(TestWin1252RoundTrip)
-#include "tst_win1252.moc"
+#include "tst_win1252roundtrip.moc"

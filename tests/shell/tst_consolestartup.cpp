@@ -802,4 +802,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestConsoleStartup)
-#include "tst_console.moc"
+#include "tst_consolestartup.moc"

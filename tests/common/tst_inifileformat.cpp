@@ -639,4 +639,4 @@ void TestIniFileFormat::damageIsTheFirstUnsoundLine()
 }
 
 QTEST_APPLESS_MAIN(TestIniFileFormat)
-#include "tst_inifile.moc"
+#include "tst_inifileformat.moc"

@@ -372,4 +372,4 @@ void TestRunAndWait::destroyingKillsWaitedProgram()
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)
-#include "tst_executaeaguarda.moc"
+#include "tst_runandwait.moc"

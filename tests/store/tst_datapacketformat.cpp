@@ -889,4 +889,4 @@ void TestDataPacketFormat::savingInAReadOnlyFolderWritesTheFileInPlace()
 }
 
 QTEST_GUILESS_MAIN(TestDataPacketFormat)
-#include "tst_datapacket.moc"
+#include "tst_datapacketformat.moc"
