@@ -3,15 +3,17 @@
 // the channels move down, and a terminal that stops in the middle of a transfer does not
 // leave its channel deaf while others keep talking.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
-#include "RawTerminal.h"
 #include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -34,15 +36,7 @@ private:
 
     TerminalLink &link() { return m_console->link(); }
 
-    std::unique_ptr<RawTerminal> connectTerminal()
-    {
-        auto terminal = std::make_unique<RawTerminal>();
-        const int before = link().state().connections;
-        if (!terminal->connectTo(m_port)
-            || !QTest::qWaitFor([&] { return link().state().connections == before + 1; }, kWaitMs))
-            return nullptr;
-        return terminal;
-    }
+    std::unique_ptr<RawTerminal> connectTerminal() { return connectedTerminal(link(), QString(), kWaitMs); }
 
     void leave(std::unique_ptr<RawTerminal> &terminal)
     {
@@ -86,7 +80,7 @@ private slots:
         QVERIFY(next);
         next->send("02;19;\r");
         QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lbOnline"), QStringLiteral("ON-LINE"), kWaitMs);
-        QTest::qWait(kQuietMs);
+        expectQuietFor(kQuietMs);
         QCOMPARE(next->replies(), QStringList());
         QCOMPARE(m_console->tables().historico().recordCount(), 0);
     }
@@ -133,13 +127,12 @@ private slots:
         quiet->send("07;41;\r");
         QTRY_VERIFY_WITH_TIMEOUT(link().reassembly().tcpState(0).reception == Reception::List, kWaitMs);
         // The other terminal talks all the time, so the channel's own silence still counts.
-        QElapsedTimer talking;
-        talking.start();
-        while (talking.elapsed() < 3 * kSilenceMs) {
-            busy->send("08;19;\r");
-            QTest::qWait(50);
-        }
-        QCOMPARE(link().reassembly().tcpState(0).reception, Reception::Messages);
+        QTimer talking;
+        connect(&talking, &QTimer::timeout, this, [&busy] { busy->send("08;19;\r"); });
+        busy->send("08;19;\r");
+        talking.start(50);
+        QTRY_COMPARE_WITH_TIMEOUT(link().reassembly().tcpState(0).reception, Reception::Messages, 3 * kSilenceMs);
+        talking.stop();
         quiet->send("07;29;V3.01;\r");
         QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lblVerFirmware"), QStringLiteral("V3.01"), 1000);
     }
@@ -156,7 +149,7 @@ private slots:
         link().EnviaAck(1);
         QTRY_COMPARE_WITH_TIMEOUT(link().state().connections, 2, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(second->received.contains('\x06'), kWaitMs);
-        QTest::qWait(kQuietMs);
+        expectQuietFor(kQuietMs);
         QVERIFY(!third->received.contains('\x06'));
     }
 
@@ -169,7 +162,8 @@ private slots:
         link().afterPause(1, 100, this, [&calls](int channel) { calls << channel; });
         link().afterPause(0, 100, this, [&calls](int channel) { calls << channel; });
         leave(second);
-        QTest::qWait(100 + kQuietMs);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, QList<int> { 0 }, kWaitMs);
+        expectQuietFor(kQuietMs); // the departed terminal's action would come now
         QCOMPARE(calls, QList<int> { 0 });
     }
 };

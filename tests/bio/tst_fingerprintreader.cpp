@@ -1,5 +1,6 @@
 // The reader unit over the simulated reader, the simulated finger and matcher, and the
 // checksum of a terminal's fingerprint data.
+#include "FixedPeriod.h"
 #include "Packets.h"
 #include "SimulatedFinger.h"
 #include "bio/Checksum.h"
@@ -213,7 +214,7 @@ private slots:
         reader.captureSingleImage(this, [&](int) { called = true; });
         QVERIFY(reader.isCapturing());
         QCOMPARE(reader.uninit(), 0);
-        QTest::qWait(50);
+        expectQuietFor(5 * 10); // five captures' time
         QVERIFY(!called);
     }
 };

@@ -1,6 +1,7 @@
 // "Efetuar Backup" and "Restaurar Backup" against the simulated module, with a simulated
 // terminal that answers NN;11; over loopback TCP, or a terminal played on a pseudo-terminal.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
@@ -485,7 +486,7 @@ private slots:
         QVERIFY(m_console->moduleBackup().isBusy());
         m_console->moduleBackup().BitBtn1Click(ModuleBackup::Operation::Backup);
         QVERIFY(finished.wait(kWaitMs));
-        QTest::qWait(100);
+        expectQuietFor(100); // a second backup would finish as well
         QCOMPARE(finished.size(), 1);
         QCOMPARE(m_terminal->moduleHandOver().requests(), 1);
     }

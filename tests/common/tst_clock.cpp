@@ -1,5 +1,6 @@
 // The system clock gives this computer's local time, with its offset worked out once a second.
 #include "Clock.h"
+#include "FixedPeriod.h"
 
 #include <QtTest>
 
@@ -17,7 +18,7 @@ private slots:
             QCOMPARE(now.offsetFromUtc(), reference.offsetFromUtc());
             // The same wall-clock reading, not just the same instant.
             QVERIFY(qAbs(QDateTime(reference.date(), reference.time()).secsTo(QDateTime(now.date(), now.time()))) < 2);
-            QTest::qWait(600);
+            letTimePass(600); // the offset is worked out again across the readings
         }
     }
 

@@ -1,5 +1,6 @@
 // The direct commands: every button's packet from the settings, the model and the clock,
 // and the bytes that reach the addressed terminal on a serial line and over TCP.
+#include "RawTerminal.h"
 #include "SerialLinkFixture.h"
 #include "Win1252.h"
 #include "config/DirectCommands.h"
@@ -9,7 +10,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
 
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <functional>
@@ -286,14 +286,14 @@ private slots:
         QVERIFY(f.link.isRunning());
         const quint16 port = f.link.listeningPort();
 
-        QTcpSocket first;
-        QTcpSocket second;
+        RawTerminal first;
+        RawTerminal second;
         // Two terminals told apart by their loopback address.
-        if (!second.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
+        if (!second.socket.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
             QSKIP("this machine cannot bind 127.0.0.2");
-        first.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        QVERIFY(first.connectTo(port));
         QTRY_COMPARE_WITH_TIMEOUT(f.link.connectedTerminals().size(), 1, kWaitMs);
-        second.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        QVERIFY(second.connectTo(port));
         QTRY_COMPARE_WITH_TIMEOUT(f.link.connectedTerminals().size(), 2, kWaitMs);
         QCOMPARE(f.link.connectedTerminals(), QStringList({ "127.0.0.1", "127.0.0.2" }));
 
@@ -306,10 +306,8 @@ private slots:
         // Each terminal also gets the clock a second after it connected, behind our packet
         // in its stream: once that is in, a packet sent to the wrong terminal would be too.
         const QByteArray clock = "05;01;15;03;24;14;05;09;06;\r";
-        QByteArray toFirst;
-        QByteArray toSecond;
-        connect(&first, &QTcpSocket::readyRead, this, [&] { toFirst += first.readAll(); });
-        connect(&second, &QTcpSocket::readyRead, this, [&] { toSecond += second.readAll(); });
+        const QByteArray &toFirst = first.received;
+        const QByteArray &toSecond = second.received;
         QTRY_VERIFY_WITH_TIMEOUT(toSecond.contains("05;23;2;\r"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(toFirst.contains("05;24;\r"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(toSecond.contains(clock), kWaitMs);

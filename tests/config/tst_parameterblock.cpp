@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Packets.h"
 #include "ParameterMemory.h"
+#include "RawTerminal.h"
 #include "ScriptedOperator.h"
 #include "SerialLinkFixture.h"
 #include "SimulatedTerminal.h"
@@ -17,7 +18,6 @@
 #include "shell/Console.h"
 
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -725,10 +725,9 @@ private slots:
         console.link().btIniciarClick();
         QVERIFY(console.link().isRunning());
 
-        QTcpSocket terminal;
-        QByteArray received;
-        connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, console.link().listeningPort());
+        RawTerminal terminal;
+        const QByteArray &received = terminal.received;
+        QVERIFY(terminal.connectTo(console.link().listeningPort()));
         QTRY_COMPARE_WITH_TIMEOUT(console.link().connectedTerminals().size(), 1, kWaitMs);
 
         const ParameterBlock::Packet expected = console.parameterBlock().parametrosPacket();
@@ -741,7 +740,7 @@ private slots:
 
         // The terminal answers with another block: the page takes it.
         const QString reply = replaceAt(replaceAt(kExampleReply, 24, "135791"), 78, "1");
-        terminal.write("01;28;" + reply.toLatin1() + "\r");
+        terminal.send("01;28;" + reply.toLatin1() + "\r");
         QTRY_COMPARE_WITH_TIMEOUT(s.text("edSenha"), QStringLiteral("135791"), kWaitMs);
         QVERIFY(s.flag("ckBioTerminal"));
         QCOMPARE(s.index("cbTeclado"), -1); // "I" is no door letter

@@ -2,6 +2,7 @@
 // rows waiting for it, beside the state of communication with three terminals, every text whole;
 // nothing while no server is configured.
 #include "Clock.h"
+#include "DataFolder.h"
 #include "FreePort.h"
 #include "RawTerminal.h"
 #include "ScriptedOperator.h"
@@ -9,10 +10,8 @@
 #include "shell/Console.h"
 #include "shell/ui/TFormPrincipal.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -25,7 +24,7 @@ class TestHistoryStatus : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataFolder> m_dir;
     ScriptedOperator m_operator;
     SystemClock m_clock;
     std::unique_ptr<Console> m_console;
@@ -33,10 +32,7 @@ private:
 
     void openConsole(const QByteArray &config)
     {
-        QFile file(QDir(m_dir->path()).filePath("Config.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(config);
-        file.close();
+        QVERIFY(m_dir->write("Config.ini", config));
         m_console = std::make_unique<Console>(m_dir->path(), m_operator, m_clock);
         m_window = std::make_unique<TFormPrincipal>(*m_console);
         QVERIFY(m_console->start());
@@ -49,7 +45,7 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<DataFolder>();
         m_operator = ScriptedOperator();
     }
 

@@ -3,10 +3,12 @@
 // bar, one line per connected terminal, the progress of what terminals send with its cancel,
 // the one message that ends it, errors that name what failed, and the window's own habits.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "MemorySerialPort.h"
 #include "RawTerminal.h"
 #include "ScriptedOperator.h"
+#include "TerminalPair.h"
 #include "WidgetRoom.h"
 #include "link/ConnectedTerminals.h"
 #include "link/ui/ConnectedTerminalsWindow.h"
@@ -97,13 +99,11 @@ private:
     // A terminal connected from its own loopback address.
     RawTerminal *connectTerminal(const QString &from)
     {
-        const int before = link().state().connections;
-        m_terminals.push_back(std::make_unique<RawTerminal>());
-        RawTerminal *terminal = m_terminals.back().get();
-        if (!terminal->connectTo(m_port, from)
-            || !QTest::qWaitFor([&] { return link().state().connections == before + 1; }, kWaitMs))
+        auto terminal = connectedTerminal(link(), from, kWaitMs);
+        if (!terminal)
             return nullptr;
-        return terminal;
+        m_terminals.push_back(std::move(terminal));
+        return m_terminals.back().get();
     }
 
 
@@ -348,7 +348,7 @@ private slots:
         // The terminal is served as before: its next message is answered.
         const int acks = second->count(kAck);
         second->send(listRow(79));
-        QTest::qWait(200);
+        expectQuietFor(200);
         QCOMPARE(second->count(kAck), acks);
         QCOMPARE(list.recordCount(), before + 2);
     }

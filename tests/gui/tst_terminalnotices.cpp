@@ -4,13 +4,13 @@
 #include "Clock.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
+#include "RawTerminal.h"
 #include "shell/Console.h"
 #include "shell/ui/QtOperator.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,21 +94,19 @@ private slots:
         m_console->settings().setIndex("cbInterface", 1);
         m_console->settings().setText("edPortaTCP", QString::number(port));
         m_console->link().btIniciarClick();
-        QTcpSocket terminal;
-        QByteArray received;
-        connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(terminal.waitForConnected(kWaitMs));
+        RawTerminal terminal;
+        const QByteArray &received = terminal.received;
+        QVERIFY(terminal.connectTo(port, QString(), kWaitMs));
 
-        terminal.write("01;44;\r");
+        terminal.send("01;44;\r");
         QTRY_COMPARE_WITH_TIMEOUT(openBoxes("Memória Formatada!").size(), 1, kWaitMs);
-        terminal.write(kRequest);
+        terminal.send(kRequest);
         QTRY_VERIFY_WITH_TIMEOUT(received.contains(kNotListed), 2000);
         QCOMPARE(openBoxes("Memória Formatada!").size(), 1);
 
         // The same message again raises the open box instead of adding another.
-        terminal.write("01;44;\r");
-        terminal.write(kRequest);
+        terminal.send("01;44;\r");
+        terminal.send(kRequest);
         QTRY_COMPARE_WITH_TIMEOUT(received.count(kNotListed), 2, 2000);
         QCOMPARE(openBoxes("Memória Formatada!").size(), 1);
     }

@@ -3,6 +3,7 @@
 // refused with a message that repeats nothing of it, the log neither, while the history goes
 // on being written here.
 #include "Clock.h"
+#include "DataFolder.h"
 #include "FreePort.h"
 #include "RawTerminal.h"
 #include "ReleasedBadge.h"
@@ -11,10 +12,8 @@
 #include "history/JournalSchema.h"
 #include "shell/Console.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSysInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -37,7 +36,7 @@ class TestHistoryConsole : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataFolder> m_dir;
     ScriptedOperator m_operator;
     SystemClock m_clock;
     TestServer m_server;
@@ -45,10 +44,7 @@ private:
 
     void startConsole(const QString &serverAddress)
     {
-        QFile config(QDir(m_dir->path()).filePath("Config.ini"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Historico]\r\nBanco=" + serverAddress.toUtf8() + "\r\n");
-        config.close();
+        QVERIFY(m_dir->write("Config.ini", "[Historico]\r\nBanco=" + serverAddress.toUtf8() + "\r\n"));
         m_console = std::make_unique<Console>(m_dir->path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_console->windowShown();
@@ -63,7 +59,7 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<DataFolder>();
         m_operator = ScriptedOperator();
         g_logged.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("zpt.history.*=true"));

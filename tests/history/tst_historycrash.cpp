@@ -1,5 +1,6 @@
 // A console killed while terminals are passing keeps in Historico.db every access it answered
 // more than a fifth of a second before: the history lasts through a crash or a power cut.
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "ListeningConsole.h"
 #include "SimulatedTerminal.h"
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
-// A row is in the file this long after its access, at the latest.
+// A row is in the file this long after its access, at the latest. The console runs in a process
+// of its own with the real clock, and the promise is this period, so the test lets it pass.
 constexpr int kDurableMs = 200;
 
 QString request(const QString &terminal, int n)
@@ -52,7 +54,7 @@ private slots:
             second.sendLine(request(QStringLiteral("08"), 1000 + n));
         }
         QTRY_VERIFY_WITH_TIMEOUT(firstLines.size() >= kRequests && secondLines.size() >= kRequests, kWaitMs);
-        QTest::qWait(kDurableMs);
+        letTimePass(kDurableMs);
         // Rows answered just before the kill may or may not be there; they are no part of the
         // promise, and their presence must not damage the file.
         for (int n = 1; n <= 20; ++n)

@@ -2,6 +2,7 @@
 // access history at a steady pace, then comes back. Every row reaches it exactly once and in
 // order: none lost, none twice. Against the real server of scripts/test.sh; skipped without it.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "TestJournal.h"
 #include "TestServer.h"
 #include "history/HistoryForwarder.h"
@@ -62,7 +63,7 @@ private slots:
         QElapsedTimer outage;
         outage.start();
         // The outage itself is what this test is about: its length is the wait.
-        QTest::qWait(int(kOutageMs - outage.elapsed()));
+        letTimePass(int(kOutageMs - outage.elapsed()));
         // The status bar's count keeps up with the journal, a poll or two behind at most.
         const qint64 shown = forwarder.state().waiting;
         const qint64 unsent = journal.appended() - journal.mark();
@@ -75,8 +76,10 @@ private slots:
 
         QVERIFY(m_server.start());
         QTRY_COMPARE_WITH_TIMEOUT(forwarder.state().server, ForwardingState::Server::Reachable, kWaitMs);
-        // Writing goes on a little while the backlog leaves.
-        QTest::qWait(1000);
+        // Writing goes on while the backlog leaves, until rows written since the server came
+        // back have followed it.
+        const qint64 atRestart = journal.appended();
+        QTRY_VERIFY_WITH_TIMEOUT(journal.mark() > atRestart, kWaitMs);
         writer.stop();
         const qint64 rows = journal.appended();
         QTRY_COMPARE_WITH_TIMEOUT(journal.mark(), rows, kWaitMs);

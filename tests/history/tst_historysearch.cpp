@@ -2,6 +2,7 @@
 // newest first and bounded, a search or an export can be cancelled, and the CSV is what a
 // spreadsheet in Portuguese opens.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "ScriptedOperator.h"
 #include "access/AccessList.h"
 #include "access/HistoryBrowser.h"
@@ -175,7 +176,7 @@ private slots:
         const int shown = f.browser.results().storedRowCount();
         QVERIFY(f.browser.statusText().startsWith(QStringLiteral("Pesquisa cancelada")));
         // What the cancelled search still had in flight goes nowhere.
-        QTest::qWait(300);
+        expectQuietFor(300);
         QCOMPARE(f.browser.results().storedRowCount(), shown);
     }
 

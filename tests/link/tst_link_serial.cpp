@@ -1,6 +1,7 @@
 // The link over serial lines: a pseudo-terminal pair for the real port, and an in-memory
 // port for what a pseudo-terminal cannot show.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "MemorySerialPort.h"
 #include "PseudoTerminal.h"
 #include "RecordingReceiver.h"
@@ -109,7 +110,7 @@ private slots:
         // Closed, and quiet: the event loop does not spin on the dead port, so waiting
         // costs next to no processor time.
         const std::clock_t before = std::clock();
-        QTest::qWait(300);
+        expectQuietFor(300);
         const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
         QVERIFY2(cpuMs < 100, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpuMs)));
     }

@@ -1,6 +1,7 @@
 // The link over loopback TCP: terminals connecting, channel numbers, the wake-up and the
 // clock, the send operation and its messages, start and stop.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "RawTerminal.h"
 #include "RecordingReceiver.h"
 #include "ScriptedOperator.h"
@@ -186,7 +187,7 @@ private slots:
             QCOMPARE(f.op.shown[0].title, QStringLiteral("Atenção"));
             QCOMPARE(f.op.shown[0].text, told);
         }
-        QTest::qWait(100);
+        expectQuietFor(100);
         for (int i = 0; i < 2; ++i) {
             if (i != reached)
                 QVERIFY(!terminals[i].received.contains("01;19;"));

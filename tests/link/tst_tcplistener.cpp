@@ -83,12 +83,12 @@ struct Fixture {
 QByteArray readAll(QTcpSocket *terminal, qsizetype expected)
 {
     terminal->setReadBufferSize(0);
+    // What came within the wait, complete or not: the caller compares it.
     QByteArray into;
-    QDeadlineTimer deadline(kWaitMs);
-    while (into.size() < expected && !deadline.hasExpired()) {
-        QTest::qWait(1);
+    static_cast<void>(QTest::qWaitFor([&] {
         into.append(terminal->readAll());
-    }
+        return into.size() >= expected;
+    }, kWaitMs));
     return into;
 }
 

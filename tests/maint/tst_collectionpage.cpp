@@ -1,6 +1,7 @@
 // The collection frames of the page "Manutenção / Coleta" in the main window, offscreen: each
 // button reaches its command.
 #include "Clock.h"
+#include "RawTerminal.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
 #include "shell/ui/TFormPrincipal.h"
@@ -8,7 +9,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,10 +72,9 @@ private slots:
         emit choice->activated(1);
         m_console->settings().setText("edPortaTCP", QStringLiteral("0"));
         button("btIniciar")->click();
-        QTcpSocket terminal;
-        QByteArray received;
-        connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
+        RawTerminal terminal;
+        const QByteArray &received = terminal.received;
+        QVERIFY(terminal.connectTo(m_console->link().listeningPort()));
         auto *list = m_window->findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         // The operator addresses the terminal with a double click on it.

@@ -3,6 +3,7 @@
 // communication left stopped and the button given back.
 #include "Clock.h"
 #include "FirmwareLoader.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "RecordingReceiver.h"
@@ -404,7 +405,7 @@ private slots:
             QCOMPARE(rig.sentLog.last(), logged);
         rig.checkFinalStep();
         QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kRunning);
-        QTest::qWait(50); // nothing is on its way to either terminal
+        expectQuietFor(50); // nothing is on its way to either terminal
         QCOMPARE(tcp.commands(), 0);
         QCOMPARE(serial.loader.commands(), 0);
         QCOMPARE(serial.loader.linesReceived(), 0);

@@ -1,5 +1,6 @@
 // The firmware update's own connection to a terminal's update port: made within its bound,
 // refused for what is not an address, ended on request.
+#include "FixedPeriod.h"
 #include "maint/TerminalConnection.h"
 
 #include <QTcpServer>
@@ -50,7 +51,7 @@ private slots:
         QCOMPARE(connection.state() == QAbstractSocket::ConnectedState, connected);
         // The bound running out after the connection must not report it a second time.
         if (connected)
-            QTest::qWait(TerminalConnection::kConnectTimeoutMs + 200);
+            expectQuietFor(TerminalConnection::kConnectTimeoutMs + 200);
         QCOMPARE(calls, 1);
         connection.disconnectFromTerminal();
         QCOMPARE(connection.state(), QAbstractSocket::UnconnectedState);

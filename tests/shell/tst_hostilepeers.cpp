@@ -7,6 +7,7 @@
 #include "RawTerminal.h"
 #include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 
 #include <QDir>
@@ -131,12 +132,7 @@ private:
 
     std::unique_ptr<RawTerminal> connectFrom(const QString &address)
     {
-        auto terminal = std::make_unique<RawTerminal>();
-        const int before = link().state().connections;
-        if (!terminal->connectTo(m_port, address)
-            || !QTest::qWaitFor([&] { return link().state().connections == before + 1; }, kWaitMs))
-            return nullptr;
-        return terminal;
+        return connectedTerminal(link(), address, kWaitMs);
     }
 
     // Each other terminal presents the listed badge once and waits for its grant; false when

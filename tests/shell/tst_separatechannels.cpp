@@ -5,6 +5,7 @@
 //
 // The silences run on the test's own clock: a 5 s silence costs no waiting.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "MemorySerialPort.h"
 #include "RawTerminal.h"
@@ -12,6 +13,7 @@
 #include "ScriptedOperator.h"
 #include "SimulatedFinger.h"
 #include "SimulatedTerminal.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 
 #include <QFile>
@@ -95,13 +97,11 @@ private:
     // A terminal connected from its own loopback address.
     RawTerminal *connectTerminal(const QString &from = QString())
     {
-        const int before = link().state().connections;
-        m_terminals.push_back(std::make_unique<RawTerminal>());
-        RawTerminal *terminal = m_terminals.back().get();
-        if (!terminal->connectTo(m_port, from)
-            || !QTest::qWaitFor([&] { return link().state().connections == before + 1; }, kWaitMs))
+        auto terminal = connectedTerminal(link(), from, kWaitMs);
+        if (!terminal)
             return nullptr;
-        return terminal;
+        m_terminals.push_back(std::move(terminal));
+        return m_terminals.back().get();
     }
 
 
@@ -208,13 +208,15 @@ private slots:
                 terminal->send(QByteArray(1, kAck));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!m_console->tableTransfers().sender().isRunning(), kWaitMs);
-        QTest::qWait(200);
+        expectQuietFor(200); // the send is over: the acknowledgement comes late
         const QByteArray request = QStringLiteral("01;09;1;%1;E;14;12;24;08;30;05\r").arg(kBadge).toLatin1();
         if (sameChunk) {
             terminal->send(QByteArray(1, kAck) + request);
         } else {
+            // The console reads the acknowledgement as a chunk of its own before the request.
+            QSignalSpy read(&m_console->trafficLog(), &TrafficLog::received);
             terminal->send(QByteArray(1, kAck));
-            QTest::qWait(50);
+            QVERIFY(read.wait(kWaitMs));
             terminal->send(request);
         }
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -1,6 +1,7 @@
 // The send loop shared by the offline tables, over an in-memory serial line: what goes out
 // record by record for each way the terminal answers, and the message that ends it.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "MemorySerialPort.h"
 #include "ScriptedOperator.h"
 #include "shell/Console.h"
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(!sender.isRunning());
         QVERIFY(!rig.console.link().receiveState(1).awaitingAck);
         // Nothing follows the last record: no end mark, no late record.
-        QTest::qWait(3 * RowSender::kRowPauseMs);
+        expectQuietFor(3 * RowSender::kRowPauseMs);
         QCOMPARE(rig.records(), expected);
     }
 
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(!rig.transfers().sender().isRunning());
         // The last acknowledgement comes after the loop: ordinary input, no second loop.
         rig.port().feed(QByteArray(1, '\x06'));
-        QTest::qWait(3 * RowSender::kRowPauseMs);
+        expectQuietFor(3 * RowSender::kRowPauseMs);
         QCOMPARE(rig.records().size(), 2);
     }
 
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(rig.records(), QStringList());
         QCOMPARE(rig.messages(), QStringList { editing });
         rig.port().feed("01;40;\r");
-        QTest::qWait(3 * RowSender::kRowPauseMs);
+        expectQuietFor(3 * RowSender::kRowPauseMs);
         QCOMPARE(rig.records(), QStringList());
         QVERIFY(!rig.transfers().sender().isRunning());
         QCOMPARE(rig.messages(), QStringList({ editing, editing }));

@@ -1,6 +1,7 @@
 // The offline tables' transfers end to end: the console and the terminal simulator over
 // loopback TCP, and the console on one end of a pseudo-terminal with the test as the terminal.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "Packets.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
@@ -336,7 +337,7 @@ private slots:
             QVERIFY(m_operator.shown.takeLast().text.startsWith(QStringLiteral("3 registros enviados ao terminal ")));
         } else {
             kind == 0 ? transfers().btnEnviarListaClick() : transfers().btnEnviarListaSATClick();
-            QTest::qWait(200);
+            expectQuietFor(200);
             QCOMPARE(lines.size(), 0);
         }
         QCOMPARE(m_operator.shown.size(), 1);
@@ -368,7 +369,7 @@ private slots:
         QSignalSpy rows(m_terminal.get(), &SimulatedTerminal::rowReceived);
         QCOMPARE(sendAndWait([this] { transfers().btnEnviarListaClick(); }), RowSender::Outcome::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(rows.size(), rowsAtTerminal, kWaitMs);
-        QTest::qWait(50);
+        expectQuietFor(50);
         QCOMPARE(rows.size(), rowsAtTerminal);
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown.first().text, kSendError);
@@ -399,7 +400,7 @@ private slots:
         QSignalSpy finished(&transfers().sender(), &RowSender::finished);
         QVERIFY(m_terminal->startSatSend());
         QVERIFY(finished.wait(kWaitMs));
-        QTest::qWait(100);
+        expectQuietFor(100);
         QCOMPARE(lines.size(), 0);
     }
 
@@ -436,12 +437,12 @@ private slots:
         QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
         auto readUntil = [&line](const QByteArray &end) {
+            // What came within the wait, complete or not: the caller compares it.
             QByteArray all;
-            QDeadlineTimer deadline(kWaitMs);
-            while (!all.endsWith(end) && !deadline.hasExpired()) {
-                QTest::qWait(5);
+            static_cast<void>(QTest::qWaitFor([&] {
                 all.append(line.readAvailable());
-            }
+                return all.endsWith(end);
+            }, kWaitMs));
             return all;
         };
         QVERIFY(readUntil("\r").contains(";01;"));
@@ -453,7 +454,7 @@ private slots:
         QCOMPARE(readUntil(kAck), kAck);
         line.write("2500");
         line.write("1005");
-        QTest::qWait(100);
+        expectQuietFor(100);
         QCOMPARE(line.readAvailable(), QByteArray());
         line.write("00001005");
         QCOMPARE(readUntil(kAck), kAck);

@@ -74,7 +74,7 @@ void compareModel(const TableModel &model, const Table &table)
 
 } // namespace
 
-class TestTable : public QObject
+class TestTableCursor : public QObject
 {
     Q_OBJECT
 
@@ -132,7 +132,7 @@ private slots:
     void consoleTables();
 };
 
-void TestTable::navigation()
+void TestTableCursor::navigation()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -167,7 +167,7 @@ void TestTable::navigation()
     QCOMPARE(walkedIds(*table), QList<int>({ 1, 2, 3, 4 }));
 }
 
-void TestTable::emptyTableIsBothEnds()
+void TestTableCursor::emptyTableIsBothEnds()
 {
     auto table = makeTable(Order::Ascending);
     table->first();
@@ -185,7 +185,7 @@ void TestTable::emptyTableIsBothEnds()
     QCOMPARE(closed.recordCount(), 0);
 }
 
-void TestTable::order_data()
+void TestTableCursor::order_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("order");
@@ -222,7 +222,7 @@ void TestTable::order_data()
                u"31/12/2023 23:59:59"_s };
 }
 
-void TestTable::order()
+void TestTableCursor::order()
 {
     QFETCH(int, kind);
     QFETCH(int, order);
@@ -244,7 +244,7 @@ void TestTable::order()
     QCOMPARE(visibleIds(*loaded), visibleIds(*table));
 }
 
-void TestTable::tiesKeepCreationOrder_data()
+void TestTableCursor::tiesKeepCreationOrder_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QList<int>>("expected");
@@ -253,7 +253,7 @@ void TestTable::tiesKeepCreationOrder_data()
     QTest::newRow("descending") << int(Order::Descending) << QList<int> { 5, 3, 1, 4, 2 };
 }
 
-void TestTable::tiesKeepCreationOrder()
+void TestTableCursor::tiesKeepCreationOrder()
 {
     QFETCH(int, order);
     QFETCH(QList<int>, expected);
@@ -272,7 +272,7 @@ void TestTable::tiesKeepCreationOrder()
     QCOMPARE(visibleIds(*loaded), expected);
 }
 
-void TestTable::filter_data()
+void TestTableCursor::filter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("warns");
@@ -301,7 +301,7 @@ void TestTable::filter_data()
     QTest::newRow("unquoted") << u"NumTabela like 1.%"_s << true << QStringList();
 }
 
-void TestTable::filter()
+void TestTableCursor::filter()
 {
     QFETCH(QString, filter);
     QFETCH(bool, warns);
@@ -339,7 +339,7 @@ void TestTable::filter()
     QCOMPARE(walked, expected);
 }
 
-void TestTable::filterSwitchesWithoutLosingText()
+void TestTableCursor::filterSwitchesWithoutLosingText()
 {
     auto table = makeTable(Order::Ascending);
     for (int id = 1; id <= 6; ++id)
@@ -369,7 +369,7 @@ void TestTable::filterSwitchesWithoutLosingText()
     QCOMPARE(table->integer(u"Id"_s), 2);
 }
 
-void TestTable::filteredCountFollowsChanges()
+void TestTableCursor::filteredCountFollowsChanges()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -405,7 +405,7 @@ void TestTable::filteredCountFollowsChanges()
     QCOMPARE(visibleIds(*table), QList<int>({ 6, 1, 2, 3, 4 }));
 }
 
-void TestTable::locate()
+void TestTableCursor::locate()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"B"_s, u"0000000000000005"_s));
@@ -430,7 +430,7 @@ void TestTable::locate()
     QCOMPARE(table->integer(u"Id"_s), 4);
 }
 
-void TestTable::locateNeverCutsTheKey_data()
+void TestTableCursor::locateNeverCutsTheKey_data()
 {
     QTest::addColumn<QVariant>("key");
     QTest::addColumn<int>("found"); // Id of the row found, 0 for none
@@ -446,7 +446,7 @@ void TestTable::locateNeverCutsTheKey_data()
     QTest::newRow("a shorter key is no prefix") << QVariant(u"000000000001234"_s) << 0;
 }
 
-void TestTable::locateNeverCutsTheKey()
+void TestTableCursor::locateNeverCutsTheKey()
 {
     QFETCH(QVariant, key);
     QFETCH(int, found);
@@ -459,7 +459,7 @@ void TestTable::locateNeverCutsTheKey()
     QCOMPARE(table->integer(u"Id"_s), found != 0 ? found : 1);
 }
 
-void TestTable::insertGoesBeforeCurrent()
+void TestTableCursor::insertGoesBeforeCurrent()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(table->insert()); // into an empty table
@@ -497,7 +497,7 @@ void TestTable::insertGoesBeforeCurrent()
     QCOMPARE(visibleIds(*loaded), QList<int>({ 1, 9, 2, 3, 10 }));
 }
 
-void TestTable::cancelInsertRestoresCurrent()
+void TestTableCursor::cancelInsertRestoresCurrent()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 3; ++id)
@@ -523,7 +523,7 @@ void TestTable::cancelInsertRestoresCurrent()
     QCOMPARE(table->state(), Table::State::Browse);
 }
 
-void TestTable::postResortsAndKeepsCurrent_data()
+void TestTableCursor::postResortsAndKeepsCurrent_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("newKey");
@@ -560,7 +560,7 @@ void TestTable::postResortsAndKeepsCurrent_data()
         << int(Order::Descending) << u"H"_s << QList<int> { 4, 2, 3, 1 } << 1 << true;
 }
 
-void TestTable::postResortsAndKeepsCurrent()
+void TestTableCursor::postResortsAndKeepsCurrent()
 {
     QFETCH(int, order);
     QFETCH(QString, newKey);
@@ -592,7 +592,7 @@ void TestTable::postResortsAndKeepsCurrent()
     QVERIFY(!table->eof());
 }
 
-void TestTable::beforePostMayRefuse()
+void TestTableCursor::beforePostMayRefuse()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"A"_s));
@@ -642,7 +642,7 @@ void TestTable::beforePostMayRefuse()
     QCOMPARE(table->text(u"Cracha"_s), u"0000000000000042"_s);
 }
 
-void TestTable::beforeInsertMayRefuse()
+void TestTableCursor::beforeInsertMayRefuse()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(addRow(*table, 1, {}));
@@ -669,7 +669,7 @@ void TestTable::beforeInsertMayRefuse()
     QCOMPARE(table->visibleRowCount(), 0);
 }
 
-void TestTable::hooks()
+void TestTableCursor::hooks()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 3; ++id)
@@ -707,7 +707,7 @@ void TestTable::hooks()
     QCOMPARE(table->value(u"Key"_s).toString(), u"ABC"_s);
 }
 
-void TestTable::setText_data()
+void TestTableCursor::setText_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
@@ -738,7 +738,7 @@ void TestTable::setText_data()
     QTest::newRow("text, empty is empty") << int(FieldKind::Text) << u""_s << true << QVariant();
 }
 
-void TestTable::setText()
+void TestTableCursor::setText()
 {
     QFETCH(int, kind);
     QFETCH(QString, text);
@@ -757,7 +757,7 @@ void TestTable::setText()
     QCOMPARE(table->value(u"Key"_s), stored);
 }
 
-void TestTable::textIsCutToWidth()
+void TestTableCursor::textIsCutToWidth()
 {
     ConsoleTables tables;
     Table &lista = tables.lista();
@@ -783,7 +783,7 @@ void TestTable::textIsCutToWidth()
     QCOMPARE(lista.text(u"Cracha"_s), u"1234567890123456"_s);
 }
 
-void TestTable::textHoldsWhatTheFileCarries_data()
+void TestTableCursor::textHoldsWhatTheFileCarries_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("held");
@@ -802,7 +802,7 @@ void TestTable::textHoldsWhatTheFileCarries_data()
                                         << u"1234567890123456"_s;
 }
 
-void TestTable::textHoldsWhatTheFileCarries()
+void TestTableCursor::textHoldsWhatTheFileCarries()
 {
     QFETCH(QString, given);
     QFETCH(QString, held);
@@ -824,7 +824,7 @@ void TestTable::textHoldsWhatTheFileCarries()
     QCOMPARE(lista.value(u"Cracha"_s).toString(), held);
 }
 
-void TestTable::viewsCannotChangeARowOnTheMove_data()
+void TestTableCursor::viewsCannotChangeARowOnTheMove_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::newRow("posting a new row that moves") << u"post insert"_s;
@@ -833,7 +833,7 @@ void TestTable::viewsCannotChangeARowOnTheMove_data()
     QTest::newRow("deleting a row") << u"delete"_s;
 }
 
-void TestTable::viewsCannotChangeARowOnTheMove()
+void TestTableCursor::viewsCannotChangeARowOnTheMove()
 {
     // A view told that a row goes (an editor closing as its row leaves, say) tries to write
     // into it, move, post and cancel: all refused, and the table ends as without the view.
@@ -886,7 +886,7 @@ void TestTable::viewsCannotChangeARowOnTheMove()
     QCOMPARE(visibleIds(*table), expected);
 }
 
-void TestTable::openEditorsCloseBeforeTheTableChanges_data()
+void TestTableCursor::openEditorsCloseBeforeTheTableChanges_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("commit");
@@ -900,7 +900,7 @@ void TestTable::openEditorsCloseBeforeTheTableChanges_data()
     QTest::newRow("delete") << u"delete"_s << false << QString();
 }
 
-void TestTable::openEditorsCloseBeforeTheTableChanges()
+void TestTableCursor::openEditorsCloseBeforeTheTableChanges()
 {
     // A view with an open cell editor writes it into the record when asked to commit, so a
     // post includes it and its before-post rule sees it; when told to drop it, it writes
@@ -950,7 +950,7 @@ void TestTable::openEditorsCloseBeforeTheTableChanges()
         QCOMPARE(table->text(u"Key"_s), key);
 }
 
-void TestTable::deleteAndEmpty()
+void TestTableCursor::deleteAndEmpty()
 {
     auto table = makeTable(Order::AsStored);
     for (int id = 1; id <= 4; ++id)
@@ -988,7 +988,7 @@ void TestTable::deleteAndEmpty()
     QCOMPARE(visibleIds(*table), QList<int>({ 5 }));
 }
 
-void TestTable::navigationEndsEdit()
+void TestTableCursor::navigationEndsEdit()
 {
     auto table = makeTable(Order::Ascending);
     QVERIFY(addRow(*table, 1, u"B"_s));
@@ -1010,7 +1010,7 @@ void TestTable::navigationEndsEdit()
     QCOMPARE(table->state(), Table::State::Browse);
 }
 
-void TestTable::disabledControlsEmitOneReset()
+void TestTableCursor::disabledControlsEmitOneReset()
 {
     auto table = makeTable(Order::Descending);
     QVERIFY(addRow(*table, 1, u"A"_s));
@@ -1052,7 +1052,7 @@ void TestTable::disabledControlsEmitOneReset()
     QCOMPARE(reset.count(), 1);
 }
 
-void TestTable::modelFollowsChanges_data()
+void TestTableCursor::modelFollowsChanges_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1064,7 +1064,7 @@ void TestTable::modelFollowsChanges_data()
     QTest::newRow("descending, filtered") << int(Order::Descending) << true;
 }
 
-void TestTable::modelFollowsChanges()
+void TestTableCursor::modelFollowsChanges()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1138,7 +1138,7 @@ void TestTable::modelFollowsChanges()
     QCOMPARE(model.rowCount(), 0);
 }
 
-void TestTable::addRecordLeavesTheCurrentRecord_data()
+void TestTableCursor::addRecordLeavesTheCurrentRecord_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1159,7 +1159,7 @@ void TestTable::addRecordLeavesTheCurrentRecord_data()
     }
 }
 
-void TestTable::addRecordLeavesTheCurrentRecord()
+void TestTableCursor::addRecordLeavesTheCurrentRecord()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1213,7 +1213,7 @@ void TestTable::addRecordLeavesTheCurrentRecord()
 
 enum class AfterAppends { NextTurn, InsertElsewhere, RemoveCurrent, MoveOntoOne, EditCurrent, Empty };
 
-void TestTable::appendedRowsReachTheViewsTogether_data()
+void TestTableCursor::appendedRowsReachTheViewsTogether_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<int>("next");
@@ -1232,7 +1232,7 @@ void TestTable::appendedRowsReachTheViewsTogether_data()
     }
 }
 
-void TestTable::appendedRowsReachTheViewsTogether()
+void TestTableCursor::appendedRowsReachTheViewsTogether()
 {
     QFETCH(int, order);
     QFETCH(int, next);
@@ -1297,7 +1297,7 @@ void TestTable::appendedRowsReachTheViewsTogether()
     QCOMPARE(model.tableRow(0), 0);
 }
 
-void TestTable::operatorsNewRecordIsShownAtOnce_data()
+void TestTableCursor::operatorsNewRecordIsShownAtOnce_data()
 {
     QTest::addColumn<int>("order");
     QTest::newRow("rows waiting at the end") << int(Order::Ascending);
@@ -1306,7 +1306,7 @@ void TestTable::operatorsNewRecordIsShownAtOnce_data()
 
 // The operator starts a record while history rows wait for the next turn: the grid gets the
 // new record's row before the table says it is being inserted, so that it can edit it.
-void TestTable::operatorsNewRecordIsShownAtOnce()
+void TestTableCursor::operatorsNewRecordIsShownAtOnce()
 {
     QFETCH(int, order);
     auto table = makeTable(Order(order));
@@ -1333,7 +1333,7 @@ void TestTable::operatorsNewRecordIsShownAtOnce()
     QCOMPARE(model.data(model.index(table->currentRow(), 0)).toInt(), 7);
 }
 
-void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
+void TestTableCursor::addRecordOnAnEmptyTableBecomesCurrent()
 {
     auto table = makeTable(Order::Descending);
     QSignalSpy moved(table.get(), &Table::currentChanged);
@@ -1349,7 +1349,7 @@ void TestTable::addRecordOnAnEmptyTableBecomesCurrent()
     QCOMPARE(table->integer(u"Id"_s), 1);
 }
 
-void TestTable::removeOldestKeepsTheNewest_data()
+void TestTableCursor::removeOldestKeepsTheNewest_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QStringList>("keys");
@@ -1367,7 +1367,7 @@ void TestTable::removeOldestKeepsTheNewest_data()
                                             << 6 << QList<int> { 5, 6, 4 } << 5 << false;
 }
 
-void TestTable::removeOldestKeepsTheNewest()
+void TestTableCursor::removeOldestKeepsTheNewest()
 {
     QFETCH(int, order);
     QFETCH(QStringList, keys);
@@ -1396,7 +1396,7 @@ void TestTable::removeOldestKeepsTheNewest()
     QCOMPARE(table->storedRowCount(), 4);
 }
 
-void TestTable::addRecordRefusesUnknownFields()
+void TestTableCursor::addRecordRefusesUnknownFields()
 {
     auto table = makeTable(Order::AsStored);
     QVERIFY(!table->addRecord({ { u"Id"_s, 1 }, { u"Nope"_s, 2 } }));
@@ -1422,7 +1422,7 @@ void TestTable::addRecordRefusesUnknownFields()
     QCOMPARE(historico.recordCount(), 0);
 }
 
-void TestTable::modelEditsThroughTable()
+void TestTableCursor::modelEditsThroughTable()
 {
     ConsoleTables tables;
     Table &historico = tables.historico();
@@ -1471,7 +1471,7 @@ void TestTable::modelEditsThroughTable()
         QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
 }
 
-void TestTable::randomOperationsMatchReference_data()
+void TestTableCursor::randomOperationsMatchReference_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<bool>("filtered");
@@ -1486,7 +1486,7 @@ void TestTable::randomOperationsMatchReference_data()
 }
 
 // A deliberately naive table: a list in storage order, sorted and filtered afresh each time.
-void TestTable::randomOperationsMatchReference()
+void TestTableCursor::randomOperationsMatchReference()
 {
     QFETCH(int, order);
     QFETCH(bool, filtered);
@@ -1601,7 +1601,7 @@ void TestTable::randomOperationsMatchReference()
     }
 }
 
-void TestTable::consoleTables_data()
+void TestTableCursor::consoleTables_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
@@ -1643,7 +1643,7 @@ void TestTable::consoleTables_data()
                                  << int(Qt::AscendingOrder) << QStringList { u"Cracha:T:16"_s };
 }
 
-void TestTable::consoleTables()
+void TestTableCursor::consoleTables()
 {
     QFETCH(QString, name);
     QFETCH(QString, file);
@@ -1690,7 +1690,7 @@ void TestTable::consoleTables()
     QVERIFY(!tables.byName(u"cdsNada"_s));
 }
 
-void TestTable::fieldsAreFoundByNameInAnyCase_data()
+void TestTableCursor::fieldsAreFoundByNameInAnyCase_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("field");
@@ -1704,7 +1704,7 @@ void TestTable::fieldsAreFoundByNameInAnyCase_data()
     QTest::newRow("empty") << QString() << -1;
 }
 
-void TestTable::fieldsAreFoundByNameInAnyCase()
+void TestTableCursor::fieldsAreFoundByNameInAnyCase()
 {
     QFETCH(QString, name);
     QFETCH(int, field);
@@ -1712,5 +1712,5 @@ void TestTable::fieldsAreFoundByNameInAnyCase()
     QCOMPARE(table->fieldIndex(name), field);
 }
 
-QTEST_GUILESS_MAIN(TestTable)
-#include "tst_table.moc"
+QTEST_GUILESS_MAIN(TestTableCursor)
+#include "tst_tablecursor.moc"

@@ -1,6 +1,7 @@
 // The access decisions through the real link: a simulated terminal presents badges over
 // loopback TCP and the exact replies and history rows are checked.
 #include "Clock.h"
+#include "FixedPeriod.h"
 #include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
@@ -38,7 +39,7 @@ QString request(const QString &terminal, int reader, const QString &badge, const
 
 } // namespace
 
-class TestDispatcher : public QObject {
+class TestAccessDecisions : public QObject {
     Q_OBJECT
 
 private:
@@ -74,7 +75,7 @@ private:
         QDeadlineTimer deadline(kWaitMs);
         while (lines.size() < expected && !deadline.hasExpired())
             lines.wait(50);
-        QTest::qWait(kQuietMs);
+        expectQuietFor(kQuietMs);
         QStringList replies;
         for (const QList<QVariant> &line : std::as_const(lines))
             replies << QString::fromLatin1(line.at(0).toByteArray()).remove(QLatin1Char('\r'));
@@ -450,5 +451,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDispatcher)
-#include "tst_dispatcher.moc"
+QTEST_GUILESS_MAIN(TestAccessDecisions)
+#include "tst_accessdecisions.moc"

@@ -1,6 +1,8 @@
 // The main window offscreen: controls and settings follow each other both ways, the rules
 // show in the widgets, the shortcut, the password check and the closing question.
 #include "Clock.h"
+#include "FixedPeriod.h"
+#include "RawTerminal.h"
 #include "bio/ui/TFormBackup.h"
 #include "ScriptedOperator.h"
 #include "ShownText.h"
@@ -22,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTcpSocket>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -36,7 +37,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestMainWindow : public QObject {
+class TestWindowControls : public QObject {
     Q_OBJECT
 
 private:
@@ -386,8 +387,8 @@ private slots:
         QCOMPARE(shownText(start), QStringLiteral("Parar Comunicação"));
         QVERIFY(!choice->isEnabled());
 
-        QTcpSocket terminal;
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
+        RawTerminal terminal;
+        QVERIFY(terminal.connectTo(m_console->link().listeningPort()));
         auto *list = control<QListWidget>("ListBoxTerminais");
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1"));
@@ -407,10 +408,9 @@ private slots:
         emit choice->activated(1);
         settings().setText("edPortaTCP", QStringLiteral("0"));
         control<QPushButton>("btIniciar")->click();
-        QTcpSocket terminal;
-        QByteArray received;
-        connect(&terminal, &QTcpSocket::readyRead, this, [&] { received += terminal.readAll(); });
-        terminal.connectToHost(QHostAddress::LocalHost, m_console->link().listeningPort());
+        RawTerminal terminal;
+        const QByteArray &received = terminal.received;
+        QVERIFY(terminal.connectTo(m_console->link().listeningPort()));
         auto *list = control<QListWidget>("ListBoxTerminais");
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 5000);
         emit list->itemDoubleClicked(list->item(0));
@@ -431,7 +431,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(received.contains(packet), 5000);
         QVERIFY(!received.contains(";123;"));
 
-        terminal.write("01;28;1;I;0;I;0;I;0;I;D;1;10;445566;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;"
+        terminal.send("01;28;1;I;0;I;0;I;0;I;D;1;10;445566;0;10;0;0;0;E;10;0;0;0;03;0;0;I;0;0;0;I;"
                        "\r");
         QTRY_COMPARE_WITH_TIMEOUT(password->text(), QStringLiteral("445566"), 5000);
         // Each button ends with its own message, naming the terminal.
@@ -597,7 +597,7 @@ private slots:
 
         password->setText(QStringLiteral("123456"));
         control<QLineEdit>("edTimeOut")->setFocus(Qt::TabFocusReason);
-        QTest::qWait(50);
+        expectQuietFor(50);
         QCOMPARE(m_operator.shown.size(), 1);
     }
 
@@ -795,5 +795,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
-#include "tst_mainwindow.moc"
+QTEST_MAIN(TestWindowControls)
+#include "tst_windowcontrols.moc"

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestWin1252 : public QObject
+class TestWin1252RoundTrip : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private slots:
     void emptyInput();
 };
 
-void TestWin1252::highRangeDecodes_data()
+void TestWin1252RoundTrip::highRangeDecodes_data()
 {
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("codePoint");
@@ -69,7 +69,7 @@ void TestWin1252::highRangeDecodes_data()
         QTest::addRow("0x%02X", row.byte) << row.byte << row.codePoint;
 }
 
-void TestWin1252::highRangeDecodes()
+void TestWin1252RoundTrip::highRangeDecodes()
 {
     QFETCH(int, byte);
     QFETCH(int, codePoint);
@@ -82,7 +82,7 @@ void TestWin1252::highRangeDecodes()
     QCOMPARE(Win1252::encode(text), bytes);
 }
 
-void TestWin1252::latin1RangesAreIdentity_data()
+void TestWin1252RoundTrip::latin1RangesAreIdentity_data()
 {
     QTest::addColumn<int>("byte");
 
@@ -91,7 +91,7 @@ void TestWin1252::latin1RangesAreIdentity_data()
         QTest::addRow("0x%02X", byte) << byte;
 }
 
-void TestWin1252::latin1RangesAreIdentity()
+void TestWin1252RoundTrip::latin1RangesAreIdentity()
 {
     QFETCH(int, byte);
 
@@ -100,7 +100,7 @@ void TestWin1252::latin1RangesAreIdentity()
     QCOMPARE(Win1252::encode(QString(QChar(byte))), bytes);
 }
 
-void TestWin1252::unmappableBecomesQuestionMark_data()
+void TestWin1252RoundTrip::unmappableBecomesQuestionMark_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
@@ -119,7 +119,7 @@ void TestWin1252::unmappableBecomesQuestionMark_data()
     QTest::newRow("high surrogate at end") << QString(QChar(0xD83D)) << QByteArray("?");
 }
 
-void TestWin1252::unmappableBecomesQuestionMark()
+void TestWin1252RoundTrip::unmappableBecomesQuestionMark()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
@@ -127,7 +127,7 @@ void TestWin1252::unmappableBecomesQuestionMark()
     QCOMPARE(Win1252::encode(text), expected);
 }
 
-void TestWin1252::everyByteRoundTrips()
+void TestWin1252RoundTrip::everyByteRoundTrips()
 {
     QByteArray all;
     for (int byte = 0; byte < 256; ++byte)
@@ -140,7 +140,7 @@ void TestWin1252::everyByteRoundTrips()
     QCOMPARE(QSet<QChar>(text.cbegin(), text.cend()).size(), 256);
 }
 
-void TestWin1252::mixedTextEncodes()
+void TestWin1252RoundTrip::mixedTextEncodes()
 {
     const QString text = QString::fromUtf8("Configura\xC3\xA7\xC3\xA3o \xE2\x82\xAC 5 \xE2\x80\x93 "
                                            "\xE2\x80\x9C"
@@ -151,7 +151,7 @@ void TestWin1252::mixedTextEncodes()
     QCOMPARE(Win1252::decode(bytes), text);
 }
 
-void TestWin1252::decodingAppendsToTextThere()
+void TestWin1252RoundTrip::decodingAppendsToTextThere()
 {
     const QByteArray bytes("Configura\xE7\xE3o \x80 \x9D");
     QString text = u"x="_s;
@@ -162,11 +162,11 @@ void TestWin1252::decodingAppendsToTextThere()
     QCOMPARE(text, u"x=Configuração € \u009D"_s);
 }
 
-void TestWin1252::emptyInput()
+void TestWin1252RoundTrip::emptyInput()
 {
     QVERIFY(Win1252::decode(QByteArray()).isEmpty());
     QVERIFY(Win1252::encode(QString()).isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestWin1252)
-#include "tst_win1252.moc"
+QTEST_APPLESS_MAIN(TestWin1252RoundTrip)
+#include "tst_win1252roundtrip.moc"

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the console: table files, Config.ini, the closing question,
 // damaged files, and the operator's choosers.
 #include "Clock.h"
+#include "DataFolder.h"
 #include "IniFile.h"
 #include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
@@ -36,13 +37,6 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 QByteArray horariosFile(const QStringList &numbers)
 {
     QByteArray xml = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
@@ -56,11 +50,11 @@ QByteArray horariosFile(const QStringList &numbers)
 
 } // namespace
 
-class TestConsole : public QObject {
+class TestConsoleStartup : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataFolder> m_dir;
     ScriptedOperator m_operator;
     FixedClock m_clock { QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)) };
 
@@ -74,7 +68,7 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<DataFolder>();
         QVERIFY(m_dir->isValid());
         m_operator = ScriptedOperator();
     }
@@ -114,7 +108,7 @@ private slots:
 
     void answeringNoTouchesNothing()
     {
-        writeFile(path("Config.ini"), "[CONFIGS]\r\nedMsg1=OLA\r\ncbTipoTeminal=1\r\n");
+        QVERIFY(m_dir->write("Config.ini", "[CONFIGS]\r\nedMsg1=OLA\r\ncbTipoTeminal=1\r\n"));
         {
             auto first = makeConsole();
             QVERIFY(first->start());
@@ -176,8 +170,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         const QByteArray config = "[CONFIGS]\r\nedMsg1=GUARDADO\r\n";
-        writeFile(path("Config.ini"), config);
-        writeFile(path(file), content);
+        QVERIFY(m_dir->write("Config.ini", config));
+        QVERIFY(m_dir->write(file, content));
 
         auto console = makeConsole();
         QVERIFY(!console->start());
@@ -213,7 +207,7 @@ private slots:
 
     void damagedFileThatCannotBeMovedIsSaid()
     {
-        writeFile(path("ListaCad.xml"), "<DATAPACKET>");
+        QVERIFY(m_dir->write("ListaCad.xml", "<DATAPACKET>"));
         ReadOnlyFolder readOnly(m_dir->path());
         if (!readOnly.isEffective())
             QSKIP("this process can create files in a read-only folder");
@@ -269,7 +263,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, line);
         QFETCH(QString, what);
-        writeFile(path("Config.ini"), content);
+        QVERIFY(m_dir->write("Config.ini", content));
         auto console = makeConsole();
         QVERIFY(console->start());
         const QString defaults = makeConsole()->settings().text("edMsg1");
@@ -311,7 +305,7 @@ private slots:
     void damagedSettingsFileThatCannotBeMovedIsNeverWritten()
     {
         const QByteArray junk("[CONFIGS]\r\nedMsg1=\x01\x02\r\n");
-        writeFile(path("Config.ini"), junk);
+        QVERIFY(m_dir->write("Config.ini", junk));
         ReadOnlyFolder readOnly(m_dir->path());
         if (!readOnly.isEffective())
             QSKIP("this process can create files in a read-only folder");
@@ -347,7 +341,7 @@ private slots:
         auto console = makeConsole();
         QVERIFY(console->start());
         const QByteArray junk("\0\0\0\0", 4);
-        writeFile(path("Config.ini"), junk);
+        QVERIFY(m_dir->write("Config.ini", junk));
         console->settings().setText("edMsg1", QStringLiteral("NOVO"));
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
@@ -423,8 +417,8 @@ private slots:
         QFETCH(QString, reason);
         QVERIFY(!content.isEmpty());
         const QByteArray config = "[CONFIGS]\r\nedMsg1=GUARDADO\r\n";
-        writeFile(path("Config.ini"), config);
-        writeFile(path(file), content);
+        QVERIFY(m_dir->write("Config.ini", config));
+        QVERIFY(m_dir->write(file, content));
         auto console = makeConsole();
         if (reason.isEmpty()) {
             QVERIFY(console->start());
@@ -458,8 +452,8 @@ private slots:
     void loadingStopsAtTheFirstDamagedTable()
     {
         // Lista.xml loads first: the damaged time tables after it are never read.
-        writeFile(path("Lista.xml"), "not a packet");
-        writeFile(path("Horarios.xml"), "not a packet either");
+        QVERIFY(m_dir->write("Lista.xml", "not a packet"));
+        QVERIFY(m_dir->write("Horarios.xml", "not a packet either"));
         auto console = makeConsole();
         QVERIFY(!console->start());
         QVERIFY(QFile::exists(path("Horarios.xml")));
@@ -715,7 +709,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(QString, label);
         QFETCH(int, visible);
-        writeFile(path("Horarios.xml"), horariosFile(numbers));
+        QVERIFY(m_dir->write("Horarios.xml", horariosFile(numbers)));
         auto console = makeConsole();
         QVERIFY(console->start());
         QCOMPARE(console->settings().text("lbNumTabela"), label);
@@ -807,5 +801,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConsole)
-#include "tst_console.moc"
+QTEST_GUILESS_MAIN(TestConsoleStartup)
+#include "tst_consolestartup.moc"

@@ -27,7 +27,7 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestIniFile : public QObject
+class TestIniFileFormat : public QObject
 {
     Q_OBJECT
 
@@ -69,13 +69,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestIniFile::init()
+void TestIniFileFormat::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-IniFile TestIniFile::loadBytes(const QByteArray &bytes)
+IniFile TestIniFileFormat::loadBytes(const QByteArray &bytes)
 {
     IniFile ini;
     const QString file = path(QStringLiteral("in.ini"));
@@ -110,7 +110,7 @@ static const QByteArray kSample = "; written by hand\r\n"
                                   "[configs]\r\n"
                                   "late=hidden by the first section of the same name\r\n";
 
-void TestIniFile::readsLikeWindows_data()
+void TestIniFileFormat::readsLikeWindows_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -170,7 +170,7 @@ void TestIniFile::readsLikeWindows_data()
                                                         << "late" << def;
 }
 
-void TestIniFile::readsLikeWindows()
+void TestIniFileFormat::readsLikeWindows()
 {
     QFETCH(QString, section);
     QFETCH(QString, key);
@@ -180,7 +180,7 @@ void TestIniFile::readsLikeWindows()
     QCOMPARE(ini.readString(section, key, QStringLiteral("<default>")), expected);
 }
 
-void TestIniFile::listsSectionsAndKeys()
+void TestIniFileFormat::listsSectionsAndKeys()
 {
     const IniFile ini = loadBytes(kSample);
     QCOMPARE(ini.sections(), QStringList({ "Configs", "Other" }));
@@ -191,7 +191,7 @@ void TestIniFile::listsSectionsAndKeys()
     QVERIFY(ini.keys(u"absent").isEmpty());
 }
 
-void TestIniFile::hasSectionAndKey_data()
+void TestIniFileFormat::hasSectionAndKey_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -214,7 +214,7 @@ void TestIniFile::hasSectionAndKey_data()
                                         << "orphan" << false << false;
 }
 
-void TestIniFile::hasSectionAndKey()
+void TestIniFileFormat::hasSectionAndKey()
 {
     QFETCH(QString, section);
     QFETCH(QString, key);
@@ -226,7 +226,7 @@ void TestIniFile::hasSectionAndKey()
     QCOMPARE(ini.hasKey(section, key), keyPresent);
 }
 
-void TestIniFile::longValuesAreCut_data()
+void TestIniFileFormat::longValuesAreCut_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("quoted");
@@ -240,7 +240,7 @@ void TestIniFile::longValuesAreCut_data()
     QTest::newRow("quoted 2048 inside") << 2048 << true << 2047;
 }
 
-void TestIniFile::longValuesAreCut()
+void TestIniFileFormat::longValuesAreCut()
 {
     QFETCH(int, length);
     QFETCH(bool, quoted);
@@ -257,7 +257,7 @@ void TestIniFile::longValuesAreCut()
     QCOMPARE(read, QString::fromLatin1(value.left(expectedLength)));
 }
 
-void TestIniFile::readsLfOnlyFile()
+void TestIniFileFormat::readsLfOnlyFile()
 {
     const IniFile ini = loadBytes("[CONFIGS]\nedTempoGiro=5\nedLinha1=LINHA 1\n\n[ComPort1]\n"
                                   "Port=COM1\nBaudRate=115200");
@@ -269,14 +269,14 @@ void TestIniFile::readsLfOnlyFile()
     QCOMPARE(ini.readInteger(u"ComPort1", u"BaudRate", -1), 115200);
 }
 
-void TestIniFile::utf8MarkDoesNotHideFirstSection()
+void TestIniFileFormat::utf8MarkDoesNotHideFirstSection()
 {
     const IniFile ini = loadBytes("\xEF\xBB\xBF[CONFIGS]\r\nedSenha=480917\r\n");
     QCOMPARE(ini.sections(), QStringList({ "CONFIGS" }));
     QCOMPARE(ini.readString(u"CONFIGS", u"edSenha", {}), QStringLiteral("480917"));
 }
 
-void TestIniFile::utf8MarksKeepMeaningOverSave_data()
+void TestIniFileFormat::utf8MarksKeepMeaningOverSave_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("sections");
@@ -298,7 +298,7 @@ void TestIniFile::utf8MarksKeepMeaningOverSave_data()
     QTest::newRow("half a mark") << QByteArray("\xEF\xBB") + body << QStringList() << "<none>";
 }
 
-void TestIniFile::utf8MarksKeepMeaningOverSave()
+void TestIniFileFormat::utf8MarksKeepMeaningOverSave()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, sections);
@@ -320,7 +320,7 @@ void TestIniFile::utf8MarksKeepMeaningOverSave()
     QCOMPARE(readAll(again), readAll(saved));
 }
 
-void TestIniFile::integers_data()
+void TestIniFileFormat::integers_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("asInteger");
@@ -357,7 +357,7 @@ void TestIniFile::integers_data()
     QTest::newRow("many digits") << QByteArray("000000000000000000001") << 1 << 1;
 }
 
-void TestIniFile::integers()
+void TestIniFileFormat::integers()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, asInteger);
@@ -372,7 +372,7 @@ void TestIniFile::integers()
     QCOMPARE(IniFile::parseInteger(text, true).value_or(-7), asIndex);
 }
 
-void TestIniFile::flags_data()
+void TestIniFileFormat::flags_data()
 {
     QTest::addColumn<QByteArray>("stored"); // empty: no such key
     QTest::addColumn<bool>("def");
@@ -391,7 +391,7 @@ void TestIniFile::flags_data()
     QTest::newRow("missing, default clear") << QByteArray() << false << false;
 }
 
-void TestIniFile::flags()
+void TestIniFileFormat::flags()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, def);
@@ -401,7 +401,7 @@ void TestIniFile::flags()
     QCOMPARE(ini.readBool(u"S", u"v", def), expected);
 }
 
-void TestIniFile::writesProduceFile_data()
+void TestIniFileFormat::writesProduceFile_data()
 {
     QTest::addColumn<QByteArray>("initial"); // empty: no file before
     // Each write is "section|key|value".
@@ -438,7 +438,7 @@ void TestIniFile::writesProduceFile_data()
         << QByteArray("; c\r\n[S]\r\n  a = 1 \r\nodd line\r\n");
 }
 
-void TestIniFile::writesProduceFile()
+void TestIniFileFormat::writesProduceFile()
 {
     QFETCH(QByteArray, initial);
     QFETCH(QStringList, writes);
@@ -459,7 +459,7 @@ void TestIniFile::writesProduceFile()
     QCOMPARE(readAll(file), expected);
 }
 
-void TestIniFile::writeIntegerAndBool()
+void TestIniFileFormat::writeIntegerAndBool()
 {
     IniFile ini;
     ini.writeInteger(u"CONFIGS", u"cbTipoTeminal", -1);
@@ -473,7 +473,7 @@ void TestIniFile::writeIntegerAndBool()
                    "edRevGrau=99\r\n"));
 }
 
-void TestIniFile::writtenValuesReadBack()
+void TestIniFileFormat::writtenValuesReadBack()
 {
     // What a write leaves in memory reads the same as what a reload of the saved file gives.
     IniFile ini;
@@ -492,7 +492,7 @@ void TestIniFile::writtenValuesReadBack()
     }
 }
 
-void TestIniFile::windows1252OnDisk()
+void TestIniFileFormat::windows1252OnDisk()
 {
     const QString text = QString::fromUtf8("Configura\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xE4\xB8\xAD");
     IniFile ini;
@@ -507,7 +507,7 @@ void TestIniFile::windows1252OnDisk()
         QString::fromUtf8("Configura\xC3\xA7\xC3\xA3o \xE2\x82\xAC ?"));
 }
 
-void TestIniFile::loadMissingFileLeavesEmptyObject()
+void TestIniFileFormat::loadMissingFileLeavesEmptyObject()
 {
     IniFile ini = loadBytes("[S]\r\nk=v\r\n");
     QVERIFY(ini.hasKey(u"S", u"k"));
@@ -524,7 +524,7 @@ void TestIniFile::loadMissingFileLeavesEmptyObject()
     QVERIFY(ini.errorString().isEmpty());
 }
 
-void TestIniFile::failedSaveLeavesNoFile_data()
+void TestIniFileFormat::failedSaveLeavesNoFile_data()
 {
     QTest::addColumn<QString>("folder"); // relative to the temporary folder
     QTest::addColumn<QString>("setup");
@@ -539,7 +539,7 @@ void TestIniFile::failedSaveLeavesNoFile_data()
                                         << "targetfolder";
 }
 
-void TestIniFile::failedSaveLeavesNoFile()
+void TestIniFileFormat::failedSaveLeavesNoFile()
 {
     QFETCH(QString, folder);
     QFETCH(QString, setup);
@@ -586,7 +586,7 @@ void TestIniFile::failedSaveLeavesNoFile()
 }
 
 
-void TestIniFile::damageIsTheFirstUnsoundLine_data()
+void TestIniFileFormat::damageIsTheFirstUnsoundLine_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("line"); // 0: sound
@@ -619,7 +619,7 @@ void TestIniFile::damageIsTheFirstUnsoundLine_data()
                                                             << "a linha não é uma seção, um comentário nem uma chave=valor";
 }
 
-void TestIniFile::damageIsTheFirstUnsoundLine()
+void TestIniFileFormat::damageIsTheFirstUnsoundLine()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
@@ -638,5 +638,5 @@ void TestIniFile::damageIsTheFirstUnsoundLine()
     QVERIFY(!ini.damage());
 }
 
-QTEST_APPLESS_MAIN(TestIniFile)
-#include "tst_inifile.moc"
+QTEST_APPLESS_MAIN(TestIniFileFormat)
+#include "tst_inifileformat.moc"

@@ -123,7 +123,7 @@ QStringList column(Table &table, const QString &field)
 
 } // namespace
 
-class TestDataPacket : public QObject
+class TestDataPacketFormat : public QObject
 {
     Q_OBJECT
 
@@ -166,13 +166,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestDataPacket::init()
+void TestDataPacketFormat::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestDataPacket::roundTripKeepsEveryKindAndEscape()
+void TestDataPacketFormat::roundTripKeepsEveryKindAndEscape()
 {
     const QString awkward = u"<a> & 'b' \"c\"\r\nd\te\\f ção € Œ"_s;
     QByteArray block;
@@ -244,7 +244,7 @@ void TestDataPacket::roundTripKeepsEveryKindAndEscape()
     QCOMPARE(readAll(again), bytes);
 }
 
-void TestDataPacket::listaIsWrittenExactly()
+void TestDataPacketFormat::listaIsWrittenExactly()
 {
     ConsoleTables tables;
     Table &lista = tables.lista();
@@ -269,7 +269,7 @@ void TestDataPacket::listaIsWrittenExactly()
     QCOMPARE(readAll(path), readAll(fixture(u"expected_lista.xml"_s)));
 }
 
-void TestDataPacket::sinaleiroIsWrittenExactly()
+void TestDataPacketFormat::sinaleiroIsWrittenExactly()
 {
     ConsoleTables tables;
     Table &sinaleiros = tables.sinaleiros();
@@ -285,7 +285,7 @@ void TestDataPacket::sinaleiroIsWrittenExactly()
     QCOMPARE(readAll(path), readAll(fixture(u"expected_sinaleiro.xml"_s)));
 }
 
-void TestDataPacket::valueForms_data()
+void TestDataPacketFormat::valueForms_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("written");
@@ -302,7 +302,7 @@ void TestDataPacket::valueForms_data()
         << QVariant(QDateTime(QDate(1999, 1, 9), QTime(13, 4, 59))) << u"19990109T13:04:59000"_s;
 }
 
-void TestDataPacket::valueForms()
+void TestDataPacketFormat::valueForms()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, written);
@@ -317,7 +317,7 @@ void TestDataPacket::valueForms()
     }
 }
 
-void TestDataPacket::calculatedFieldsAreNeverWritten()
+void TestDataPacketFormat::calculatedFieldsAreNeverWritten()
 {
     ConsoleTables tables;
     Table &historico = tables.historico();
@@ -338,7 +338,7 @@ void TestDataPacket::calculatedFieldsAreNeverWritten()
     QVERIFY(!bytes.contains("Maria"));
 }
 
-void TestDataPacket::changeLogKeepsOnlyCurrentRows()
+void TestDataPacketFormat::changeLogKeepsOnlyCurrentRows()
 {
     ConsoleTables tables;
     Table &listaCad = tables.listaCad();
@@ -359,7 +359,7 @@ void TestDataPacket::changeLogKeepsOnlyCurrentRows()
     QVERIFY(bytes.contains("<PARAMS/>"));
 }
 
-void TestDataPacket::digitLeadingFieldNamesLoad()
+void TestDataPacketFormat::digitLeadingFieldNamesLoad()
 {
     ConsoleTables tables;
     Table &horarios = tables.horarios();
@@ -382,7 +382,7 @@ void TestDataPacket::digitLeadingFieldNamesLoad()
     QCOMPARE(column(horarios, u"NumTabela"_s), QStringList({ u"1.1"_s, u"1.2"_s }));
 }
 
-void TestDataPacket::fieldNamesMatchWithoutCase()
+void TestDataPacketFormat::fieldNamesMatchWithoutCase()
 {
     ConsoleTables tables;
     Table &digitais = tables.digitais();
@@ -407,7 +407,7 @@ void TestDataPacket::fieldNamesMatchWithoutCase()
     QVERIFY(bytes.contains("Digital=\"QUJDREVG\""));
 }
 
-void TestDataPacket::damagedFileFails_data()
+void TestDataPacketFormat::damagedFileFails_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
@@ -428,7 +428,7 @@ void TestDataPacket::damagedFileFails_data()
     QTest::newRow("missing file") << u"no_such_file.xml"_s << u"não foi possível abrir"_s;
 }
 
-void TestDataPacket::damagedFileFails()
+void TestDataPacketFormat::damagedFileFails()
 {
     QFETCH(QString, file);
     QFETCH(QString, message);
@@ -448,7 +448,7 @@ void TestDataPacket::damagedFileFails()
     QCOMPARE(sinaleiros.recordCount(), 0);
 }
 
-void TestDataPacket::textsAreTakenAsTheTableHoldsThem_data()
+void TestDataPacketFormat::textsAreTakenAsTheTableHoldsThem_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("nome");
@@ -486,7 +486,7 @@ void TestDataPacket::textsAreTakenAsTheTableHoldsThem_data()
         << packet({ "CURTO=\"b\" nome=\"a\"" }) << QStringList { u"a"_s } << QStringList { u"b"_s };
 }
 
-void TestDataPacket::textsAreTakenAsTheTableHoldsThem()
+void TestDataPacketFormat::textsAreTakenAsTheTableHoldsThem()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, nome);
@@ -505,7 +505,7 @@ void TestDataPacket::textsAreTakenAsTheTableHoldsThem()
     }
 }
 
-void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow_data()
+void TestDataPacketFormat::rowAttributesInAnyFormGiveTheSameRow_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const auto row = [](const char *name, const QByteArray &attributes) {
@@ -527,7 +527,7 @@ void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow_data()
 
 // Rows of our own files name their fields as the table does and in its order, and are read
 // by a shorter way; every other form of a row must give the same record.
-void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow()
+void TestDataPacketFormat::rowAttributesInAnyFormGiveTheSameRow()
 {
     QFETCH(QByteArray, bytes);
     DataPacketReader reference(everyKind());
@@ -539,7 +539,7 @@ void TestDataPacket::rowAttributesInAnyFormGiveTheSameRow()
     QCOMPARE(valuesOf(reader).first().at(1).toInt(), 7);
 }
 
-void TestDataPacket::cutPacketsFailWithTheirPlace_data()
+void TestDataPacketFormat::cutPacketsFailWithTheirPlace_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
@@ -576,7 +576,7 @@ void TestDataPacket::cutPacketsFailWithTheirPlace_data()
         << packet({ "Nome=\"&#xD800;\"" }) << u"referência de caractere inválida &#xD800;"_s;
 }
 
-void TestDataPacket::cutPacketsFailWithTheirPlace()
+void TestDataPacketFormat::cutPacketsFailWithTheirPlace()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
@@ -587,7 +587,7 @@ void TestDataPacket::cutPacketsFailWithTheirPlace()
     QVERIFY(reader.rows().empty());
 }
 
-void TestDataPacket::fieldsDeclaredOfAnotherTypeFail_data()
+void TestDataPacketFormat::fieldsDeclaredOfAnotherTypeFail_data()
 {
     QTest::addColumn<QByteArray>("fields"); // the packet's FIELD elements
     QTest::addColumn<QString>("message"); // empty: read
@@ -616,7 +616,7 @@ void TestDataPacket::fieldsDeclaredOfAnotherTypeFail_data()
                                      << u"o campo Bloco é do tipo \"string\" no arquivo, mas a tabela o guarda como bloco Base64"_s;
 }
 
-void TestDataPacket::fieldsDeclaredOfAnotherTypeFail()
+void TestDataPacketFormat::fieldsDeclaredOfAnotherTypeFail()
 {
     QFETCH(QByteArray, fields);
     QFETCH(QString, message);
@@ -635,7 +635,7 @@ void TestDataPacket::fieldsDeclaredOfAnotherTypeFail()
     QVERIFY2(reader.errorString().contains(expected), qPrintable(reader.errorString()));
 }
 
-void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
+void TestDataPacketFormat::textsAreWrittenEscapedInWindows1252_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("written");
@@ -653,7 +653,7 @@ void TestDataPacket::textsAreWrittenEscapedInWindows1252_data()
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
-void TestDataPacket::textsAreWrittenEscapedInWindows1252()
+void TestDataPacketFormat::textsAreWrittenEscapedInWindows1252()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
@@ -663,7 +663,7 @@ void TestDataPacket::textsAreWrittenEscapedInWindows1252()
     QCOMPARE(out, "x=\"" + written);
 }
 
-void TestDataPacket::theFileHoldsTheWrittenBytes()
+void TestDataPacketFormat::theFileHoldsTheWrittenBytes()
 {
     DataPacketWriter writer(everyKind());
     writer.addRow(PackedRow::pack(everyKind(),
@@ -679,7 +679,7 @@ void TestDataPacket::theFileHoldsTheWrittenBytes()
     QVERIFY(bytes.endsWith("<ROW Nome=\"x\"/></ROWDATA></DATAPACKET>"));
 }
 
-void TestDataPacket::savingIntoMissingFolderFailsAndLeavesNothing()
+void TestDataPacketFormat::savingIntoMissingFolderFailsAndLeavesNothing()
 {
     ConsoleTables tables;
     Table &sat = tables.listaSAT();
@@ -698,7 +698,7 @@ void TestDataPacket::savingIntoMissingFolderFailsAndLeavesNothing()
         QStringList());
 }
 
-void TestDataPacket::savingReplacesTheWholeFile()
+void TestDataPacketFormat::savingReplacesTheWholeFile()
 {
     const QString path = m_dir->filePath(u"ListaSAT.xml"_s);
     {
@@ -720,7 +720,7 @@ void TestDataPacket::savingReplacesTheWholeFile()
         QStringList({ u"ListaSAT.xml"_s }));
 }
 
-void TestDataPacket::acceptedPacketsWriteBackToTheSameRows_data()
+void TestDataPacketFormat::acceptedPacketsWriteBackToTheSameRows_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("accepted");
@@ -786,7 +786,7 @@ void TestDataPacket::acceptedPacketsWriteBackToTheSameRows_data()
     QTest::newRow("reference without digits") << row("Nome=\"&#;\"") << false << QVariant();
 }
 
-void TestDataPacket::acceptedPacketsWriteBackToTheSameRows()
+void TestDataPacketFormat::acceptedPacketsWriteBackToTheSameRows()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, accepted);
@@ -804,7 +804,7 @@ void TestDataPacket::acceptedPacketsWriteBackToTheSameRows()
     }
 }
 
-void TestDataPacket::randomValuesWriteBackToTheSameRows()
+void TestDataPacketFormat::randomValuesWriteBackToTheSameRows()
 {
     // A fuzzer in small: values made of random raw bytes, entities and character references
     // (quotes, "<" and "&" included, so some packets are refused). Fixed seed; a failure
@@ -850,7 +850,7 @@ void TestDataPacket::randomValuesWriteBackToTheSameRows()
     QVERIFY2(accepted > kCases / 4, qPrintable(QString::number(accepted)));
 }
 
-void TestDataPacket::skippedHourWritesBackToTheSameRows()
+void TestDataPacketFormat::skippedHourWritesBackToTheSameRows()
 {
     // In São Paulo the clocks went from 00:00 to 01:00 on 4 November 2018: "20181104" and
     // "20181104T00:30:00000" name no local time there.
@@ -882,7 +882,7 @@ void TestDataPacket::skippedHourWritesBackToTheSameRows()
     QCOMPARE(DataPacketWriter::formatDateTime(rows.at(1).at(3).toDateTime()), u"20181104"_s);
 }
 
-void TestDataPacket::savingInAReadOnlyFolderWritesTheFileInPlace()
+void TestDataPacketFormat::savingInAReadOnlyFolderWritesTheFileInPlace()
 {
     const QString folder = m_dir->filePath(u"dados"_s);
     QVERIFY(QDir().mkpath(folder));
@@ -911,7 +911,7 @@ void TestDataPacket::savingInAReadOnlyFolderWritesTheFileInPlace()
     QVERIFY2(error.contains(u"Novo.xml"_s), qPrintable(error));
 }
 
-void TestDataPacket::halvesReadAsOneScan_data()
+void TestDataPacketFormat::halvesReadAsOneScan_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("accepted");
@@ -955,7 +955,7 @@ void TestDataPacket::halvesReadAsOneScan_data()
     QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + whole << true << 40;
 }
 
-void TestDataPacket::halvesReadAsOneScan()
+void TestDataPacketFormat::halvesReadAsOneScan()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, accepted);
@@ -975,7 +975,7 @@ void TestDataPacket::halvesReadAsOneScan()
 
 // A list large enough to be written and read in halves on two threads comes back whole and
 // in order, in the very bytes a row-by-row writer gives.
-void TestDataPacket::largeListSavesAndLoadsInHalves()
+void TestDataPacketFormat::largeListSavesAndLoadsInHalves()
 {
     ConsoleTables tables;
     Table &list = tables.listaCad();
@@ -1012,5 +1012,5 @@ void TestDataPacket::largeListSavesAndLoadsInHalves()
     QCOMPARE(column(loaded, u"Horario"_s), column(list, u"Horario"_s));
 }
 
-QTEST_GUILESS_MAIN(TestDataPacket)
-#include "tst_datapacket.moc"
+QTEST_GUILESS_MAIN(TestDataPacketFormat)
+#include "tst_datapacketformat.moc"

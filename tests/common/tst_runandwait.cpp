@@ -70,7 +70,7 @@ constexpr QFile::Permissions kPlain = QFile::ReadOwner | QFile::WriteOwner;
 
 } // namespace
 
-class TestExecutaEAguarda : public QObject
+class TestRunAndWait : public QObject
 {
     Q_OBJECT
 
@@ -94,7 +94,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestExecutaEAguarda::initTestCase()
+void TestRunAndWait::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(QFileInfo(kShell).isExecutable());
@@ -104,7 +104,7 @@ void TestExecutaEAguarda::initTestCase()
     QVERIFY(writeFile(m_dir.filePath("broken.exe"), "MZ this is no program", kExecutable));
 }
 
-void TestExecutaEAguarda::waitsForExitCode_data()
+void TestRunAndWait::waitsForExitCode_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("parameters");
@@ -121,7 +121,7 @@ void TestExecutaEAguarda::waitsForExitCode_data()
     QTest::newRow("script with its own interpreter") << "tool.sh" << QStringList {} << 4;
 }
 
-void TestExecutaEAguarda::waitsForExitCode()
+void TestRunAndWait::waitsForExitCode()
 {
     QFETCH(QString, target);
     QFETCH(QStringList, parameters);
@@ -140,7 +140,7 @@ void TestExecutaEAguarda::waitsForExitCode()
     QVERIFY(desktop.opened.isEmpty());
 }
 
-void TestExecutaEAguarda::failuresGiveMinusOne_data()
+void TestRunAndWait::failuresGiveMinusOne_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("wait");
@@ -157,7 +157,7 @@ void TestExecutaEAguarda::failuresGiveMinusOne_data()
     }
 }
 
-void TestExecutaEAguarda::failuresGiveMinusOne()
+void TestRunAndWait::failuresGiveMinusOne()
 {
     QFETCH(QString, target);
     QFETCH(bool, wait);
@@ -174,7 +174,7 @@ void TestExecutaEAguarda::failuresGiveMinusOne()
     QCOMPARE(shell.runningCount(), 0);
 }
 
-void TestExecutaEAguarda::desktopOpener_data()
+void TestRunAndWait::desktopOpener_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("answer");
@@ -206,7 +206,7 @@ void TestExecutaEAguarda::desktopOpener_data()
     QTest::newRow("folder") << m_dir.path() << true << false << folder << 0;
 }
 
-void TestExecutaEAguarda::desktopOpener()
+void TestRunAndWait::desktopOpener()
 {
     QFETCH(QString, target);
     QFETCH(bool, answer);
@@ -227,7 +227,7 @@ void TestExecutaEAguarda::desktopOpener()
     QCOMPARE(shell.runningCount(), 0);
 }
 
-void TestExecutaEAguarda::withoutWaitReportsStartRightAway()
+void TestRunAndWait::withoutWaitReportsStartRightAway()
 {
     FakeDesktop desktop;
     ShellOpener shell(desktop.opener(), m_dir.path());
@@ -250,7 +250,7 @@ void TestExecutaEAguarda::withoutWaitReportsStartRightAway()
     QVERIFY(touch(flag)); // lets the detached program end
 }
 
-void TestExecutaEAguarda::workingFolder_data()
+void TestRunAndWait::workingFolder_data()
 {
     QTest::addColumn<bool>("ownFolder");
     QTest::addColumn<bool>("wait");
@@ -261,7 +261,7 @@ void TestExecutaEAguarda::workingFolder_data()
     QTest::newRow("application folder, no wait") << false << false;
 }
 
-void TestExecutaEAguarda::workingFolder()
+void TestRunAndWait::workingFolder()
 {
     QFETCH(bool, ownFolder);
     QFETCH(bool, wait);
@@ -289,7 +289,7 @@ void TestExecutaEAguarda::workingFolder()
     QCOMPARE(QString::fromLocal8Bit(file.readAll().trimmed()), expected);
 }
 
-void TestExecutaEAguarda::eventLoopRunsWhileWaiting()
+void TestRunAndWait::eventLoopRunsWhileWaiting()
 {
     FakeDesktop desktop;
     ShellOpener shell(desktop.opener(), m_dir.path());
@@ -313,7 +313,7 @@ void TestExecutaEAguarda::eventLoopRunsWhileWaiting()
     QVERIFY(ticks >= 3);
 }
 
-void TestExecutaEAguarda::severalAtOnce()
+void TestRunAndWait::severalAtOnce()
 {
     FakeDesktop desktop;
     ShellOpener shell(desktop.opener(), m_dir.path());
@@ -342,7 +342,7 @@ void TestExecutaEAguarda::severalAtOnce()
     QCOMPARE(shell.runningCount(), 0);
 }
 
-void TestExecutaEAguarda::destroyingKillsWaitedProgram()
+void TestRunAndWait::destroyingKillsWaitedProgram()
 {
     FakeDesktop desktop;
     auto shell = std::make_unique<ShellOpener>(desktop.opener(), m_dir.path());
@@ -371,5 +371,5 @@ void TestExecutaEAguarda::destroyingKillsWaitedProgram()
     QCOMPARE(errno, ESRCH);
 }
 
-QTEST_GUILESS_MAIN(TestExecutaEAguarda)
-#include "tst_executaeaguarda.moc"
+QTEST_GUILESS_MAIN(TestRunAndWait)
+#include "tst_runandwait.moc"
