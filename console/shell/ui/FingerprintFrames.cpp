@@ -21,20 +21,18 @@
 namespace {
 
 // The chosen option's caption and its explanatory label are red, the others black.
-void markChosenRemoval(Settings &settings, QWidget *option, QLabel *explanation,
-    const QString &name)
+void markChosenRemoval(Settings &settings, QWidget *option, QLabel *explanation, SettingKey key)
 {
-    auto apply = [&settings, option, explanation, name] {
-        const QString colour = settings.flag(name) ? QStringLiteral("color: red;") : QString();
+    auto apply = [&settings, option, explanation, key] {
+        const QString colour = settings.flag(key) ? QStringLiteral("color: red;") : QString();
         option->setStyleSheet(colour);
         if (explanation)
             explanation->setStyleSheet(colour);
     };
-    QObject::connect(&settings, &Settings::valueChanged, option,
-        [apply, name](const QString &changed) {
-            if (changed == name)
-                apply();
-        });
+    QObject::connect(&settings, &Settings::valueChanged, option, [apply, key](SettingKey changed) {
+        if (changed == key)
+            apply();
+    });
     apply();
 }
 
@@ -45,36 +43,36 @@ QGroupBox *removalFrame(SettingsBinder &binder)
     auto *grid = compact(new QGridLayout(box));
 
     // Two columns: the ID and the text file's list on the left, the folder's on the right.
-    QRadioButton *byId = binder.radio(QLatin1String(RemovalChoice::kById));
-    QLineEdit *id = binder.edit(QStringLiteral("edRemoverID"));
+    QRadioButton *byId = binder.radio(Key::rbRemoverID);
+    QLineEdit *id = binder.edit(Key::edRemoverID);
     id->setMaximumWidth(70);
     grid->addWidget(byId, 0, 0);
     grid->addWidget(id, 0, 1);
 
-    QRadioButton *listed = binder.radio(QLatin1String(RemovalChoice::kListed));
-    QLabel *listedLabel = binder.caption(QStringLiteral("lbTxt"));
-    listedLabel->setObjectName(QStringLiteral("lbTxt"));
-    auto *openList = namedButton(QStringLiteral("Abrir TXT"), QStringLiteral("btnAbrirTxt"));
-    binder.element(openList, QStringLiteral("btnAbrirTxt"));
+    QRadioButton *listed = binder.radio(Key::rbRemoverTxt);
+    QLabel *listedLabel = binder.caption(Key::lbTxt);
+    listedLabel->setObjectName(Key::lbTxt.name());
+    auto *openList = namedButton(QStringLiteral("Abrir TXT"), Key::btnAbrirTxt.name());
+    binder.element(openList, Key::btnAbrirTxt);
     grid->addWidget(listed, 1, 0);
     grid->addWidget(listedLabel, 1, 1);
     grid->addWidget(openList, 1, 2);
 
-    QRadioButton *absent = binder.radio(QLatin1String(RemovalChoice::kAbsent));
-    QLabel *absentLabel = binder.caption(QStringLiteral("lbDir"));
-    absentLabel->setObjectName(QStringLiteral("lbDir"));
+    QRadioButton *absent = binder.radio(Key::rbRemoverDir);
+    QLabel *absentLabel = binder.caption(Key::lbDir);
+    absentLabel->setObjectName(Key::lbDir.name());
     absentLabel->setContentsMargins(18, 0, 0, 0); // under the option's caption, not its circle
     grid->addWidget(absent, 0, 3);
     grid->addWidget(absentLabel, 1, 3, 2, 1, Qt::AlignTop);
 
-    auto *execute = namedButton(QStringLiteral("Executar"), QStringLiteral("btnExecutarDigital"));
-    binder.element(execute, QStringLiteral("btnExecutarDigital"));
+    auto *execute = namedButton(QStringLiteral("Executar"), Key::btnExecutarDigital.name());
+    binder.element(execute, Key::btnExecutarDigital);
     grid->addWidget(execute, 2, 2);
     grid->setColumnStretch(4, 1);
 
-    markChosenRemoval(settings, byId, nullptr, QLatin1String(RemovalChoice::kById));
-    markChosenRemoval(settings, listed, listedLabel, QLatin1String(RemovalChoice::kListed));
-    markChosenRemoval(settings, absent, absentLabel, QLatin1String(RemovalChoice::kAbsent));
+    markChosenRemoval(settings, byId, nullptr, Key::rbRemoverID);
+    markChosenRemoval(settings, listed, listedLabel, Key::rbRemoverTxt);
+    markChosenRemoval(settings, absent, absentLabel, Key::rbRemoverDir);
     return box;
 }
 
@@ -84,10 +82,10 @@ QGroupBox *buildModuleBackupFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Digitais Modo I (Utilzando dll)"));
     auto *layout = compact(new QVBoxLayout(box));
-    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edLocalBackup")).caption));
+    layout->addWidget(new QLabel(binder.settings().spec(Key::edLocalBackup).caption));
     auto *folder = new QWidget;
     auto *row = flush(new QHBoxLayout(folder));
-    row->addWidget(binder.edit(QStringLiteral("edLocalBackup")), 1);
+    row->addWidget(binder.edit(Key::edLocalBackup), 1);
     auto *choose = new QToolButton;
     choose->setObjectName(QStringLiteral("btLocalBackup"));
     choose->setText(QStringLiteral("..."));
@@ -118,9 +116,9 @@ QGroupBox *buildFingerprintToolFrame(SettingsBinder &binder)
 
 void connectFingerprintFrames(QWidget *window, Console &console)
 {
-    auto clicked = [window](const char *name, auto handler) {
-        QObject::connect(window->findChild<QPushButton *>(QLatin1String(name)),
-            &QPushButton::clicked, window, handler);
+    auto clicked = [window](QAnyStringView name, auto handler) {
+        QObject::connect(window->findChild<QPushButton *>(name.toString()), &QPushButton::clicked,
+            window, handler);
     };
     ModuleBackup &backup = console.moduleBackup();
     clicked("BitBtn1", [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Backup); });
@@ -137,13 +135,13 @@ void connectFingerprintFrames(QWidget *window, Console &console)
     };
     for (const auto &[name, job] : jobs)
         clicked(name, [&tool, job = job] { tool.btnFormatarClick(job); });
-    clicked("btnExecutarDigital", [&tool] { tool.btnExecutarDigitalClick(); });
+    clicked(Key::btnExecutarDigital.nameView(), [&tool] { tool.btnExecutarDigitalClick(); });
     clicked("btnAtivarRot", [&tool] { tool.btnAtivarRotClick(); });
     clicked("btnDesatRot", [&tool] { tool.btnDesatRotClick(); });
-    clicked("btnAbrirTxt", [&tool] { tool.btnAbrirTxtClick(); });
+    clicked(Key::btnAbrirTxt.nameView(), [&tool] { tool.btnAbrirTxtClick(); });
     clicked("btnAbrirPasta", [&tool] { tool.btnAbrirPastaClick(); });
 
-    window->findChild<QLineEdit *>(QStringLiteral("edRemoverID"))
+    window->findChild<QLineEdit *>(Key::edRemoverID.name())
         ->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::ActAsBackspace, window));
 
     // Shown again after the tool, the window does not repeat what its first showing did.

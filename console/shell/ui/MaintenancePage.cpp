@@ -19,7 +19,7 @@
 
 namespace {
 
-QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const QString &chooser)
+QWidget *pathWithChooser(SettingsBinder &binder, SettingKey setting, const QString &chooser)
 {
     auto *row = new QWidget;
     auto *layout = flush(new QHBoxLayout(row));
@@ -52,15 +52,15 @@ QGroupBox *firmwareFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
     auto *layout = compact(new QVBoxLayout(box));
-    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edArquivo")).caption));
-    layout->addWidget(pathWithChooser(binder, QStringLiteral("edArquivo"), QStringLiteral("SpeedButton1")));
+    layout->addWidget(new QLabel(binder.settings().spec(Key::edArquivo).caption));
+    layout->addWidget(pathWithChooser(binder, Key::edArquivo, QStringLiteral("SpeedButton1")));
     layout->addWidget(firmwareButtons());
     return box;
 }
 
 QGroupBox *rotationFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbRotate"));
+    QGroupBox *box = binder.frame(Key::gbRotate);
     auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Ativar"), QStringLiteral("btnAtivarRot")));
     layout->addWidget(namedButton(QStringLiteral("Desativar"), QStringLiteral("btnDesatRot")));
@@ -69,7 +69,7 @@ QGroupBox *rotationFrame(SettingsBinder &binder)
 
 QGroupBox *collectionFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT"));
+    QGroupBox *box = binder.frame(Key::gbColetaZPT);
     auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Coletar"), QStringLiteral("btColetar")));
     return box;
@@ -77,7 +77,7 @@ QGroupBox *collectionFrame(SettingsBinder &binder)
 
 QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT2"));
+    QGroupBox *box = binder.frame(Key::gbColetaZPT2);
     new FrameTitleMark(box, QStringLiteral("2"), QStringLiteral("lbColetaZPT2"));
     auto *layout = compact(new QHBoxLayout(box));
     layout->addWidget(namedButton(QStringLiteral("Total"), QStringLiteral("btnTotalZPT2")));
@@ -90,9 +90,9 @@ QGroupBox *minuteMessageFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Mensagem de Virada do Minuto"));
     auto *form = compact(new QFormLayout(box));
-    form->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edLinha1")));
-    form->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edLinha2")));
-    form->addRow(binder.check(QStringLiteral("ckMsgPadrao")));
+    form->addRow(QStringLiteral("Linha 1:"), binder.edit(Key::edLinha1));
+    form->addRow(QStringLiteral("Linha 2:"), binder.edit(Key::edLinha2));
+    form->addRow(binder.check(Key::ckMsgPadrao));
     form->addRow(
         namedButton(QStringLiteral("Gravar Mensagem"), QStringLiteral("btGravarMensagem")));
     return box;
@@ -102,7 +102,7 @@ QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Versão Firmware"));
     auto *row = compact(new QHBoxLayout(box));
-    row->addWidget(binder.output(QStringLiteral("lblVerFirmware")), 1);
+    row->addWidget(binder.output(Key::lblVerFirmware), 1);
     row->addWidget(namedButton(QStringLiteral("Verificar"), QStringLiteral("btVerificarFirmware")));
     return box;
 }
@@ -111,8 +111,8 @@ QGroupBox *versionsFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Software"));
     auto *form = compact(new QFormLayout(box));
-    form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
-    form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
+    form->addRow(QStringLiteral("Versão do PC:"), binder.output(Key::lbVersaoPC));
+    form->addRow(QStringLiteral("Versão WEB:"), binder.output(Key::lbVersaoWeb));
     form->addRow(namedButton(QStringLiteral("Verificar"), QStringLiteral("btnVerificarAt")));
     return box;
 }

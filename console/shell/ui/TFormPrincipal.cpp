@@ -106,17 +106,17 @@ void TFormPrincipal::buildPages()
     struct RulePage {
         QWidget *page;
         const char *caption;
-        const char *element;
+        SettingKey element;
     };
     const RulePage rulePages[] = {
-        { buildOfflineListPage(transfers, tools), "Lista Offline", "tsListaOffline" },
-        { buildTimeTablesPage(transfers, tools), "Horários", "tsHorarios" },
-        { buildBellSchedulesPage(transfers, tools), "Sinaleiros", "tsSinaleiros" },
-        { buildSatListPage(transfers), "SAT", "tsSAT" },
+        { buildOfflineListPage(transfers, tools), "Lista Offline", Key::tsListaOffline },
+        { buildTimeTablesPage(transfers, tools), "Horários", Key::tsHorarios },
+        { buildBellSchedulesPage(transfers, tools), "Sinaleiros", Key::tsSinaleiros },
+        { buildSatListPage(transfers), "SAT", Key::tsSAT },
     };
     for (const RulePage &p : rulePages) {
         m_pages->addTab(p.page, QString::fromUtf8(p.caption));
-        m_binder->page(m_pages, p.page, QLatin1String(p.element));
+        m_binder->page(m_pages, p.page, p.element);
     }
     setCentralWidget(m_pages);
 }
@@ -238,16 +238,16 @@ QLabel *TFormPrincipal::statusPanel(int index) const
 
 void TFormPrincipal::connectControls()
 {
-    auto *model = findChild<QComboBox *>(QStringLiteral("cbTipoTeminal"));
+    auto *model = findChild<QComboBox *>(Key::cbTipoTeminal.name());
     connect(model, &QComboBox::activated, this, [this] { m_console.modelRules().modelChanged(); });
-    auto *interfaceList = findChild<QComboBox *>(QStringLiteral("cbInterface"));
+    auto *interfaceList = findChild<QComboBox *>(Key::cbInterface.name());
     connect(interfaceList, &QComboBox::activated, this, [this] { m_console.interfaceChanged(); });
 
     TerminalLink &link = m_console.link();
-    auto clicked = [this](const char *name, auto handler) {
-        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+    auto clicked = [this](QAnyStringView name, auto handler) {
+        connect(findChild<QPushButton *>(name.toString()), &QPushButton::clicked, this, handler);
     };
-    clicked("btIniciar", [&link] { link.btIniciarClick(); });
+    clicked(Key::btIniciar.nameView(), [&link] { link.btIniciarClick(); });
     clicked("Button8", [this, &link] {
         link.restaurarComunicacao();
         m_console.firmwareUpdate().restaurarComunicacao();
@@ -256,9 +256,9 @@ void TFormPrincipal::connectControls()
     clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
     clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
     clicked("btnVerificarAt", [this] { m_console.updateCheck().btnVerificarAtClick(); });
-    clicked("btnIPColetor", [this] { m_console.finder().btnIPColetorClick(); });
+    clicked(Key::btnIPColetor.nameView(), [this] { m_console.finder().btnIPColetorClick(); });
     connectFingerprintFrames(this, m_console);
-    connect(findChild<QComboBox *>(QStringLiteral("cbTerminal")), &QComboBox::activated, this,
+    connect(findChild<QComboBox *>(Key::cbTerminal.name()), &QComboBox::activated, this,
         [&link] { link.terminalChoiceChanged(); });
     auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
     connect(&link, &TerminalLink::terminalsChanged, terminals, [terminals, &link] {
@@ -280,10 +280,10 @@ void TFormPrincipal::connectControls()
         [this] { m_console.chooseFingerprintFolder(); });
 
     using Keys = DigitKeyFilter::OtherKeys;
-    findChild<QLineEdit *>(QStringLiteral("edTempoRele"))
+    findChild<QLineEdit *>(Key::edTempoRele.name())
         ->installEventFilter(new DigitKeyFilter(Keys::ActAsBackspace, this));
-    for (const char *name : { "edTempoGiro", "edTempoRevista" })
-        findChild<QLineEdit *>(QLatin1String(name))
+    for (const SettingKey key : { Key::edTempoGiro, Key::edTempoRevista })
+        findChild<QLineEdit *>(key.name())
             ->installEventFilter(new DigitKeyFilter(Keys::Drop, this));
 
     connectDirectCommands();
@@ -322,7 +322,7 @@ void TFormPrincipal::connectTicketFrame()
 {
     m_ticketNumber = new TicketNumber(m_console.settings(), m_console.operatorUi(), this);
     auto *alterar = findChild<QPushButton *>(QStringLiteral("btAlterar"));
-    auto *number = findChild<QLineEdit *>(TicketNumber::kField);
+    auto *number = findChild<QLineEdit *>(TicketNumber::kField.name());
     connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar,
         [this, alterar](const QString &caption) { m_binder->mnemonics().setCaption(alterar, caption); });
     connect(alterar, &QPushButton::clicked, this, [this, number] {
@@ -339,7 +339,7 @@ void TFormPrincipal::ticketFocusChanged(QWidget *old, QWidget *now)
 {
     // Only a move to another control of this window leaves the frame; switching windows
     // (a message box included) does not.
-    auto *frame = findChild<QGroupBox *>(QStringLiteral("gbExpedirTicket"));
+    auto *frame = findChild<QGroupBox *>(Key::gbExpedirTicket.name());
     if (!old || !now || now->window() != this || !frame->isAncestorOf(old)
         || frame->isAncestorOf(now))
         return;
@@ -376,7 +376,7 @@ void TFormPrincipal::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    auto *start = findChild<QPushButton *>(QStringLiteral("btIniciar"));
+    auto *start = findChild<QPushButton *>(Key::btIniciar.name());
     if (start && start->isEnabled() && start->isVisible())
         start->setFocus();
 }
@@ -396,25 +396,26 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::FocusOut
-        && watched->objectName() == QLatin1String("edSenha")) {
+        && watched->objectName() == Key::edSenha.nameView()) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the field for another control, not switching windows.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, this, &TFormPrincipal::checkPasswordLength);
     } else if (event->type() == QEvent::FocusOut
-        && watched->objectName() == QLatin1String("edNumeroTerminal")) {
+        && watched->objectName() == Key::edNumeroTerminal.nameView()) {
         // Every exit from the field sets the prefix, changed or not: the serial terminal
         // choice may have moved the prefix away from the number shown here.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             m_console.link().terminalNumberLeft();
-    } else if (event->type() == QEvent::FocusOut && watched->objectName() == TicketNumber::kField) {
+    } else if (event->type() == QEvent::FocusOut
+        && watched->objectName() == TicketNumber::kField.nameView()) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // After the focus has settled: the number may raise a message box.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, m_ticketNumber, &TicketNumber::fieldLeft);
     } else if (event->type() == QEvent::MouseButtonRelease
-        && watched->objectName() == TicketNumber::kField) {
+        && watched->objectName() == TicketNumber::kField.nameView()) {
         m_ticketNumber->fieldClicked();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -423,7 +424,7 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
 void TFormPrincipal::toggleRotationFrame()
 {
     Settings &settings = m_console.settings();
-    const QString frame = QStringLiteral("gbRotate");
+    const SettingKey frame = Key::gbRotate;
     settings.setVisible(frame, !settings.isVisible(frame));
 }
 
@@ -433,7 +434,7 @@ void TFormPrincipal::checkPasswordLength()
         return;
     m_checkingPassword = true;
     if (!m_console.passwordLengthAccepted()) {
-        if (auto *password = findChild<QLineEdit *>(QStringLiteral("edSenha")))
+        if (auto *password = findChild<QLineEdit *>(Key::edSenha.name()))
             password->setFocus(Qt::OtherFocusReason);
     }
     m_checkingPassword = false;
