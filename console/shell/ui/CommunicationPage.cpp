@@ -3,6 +3,7 @@
 #include "config/ui/LcdLabel.h"
 #include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
 
@@ -26,7 +27,7 @@ QWidget *serialTerminal(SettingsBinder &binder, int terminal)
     layout->addRow(binder.check(Key::ckHabTer(terminal)));
     const SettingKey equipment = Key::edEquipamentoOf(terminal);
     layout->addRow(binder.settings().spec(equipment).caption, binder.edit(equipment));
-    layout->addRow(namedButton(QStringLiteral("Configurar"), QStringLiteral("btConfigurar%1").arg(terminal)));
+    layout->addRow(namedButton(QStringLiteral("Configurar"), ControlName::btConfigurar(terminal)));
     return box;
 }
 
@@ -56,7 +57,7 @@ QWidget *ethernetPanel(SettingsBinder &binder)
     auto *connected = flush(new QVBoxLayout);
     connected->addWidget(new QLabel(QStringLiteral("Terminais Conectados")));
     auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("ListBoxTerminais"));
+    list->setObjectName(ControlName::ListBoxTerminais);
     // As tall as the port fields beside it; it scrolls when many terminals connect.
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     connected->addWidget(list);
@@ -128,7 +129,7 @@ QWidget *statusFrames(SettingsBinder &binder)
     auto *counterLayout = compact(new QVBoxLayout(counter));
     counterLayout->addWidget(displayCounter(binder));
     counterLayout->addWidget(
-        namedButton(QStringLiteral("Receber Valor"), QStringLiteral("btReceberValor")));
+        namedButton(QStringLiteral("Receber Valor"), ControlName::btReceberValor));
     layout->addWidget(counter);
 
     // The number is enabled only while the operator edits it ("Alterar").
@@ -136,8 +137,8 @@ QWidget *statusFrames(SettingsBinder &binder)
     auto *ticketLayout = compact(new QFormLayout(ticket));
     ticketLayout->addRow(QStringLiteral("Próximo Número:"), binder.edit(Key::edNumTicket));
     auto *ticketButtons = new QHBoxLayout;
-    ticketButtons->addWidget(namedButton(QStringLiteral("Alterar"), QStringLiteral("btAlterar")));
-    ticketButtons->addWidget(namedButton(QStringLiteral("Texto"), QStringLiteral("btTexto")));
+    ticketButtons->addWidget(namedButton(QStringLiteral("Alterar"), ControlName::btAlterar));
+    ticketButtons->addWidget(namedButton(QStringLiteral("Texto"), ControlName::btTexto));
     ticketLayout->addRow(ticketButtons);
     layout->addWidget(ticket);
 
@@ -147,7 +148,7 @@ QWidget *statusFrames(SettingsBinder &binder)
     messageLayout->addRow(QStringLiteral("Linha 2:"), binder.edit(Key::edMsg2));
     messageLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(Key::edMsgTempo));
     messageLayout->addRow(
-        namedButton(QStringLiteral("Enviar"), QStringLiteral("btEnviarMensagem")));
+        namedButton(QStringLiteral("Enviar"), ControlName::btEnviarMensagem));
     layout->addWidget(message);
     layout->addStretch();
     return panel;
@@ -163,13 +164,13 @@ QWidget *commandInputs(SettingsBinder &binder)
     releaseLayout->addRow(QStringLiteral("Sentido:"), binder.combo(Key::cbSentido));
     releaseLayout->addRow(QStringLiteral("Tempo (seg.):"), binder.edit(Key::edTempoGiro));
     auto *releaseButtons = new QHBoxLayout;
-    const std::pair<const char *, const char *> releaseCommands[] = {
-        { "Liberar Terminal", "btLiberar" },
-        { "Bloquear", "btBloquear" },
-        { "Não Cadastrado", "btNaoCadastrado" },
+    const std::pair<const char *, QLatin1StringView> releaseCommands[] = {
+        { "Liberar Terminal", ControlName::btLiberar },
+        { "Bloquear", ControlName::btBloquear },
+        { "Não Cadastrado", ControlName::btNaoCadastrado },
     };
     for (const auto &[caption, name] : releaseCommands)
-        releaseButtons->addWidget(namedButton(QString::fromUtf8(caption), QLatin1String(name)));
+        releaseButtons->addWidget(namedButton(QString::fromUtf8(caption), name));
     releaseLayout->addRow(releaseButtons);
     layout->addWidget(release, 3);
 
@@ -178,7 +179,7 @@ QWidget *commandInputs(SettingsBinder &binder)
     relayLayout->addRow(
         binder.settings().spec(Key::edTempoRele).caption, binder.edit(Key::edTempoRele));
     relayLayout->addRow(
-        namedButton(QStringLiteral("Relé Auxiliar"), QStringLiteral("btReleAuxiliar")));
+        namedButton(QStringLiteral("Relé Auxiliar"), ControlName::btReleAuxiliar));
     layout->addWidget(relay, 2);
     return panel;
 }
@@ -205,8 +206,8 @@ QWidget *buildCommunicationPage(SettingsBinder &binder)
 
     auto *run = flush(new QHBoxLayout);
     run->addWidget(binder.button(Key::btIniciar));
-    run->addWidget(namedButton(QStringLiteral("Restaurar Comunicação"), QStringLiteral("Button8")));
-    run->addWidget(namedButton(QStringLiteral("Testar"), QStringLiteral("btnTestarComun")));
+    run->addWidget(namedButton(QStringLiteral("Restaurar Comunicação"), ControlName::Button8));
+    run->addWidget(namedButton(QStringLiteral("Testar"), ControlName::btnTestarComun));
     run->addWidget(binder.output(Key::lbOnline));
     left->addLayout(run);
     left->addWidget(commandInputs(binder));

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
 
@@ -129,9 +130,9 @@ QGroupBox *resetCountersFrame(SettingsBinder &binder)
     QGroupBox *frame = binder.frame(Key::gbResetarContadores);
     // Two rows: three buttons side by side would widen the column.
     auto *grid = compact(new QGridLayout(frame));
-    grid->addWidget(namedButton(QStringLiteral("Anti-Horario"), QStringLiteral("btResetAntiH")), 0, 0);
-    grid->addWidget(namedButton(QStringLiteral("Horário"), QStringLiteral("btResetH")), 0, 1);
-    grid->addWidget(namedButton(QStringLiteral("Ambos"), QStringLiteral("btResetAmbos")), 1, 0);
+    grid->addWidget(namedButton(QStringLiteral("Anti-Horario"), ControlName::btResetAntiH), 0, 0);
+    grid->addWidget(namedButton(QStringLiteral("Horário"), ControlName::btResetH), 0, 1);
+    grid->addWidget(namedButton(QStringLiteral("Ambos"), ControlName::btResetAmbos), 1, 0);
     return frame;
 }
 
@@ -198,9 +199,9 @@ QWidget *buildConfigurationPage(SettingsBinder &binder)
     third->addStretch();
     auto *actions = new QGridLayout;
     actions->setSpacing(kCompactSpacing);
-    actions->addWidget(namedButton(QStringLiteral("Enviar Parametros"), QStringLiteral("btEnviarParametros")), 0, 0);
-    actions->addWidget(namedButton(QStringLiteral("Receber Parametros"), QStringLiteral("btReceberParametros")), 0, 1);
-    actions->addWidget(namedButton(QStringLiteral("Data e Hora"), QStringLiteral("btDataHora")), 1, 0);
+    actions->addWidget(namedButton(QStringLiteral("Enviar Parametros"), ControlName::btEnviarParametros), 0, 0);
+    actions->addWidget(namedButton(QStringLiteral("Receber Parametros"), ControlName::btReceberParametros), 0, 1);
+    actions->addWidget(namedButton(QStringLiteral("Data e Hora"), ControlName::btDataHora), 1, 0);
     third->addLayout(actions);
 
     // The columns take the room their frames need; what is left goes to the widest.

@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "shell/Console.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/DigitKeyFilter.h"
 #include "shell/ui/NamedButton.h"
 #include "shell/ui/SettingsBinder.h"
@@ -87,11 +88,11 @@ QGroupBox *buildModuleBackupFrame(SettingsBinder &binder)
     auto *row = flush(new QHBoxLayout(folder));
     row->addWidget(binder.edit(Key::edLocalBackup), 1);
     auto *choose = new QToolButton;
-    choose->setObjectName(QStringLiteral("btLocalBackup"));
+    choose->setObjectName(ControlName::btLocalBackup);
     choose->setText(QStringLiteral("..."));
     row->addWidget(choose);
-    row->addWidget(namedButton(QStringLiteral("Efetuar Backup"), QStringLiteral("BitBtn1")));
-    row->addWidget(namedButton(QStringLiteral("Restaurar Backup"), QStringLiteral("BitBtn2")));
+    row->addWidget(namedButton(QStringLiteral("Efetuar Backup"), ControlName::BitBtn1));
+    row->addWidget(namedButton(QStringLiteral("Restaurar Backup"), ControlName::BitBtn2));
     layout->addWidget(folder);
     return box;
 }
@@ -101,14 +102,14 @@ QGroupBox *buildFingerprintToolFrame(SettingsBinder &binder)
     auto *box = new QGroupBox(QStringLiteral("Digitais Modo II (Diretamente com o equipamento)"));
     auto *layout = compact(new QVBoxLayout(box));
     auto *buttons = flush(new QGridLayout);
-    buttons->addWidget(namedButton(QStringLiteral("Backup Total"), QStringLiteral("btnBkpTotal")), 0, 0);
-    buttons->addWidget(namedButton(QStringLiteral("Backup Parcial"), QStringLiteral("btnBkpParcial")), 0, 1);
-    buttons->addWidget(namedButton(QStringLiteral("Restore Total"), QStringLiteral("btnResTotal")), 1, 0);
-    buttons->addWidget(namedButton(QStringLiteral("Restore Parcial"), QStringLiteral("btnResParcial")), 1, 1);
-    QPushButton *format = namedButton(QStringLiteral("Formatar Módulo"), QStringLiteral("btnLimparModulo"));
+    buttons->addWidget(namedButton(QStringLiteral("Backup Total"), ControlName::btnBkpTotal), 0, 0);
+    buttons->addWidget(namedButton(QStringLiteral("Backup Parcial"), ControlName::btnBkpParcial), 0, 1);
+    buttons->addWidget(namedButton(QStringLiteral("Restore Total"), ControlName::btnResTotal), 1, 0);
+    buttons->addWidget(namedButton(QStringLiteral("Restore Parcial"), ControlName::btnResParcial), 1, 1);
+    QPushButton *format = namedButton(QStringLiteral("Formatar Módulo"), ControlName::btnLimparModulo);
     format->setToolTip(QStringLiteral("Formata a memória de Digitais."));
     buttons->addWidget(format, 0, 2);
-    buttons->addWidget(namedButton(QStringLiteral("Abrir Pasta Digitais"), QStringLiteral("btnAbrirPasta")), 1, 2);
+    buttons->addWidget(namedButton(QStringLiteral("Abrir Pasta Digitais"), ControlName::btnAbrirPasta), 1, 2);
     layout->addLayout(buttons);
     layout->addWidget(removalFrame(binder));
     return box;
@@ -121,25 +122,25 @@ void connectFingerprintFrames(QWidget *window, Console &console)
             window, handler);
     };
     ModuleBackup &backup = console.moduleBackup();
-    clicked("BitBtn1", [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Backup); });
-    clicked("BitBtn2", [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Restore); });
+    clicked(ControlName::BitBtn1, [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Backup); });
+    clicked(ControlName::BitBtn2, [&backup] { backup.BitBtn1Click(ModuleBackup::Operation::Restore); });
 
     DigitalTool &tool = console.digitalTool();
     using Job = DigitalTool::Job;
-    const std::pair<const char *, Job> jobs[] = {
-        { "btnBkpTotal", Job::BackupTotal },
-        { "btnBkpParcial", Job::BackupPartial },
-        { "btnResTotal", Job::RestoreTotal },
-        { "btnResParcial", Job::RestorePartial },
-        { "btnLimparModulo", Job::Format },
+    const std::pair<QLatin1StringView, Job> jobs[] = {
+        { ControlName::btnBkpTotal, Job::BackupTotal },
+        { ControlName::btnBkpParcial, Job::BackupPartial },
+        { ControlName::btnResTotal, Job::RestoreTotal },
+        { ControlName::btnResParcial, Job::RestorePartial },
+        { ControlName::btnLimparModulo, Job::Format },
     };
     for (const auto &[name, job] : jobs)
         clicked(name, [&tool, job = job] { tool.btnFormatarClick(job); });
     clicked(Key::btnExecutarDigital.nameView(), [&tool] { tool.btnExecutarDigitalClick(); });
-    clicked("btnAtivarRot", [&tool] { tool.btnAtivarRotClick(); });
-    clicked("btnDesatRot", [&tool] { tool.btnDesatRotClick(); });
+    clicked(ControlName::btnAtivarRot, [&tool] { tool.btnAtivarRotClick(); });
+    clicked(ControlName::btnDesatRot, [&tool] { tool.btnDesatRotClick(); });
     clicked(Key::btnAbrirTxt.nameView(), [&tool] { tool.btnAbrirTxtClick(); });
-    clicked("btnAbrirPasta", [&tool] { tool.btnAbrirPastaClick(); });
+    clicked(ControlName::btnAbrirPasta, [&tool] { tool.btnAbrirPastaClick(); });
 
     window->findChild<QLineEdit *>(Key::edRemoverID.name())
         ->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::ActAsBackspace, window));

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/FrameTitleMark.h"
 #include "shell/ui/NamedButton.h"
@@ -35,8 +36,8 @@ QWidget *firmwareButtons()
 {
     auto *buttons = new QWidget;
     auto *layout = flush(new QHBoxLayout(buttons));
-    layout->addWidget(namedButton(QStringLiteral("Atualizar Firmware"), QStringLiteral("btAtualizar")));
-    layout->addWidget(namedButton(QStringLiteral("Firmware Direto"), QStringLiteral("Button2")));
+    layout->addWidget(namedButton(QStringLiteral("Atualizar Firmware"), ControlName::btAtualizar));
+    layout->addWidget(namedButton(QStringLiteral("Firmware Direto"), ControlName::Button2));
     // The update goes to the address typed on the communication page, whichever terminal
     // is listed: a wrong address would flash another terminal.
     auto *note = new QLabel(QStringLiteral("Confira se o IP do Coletor (Aba Comunicação)\n"
@@ -53,7 +54,7 @@ QGroupBox *firmwareFrame(SettingsBinder &binder)
     auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
     auto *layout = compact(new QVBoxLayout(box));
     layout->addWidget(new QLabel(binder.settings().spec(Key::edArquivo).caption));
-    layout->addWidget(pathWithChooser(binder, Key::edArquivo, QStringLiteral("SpeedButton1")));
+    layout->addWidget(pathWithChooser(binder, Key::edArquivo, ControlName::SpeedButton1));
     layout->addWidget(firmwareButtons());
     return box;
 }
@@ -62,8 +63,8 @@ QGroupBox *rotationFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(Key::gbRotate);
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Ativar"), QStringLiteral("btnAtivarRot")));
-    layout->addWidget(namedButton(QStringLiteral("Desativar"), QStringLiteral("btnDesatRot")));
+    layout->addWidget(namedButton(QStringLiteral("Ativar"), ControlName::btnAtivarRot));
+    layout->addWidget(namedButton(QStringLiteral("Desativar"), ControlName::btnDesatRot));
     return box;
 }
 
@@ -71,7 +72,7 @@ QGroupBox *collectionFrame(SettingsBinder &binder)
 {
     QGroupBox *box = binder.frame(Key::gbColetaZPT);
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Coletar"), QStringLiteral("btColetar")));
+    layout->addWidget(namedButton(QStringLiteral("Coletar"), ControlName::btColetar));
     return box;
 }
 
@@ -80,9 +81,9 @@ QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
     QGroupBox *box = binder.frame(Key::gbColetaZPT2);
     new FrameTitleMark(box, QStringLiteral("2"), QStringLiteral("lbColetaZPT2"));
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Total"), QStringLiteral("btnTotalZPT2")));
-    layout->addWidget(namedButton(QStringLiteral("Parcial"), QStringLiteral("btnParcialZPT2")));
-    layout->addWidget(namedButton(QStringLiteral("Formatar"), QStringLiteral("btnFormatarZPT2")));
+    layout->addWidget(namedButton(QStringLiteral("Total"), ControlName::btnTotalZPT2));
+    layout->addWidget(namedButton(QStringLiteral("Parcial"), ControlName::btnParcialZPT2));
+    layout->addWidget(namedButton(QStringLiteral("Formatar"), ControlName::btnFormatarZPT2));
     return box;
 }
 
@@ -94,7 +95,7 @@ QGroupBox *minuteMessageFrame(SettingsBinder &binder)
     form->addRow(QStringLiteral("Linha 2:"), binder.edit(Key::edLinha2));
     form->addRow(binder.check(Key::ckMsgPadrao));
     form->addRow(
-        namedButton(QStringLiteral("Gravar Mensagem"), QStringLiteral("btGravarMensagem")));
+        namedButton(QStringLiteral("Gravar Mensagem"), ControlName::btGravarMensagem));
     return box;
 }
 
@@ -103,7 +104,7 @@ QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
     auto *box = new QGroupBox(QStringLiteral("Versão Firmware"));
     auto *row = compact(new QHBoxLayout(box));
     row->addWidget(binder.output(Key::lblVerFirmware), 1);
-    row->addWidget(namedButton(QStringLiteral("Verificar"), QStringLiteral("btVerificarFirmware")));
+    row->addWidget(namedButton(QStringLiteral("Verificar"), ControlName::btVerificarFirmware));
     return box;
 }
 
@@ -113,7 +114,7 @@ QGroupBox *versionsFrame(SettingsBinder &binder)
     auto *form = compact(new QFormLayout(box));
     form->addRow(QStringLiteral("Versão do PC:"), binder.output(Key::lbVersaoPC));
     form->addRow(QStringLiteral("Versão WEB:"), binder.output(Key::lbVersaoWeb));
-    form->addRow(namedButton(QStringLiteral("Verificar"), QStringLiteral("btnVerificarAt")));
+    form->addRow(namedButton(QStringLiteral("Verificar"), ControlName::btnVerificarAt));
     return box;
 }
 

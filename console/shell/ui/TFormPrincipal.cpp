@@ -12,6 +12,7 @@
 #include "shell/ui/CommunicationPage.h"
 #include "shell/ui/CompactTabStyle.h"
 #include "shell/ui/ConfigurationPage.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/DigitKeyFilter.h"
 #include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/MaintenancePage.h"
@@ -248,19 +249,19 @@ void TFormPrincipal::connectControls()
         connect(findChild<QPushButton *>(name.toString()), &QPushButton::clicked, this, handler);
     };
     clicked(Key::btIniciar.nameView(), [&link] { link.btIniciarClick(); });
-    clicked("Button8", [this, &link] {
+    clicked(ControlName::Button8, [this, &link] {
         link.restaurarComunicacao();
         m_console.firmwareUpdate().restaurarComunicacao();
     });
-    clicked("btnTestarComun", [&link] { link.testarComunicacao(); });
-    clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
-    clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
-    clicked("btnVerificarAt", [this] { m_console.updateCheck().btnVerificarAtClick(); });
+    clicked(ControlName::btnTestarComun, [&link] { link.testarComunicacao(); });
+    clicked(ControlName::btConfigurar1, [this] { m_console.configureSerialPort(1); });
+    clicked(ControlName::btConfigurar2, [this] { m_console.configureSerialPort(2); });
+    clicked(ControlName::btnVerificarAt, [this] { m_console.updateCheck().btnVerificarAtClick(); });
     clicked(Key::btnIPColetor.nameView(), [this] { m_console.finder().btnIPColetorClick(); });
     connectFingerprintFrames(this, m_console);
     connect(findChild<QComboBox *>(Key::cbTerminal.name()), &QComboBox::activated, this,
         [&link] { link.terminalChoiceChanged(); });
-    auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
+    auto *terminals = findChild<QListWidget *>(ControlName::ListBoxTerminais);
     connect(&link, &TerminalLink::terminalsChanged, terminals, [terminals, &link] {
         terminals->clear();
         terminals->addItems(link.connectedTerminals());
@@ -269,14 +270,14 @@ void TFormPrincipal::connectControls()
         link.chooseListedTerminal(terminals->row(item));
     });
 
-    connect(findChild<QToolButton *>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this,
+    connect(findChild<QToolButton *>(ControlName::SpeedButton1), &QToolButton::clicked, this,
         [this] { m_console.chooseFirmwareFile(); });
     FirmwareUpdate &firmware = m_console.firmwareUpdate();
-    clicked("btAtualizar", [&firmware] { firmware.btAtualizarClick(); });
-    clicked("Button2", [&firmware] { firmware.Button2Click(); });
+    clicked(ControlName::btAtualizar, [&firmware] { firmware.btAtualizarClick(); });
+    clicked(ControlName::Button2, [&firmware] { firmware.Button2Click(); });
     connect(&firmware, &FirmwareUpdate::runningChanged,
-        findChild<QPushButton *>(QStringLiteral("btAtualizar")), &QPushButton::setDisabled);
-    connect(findChild<QToolButton *>(QStringLiteral("btLocalBackup")), &QToolButton::clicked, this,
+        findChild<QPushButton *>(ControlName::btAtualizar), &QPushButton::setDisabled);
+    connect(findChild<QToolButton *>(ControlName::btLocalBackup), &QToolButton::clicked, this,
         [this] { m_console.chooseFingerprintFolder(); });
 
     using Keys = DigitKeyFilter::OtherKeys;
@@ -293,35 +294,34 @@ void TFormPrincipal::connectControls()
 void TFormPrincipal::connectDirectCommands()
 {
     DirectCommands &commands = m_console.directCommands();
-    const std::pair<const char *, std::function<void()>> buttons[] = {
-        { "btDataHora", [&commands] { commands.dataEHora(); } },
-        { "btLiberar", [&commands] { commands.liberarTerminal(); } },
-        { "btBloquear", [&commands] { commands.bloquear(); } },
-        { "btNaoCadastrado", [&commands] { commands.naoCadastrado(); } },
-        { "btGravarMensagem", [&commands] { commands.gravarMensagem(); } },
-        { "btReleAuxiliar", [&commands] { commands.releAuxiliar(); } },
-        { "btEnviarMensagem", [&commands] { commands.enviarMensagem(); } },
-        { "btResetAntiH", [&commands] { commands.resetarContadores(1); } },
-        { "btResetH", [&commands] { commands.resetarContadores(2); } },
-        { "btResetAmbos", [&commands] { commands.resetarContadores(3); } },
-        { "btReceberValor", [&commands] { commands.receberValor(); } },
-        { "btVerificarFirmware", [&commands] { commands.verificarVersao(); } },
-        { "btEnviarParametros", [this] { m_console.parameterBlock().enviarParametros(); } },
-        { "btReceberParametros", [this] { m_console.parameterBlock().receberParametros(); } },
-        { "btColetar", [this] { m_console.recordCollection().btColetarClick(); } },
-        { "btnTotalZPT2", [this] { m_console.recordCollection().btnTotalZPT2Click(); } },
-        { "btnParcialZPT2", [this] { m_console.recordCollection().btnParcialZPT2Click(); } },
-        { "btnFormatarZPT2", [this] { m_console.recordCollection().btnFormatarZPT2Click(); } },
+    const std::pair<QLatin1StringView, std::function<void()>> buttons[] = {
+        { ControlName::btDataHora, [&commands] { commands.dataEHora(); } },
+        { ControlName::btLiberar, [&commands] { commands.liberarTerminal(); } },
+        { ControlName::btBloquear, [&commands] { commands.bloquear(); } },
+        { ControlName::btNaoCadastrado, [&commands] { commands.naoCadastrado(); } },
+        { ControlName::btGravarMensagem, [&commands] { commands.gravarMensagem(); } },
+        { ControlName::btReleAuxiliar, [&commands] { commands.releAuxiliar(); } },
+        { ControlName::btEnviarMensagem, [&commands] { commands.enviarMensagem(); } },
+        { ControlName::btResetAntiH, [&commands] { commands.resetarContadores(1); } },
+        { ControlName::btResetH, [&commands] { commands.resetarContadores(2); } },
+        { ControlName::btResetAmbos, [&commands] { commands.resetarContadores(3); } },
+        { ControlName::btReceberValor, [&commands] { commands.receberValor(); } },
+        { ControlName::btVerificarFirmware, [&commands] { commands.verificarVersao(); } },
+        { ControlName::btEnviarParametros, [this] { m_console.parameterBlock().enviarParametros(); } },
+        { ControlName::btReceberParametros, [this] { m_console.parameterBlock().receberParametros(); } },
+        { ControlName::btColetar, [this] { m_console.recordCollection().btColetarClick(); } },
+        { ControlName::btnTotalZPT2, [this] { m_console.recordCollection().btnTotalZPT2Click(); } },
+        { ControlName::btnParcialZPT2, [this] { m_console.recordCollection().btnParcialZPT2Click(); } },
+        { ControlName::btnFormatarZPT2, [this] { m_console.recordCollection().btnFormatarZPT2Click(); } },
     };
     for (const auto &[name, handler] : buttons)
-        connect(
-            findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+        connect(findChild<QPushButton *>(name), &QPushButton::clicked, this, handler);
 }
 
 void TFormPrincipal::connectTicketFrame()
 {
     m_ticketNumber = new TicketNumber(m_console.settings(), m_console.operatorUi(), this);
-    auto *alterar = findChild<QPushButton *>(QStringLiteral("btAlterar"));
+    auto *alterar = findChild<QPushButton *>(ControlName::btAlterar);
     auto *number = findChild<QLineEdit *>(TicketNumber::kField.name());
     connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar,
         [this, alterar](const QString &caption) { m_binder->mnemonics().setCaption(alterar, caption); });
@@ -331,7 +331,7 @@ void TFormPrincipal::connectTicketFrame()
     });
     number->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::Drop, this));
     connect(qApp, &QApplication::focusChanged, this, &TFormPrincipal::ticketFocusChanged);
-    connect(findChild<QPushButton *>(QStringLiteral("btTexto")), &QPushButton::clicked, this,
+    connect(findChild<QPushButton *>(ControlName::btTexto), &QPushButton::clicked, this,
         &TFormPrincipal::editTicketText);
 }
 
