@@ -55,8 +55,8 @@ public:
         return QString::fromRawData(reinterpret_cast<const QChar *>(view.utf16()), view.size());
     }
 
-    // Only for what arrives as text: the keys of a settings file, the names of widgets a test
-    // looks at. Code that knows the setting uses its key.
+    // Only for what arrives as text, such as the names in a test's table or a widget's object
+    // name. Code that knows the setting uses its key.
     static std::optional<SettingKey> named(QStringView name);
 
     friend constexpr bool operator==(SettingKey, SettingKey) = default;

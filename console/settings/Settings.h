@@ -8,6 +8,7 @@
 #include "settings/SettingKey.h"
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -67,8 +68,8 @@ public:
     void setValue(SettingKey key, const QVariant &value);
 
     // Counts the changes of any value: what is worked out from settings can be kept while it
-    // stays the same (even an indexed look-up of several settings on every access request
-    // costs more than the decision).
+    // stays the same (reading and converting several settings on every access request costs
+    // more than the decision).
     quint64 generation() const { return m_generation; }
 
     QStringList entries(SettingKey key) const;
