@@ -82,9 +82,9 @@ struct Site {
             window->show();
         }
         Settings &s = console.settings();
-        s.setIndex("cbTipoTeminal", model);
-        s.setIndex("cbInterface", 1);
-        s.setText("edPortaTCP", QStringLiteral("0"));
+        s.setIndex(Key::cbTipoTeminal, model);
+        s.setIndex(Key::cbInterface, 1);
+        s.setText(Key::edPortaTCP, QStringLiteral("0"));
         Table &lista = console.tables().lista();
         lista.insert();
         lista.setValue("Cracha", QString::fromLatin1(kBadge));

@@ -140,10 +140,10 @@ qint64 consoleUpdate(const QString &path, int lines)
     TerminalLink link { (SettingsCatalog::declareAll(settings), settings), op, log, clock,
         receiver };
     FirmwareUpdate update { settings, link, op, log, clock };
-    settings.setIndex(QStringLiteral("cbInterface"), 1);
-    settings.setText(QStringLiteral("edIP"), QStringLiteral("127.0.0.1"));
-    settings.setText(QStringLiteral("edPortaTeminal"), QString::number(loader.port));
-    settings.setText(QStringLiteral("edArquivo"), path);
+    settings.setIndex(Key::cbInterface, 1);
+    settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
+    settings.setText(Key::edPortaTeminal, QString::number(loader.port));
+    settings.setText(Key::edArquivo, path);
 
     // The upload alone: the file check, the connection and its fixed pause come before it.
     QElapsedTimer timer;

@@ -47,8 +47,8 @@ struct Console {
 
     Console()
     {
-        settings.setIndex("cbInterface", 1);
-        settings.setText("edPortaTCP", QStringLiteral("0"));
+        settings.setIndex(Key::cbInterface, 1);
+        settings.setText(Key::edPortaTCP, QStringLiteral("0"));
         link.btIniciarClick();
     }
 };

@@ -60,9 +60,9 @@ int main(int argc, char **argv)
     if (!console.start())
         return 1;
     const quint16 port = freePort();
-    console.settings().setIndex("cbInterface", 1);
-    console.settings().setText("edPortaTCP", QString::number(port));
-    console.settings().setText("edIP", QStringLiteral("127.0.0.1"));
+    console.settings().setIndex(Key::cbInterface, 1);
+    console.settings().setText(Key::edPortaTCP, QString::number(port));
+    console.settings().setText(Key::edIP, QStringLiteral("127.0.0.1"));
     console.link().btIniciarClick();
 
     SimulatedTerminal terminal(QStringLiteral("01"));

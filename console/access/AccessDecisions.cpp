@@ -58,16 +58,16 @@ const AccessDecisions::RequestSettings &AccessDecisions::requestSettings()
     RequestSettings &cached = m_requestSettings;
     if (cached.generation == s.generation())
         return cached;
-    const TerminalModel model = terminalModelAt(s.index(QStringLiteral("cbTipoTeminal")));
+    const TerminalModel model = terminalModelAt(s.index(Key::cbTipoTeminal));
     cached.terminalKind = model == TerminalModel::CatracaZPT || model == TerminalModel::CatracaZPT2
         ? QStringLiteral("Catraca")
         : QStringLiteral("Fechadura");
-    cached.releaseTime = secondsField(s.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
-        SecondsReading::Rounded);
-    cached.cofreBurro = s.flag(QStringLiteral("ckCofreBurro"));
-    cached.cofreColetor = s.flag(QStringLiteral("ckCofreColetor"));
-    cached.sensorPrincipal = s.flag(QStringLiteral("ckSencPrinc"));
-    cached.sensorSecundario = s.flag(QStringLiteral("ckSencSec"));
+    cached.releaseTime
+        = secondsField(s.text(Key::edTempoGiro), kReleaseFallback, SecondsReading::Rounded);
+    cached.cofreBurro = s.flag(Key::ckCofreBurro);
+    cached.cofreColetor = s.flag(Key::ckCofreColetor);
+    cached.sensorPrincipal = s.flag(Key::ckSencPrinc);
+    cached.sensorSecundario = s.flag(Key::ckSencSec);
     cached.generation = s.generation();
     return cached;
 }
@@ -79,12 +79,12 @@ QString AccessDecisions::terminalKind()
 
 int AccessDecisions::releaseSeconds() const
 {
-    return packetSeconds(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback);
+    return packetSeconds(m_parts.settings.text(Key::edTempoGiro), kReleaseFallback);
 }
 
 QString AccessDecisions::relayTime() const
 {
-    return secondsField(m_parts.settings.text(QStringLiteral("edTempoRele")), kRelayFallback);
+    return secondsField(m_parts.settings.text(Key::edTempoRele), kRelayFallback);
 }
 
 void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
@@ -179,7 +179,7 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
             return;
         }
         if (r.reader == 6) {
-            if (s.flag(QStringLiteral("ckTotem"))) {
+            if (s.flag(Key::ckTotem)) {
                 m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
                 // The kiosk's urn opens first; the answer follows once the relay has pulsed.
                 m_parts.link.afterPause(r.channel, kTotemRelayPauseMs, this, [this, r](int now) {
@@ -194,7 +194,7 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
         }
         if (r.reader == 4) {
             pendingAccess.store(r.badge, r.at, r.reader);
-            if (s.flag(QStringLiteral("ckSensorCofre"))) {
+            if (s.flag(Key::ckSensorCofre)) {
                 m_replies.reply(prefix + QStringLiteral(";20;") + relayTime() + QLatin1Char(';') + C(r.linha1)
                         + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
                     channel);
@@ -222,7 +222,7 @@ void AccessDecisions::requireFingerprint(const Request &r)
     PendingAccess &pendingAccess = pending(r.channel);
     if (r.exigeDigital.toUpper() == QLatin1String("SIM")) {
         if (r.reader != 2) {
-            const bool atTerminal = m_parts.settings.index(QStringLiteral("cbIdentifica")) == 0;
+            const bool atTerminal = m_parts.settings.index(Key::cbIdentifica) == 0;
             m_replies.reply(atTerminal ? r.terminal + QStringLiteral(";14;") + r.badge.right(8) + QLatin1Char(';')
                              : r.terminal + QStringLiteral(";16;"),
                 r.channel);

@@ -68,10 +68,10 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         m_parts.routes.collectRecords(message.terminal, message.fields, channel);
         break;
     case TerminalCode::TestAnswer:
-        settings.setText(QStringLiteral("lbOnline"), QStringLiteral("ON-LINE"));
+        settings.setText(Key::lbOnline, QStringLiteral("ON-LINE"));
         break;
     case TerminalCode::DisplayCounters:
-        settings.setText(QStringLiteral("lbLCD"),
+        settings.setText(Key::lbLCD,
             QStringLiteral("<-") + fieldAt(message.fields, 0) + QStringLiteral("  ")
                 + fieldAt(message.fields, 1) + QStringLiteral("->"));
         break;
@@ -85,7 +85,7 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
         m_parts.routes.RecebeParametros(message.fields);
         break;
     case TerminalCode::FirmwareVersion:
-        settings.setText(QStringLiteral("lblVerFirmware"), fieldAt(message.fields, 0));
+        settings.setText(Key::lblVerFirmware, fieldAt(message.fields, 0));
         break;
     case TerminalCode::ReadyForList:
     case TerminalCode::ReadyForTimeTables:
@@ -133,29 +133,29 @@ void Dispatcher::ProcessaMensagem(const QString &text, int channel)
 void Dispatcher::doorStatus(const TerminalMessage &message)
 {
     Settings &s = m_parts.settings;
-    if (!s.isVisible(QStringLiteral("gbStatusPorta")))
+    if (!s.isVisible(Key::gbStatusPorta))
         return;
-    s.setText(QStringLiteral("lbNumTerminal"), message.terminal);
+    s.setText(Key::lbNumTerminal, message.terminal);
     const QString door = fieldAt(message.fields, 0).left(1);
     if (door == QLatin1String("D"))
-        s.setText(QStringLiteral("lbPorta"), QStringLiteral("Duas"));
+        s.setText(Key::lbPorta, QStringLiteral("Duas"));
     else if (door == QLatin1String("P"))
-        s.setText(QStringLiteral("lbPorta"), QStringLiteral("Principal"));
+        s.setText(Key::lbPorta, QStringLiteral("Principal"));
     else if (door == QLatin1String("S"))
-        s.setText(QStringLiteral("lbPorta"), QStringLiteral("Secundária"));
+        s.setText(Key::lbPorta, QStringLiteral("Secundária"));
     const QString state = fieldAt(message.fields, 1).left(1);
     if (state == QLatin1String("A"))
-        s.setText(QStringLiteral("lbStatusPorta"), QStringLiteral("Porta Aberta"));
+        s.setText(Key::lbStatusPorta, QStringLiteral("Porta Aberta"));
     else if (state == QLatin1String("F"))
-        s.setText(QStringLiteral("lbStatusPorta"), QStringLiteral("Porta Fechada"));
+        s.setText(Key::lbStatusPorta, QStringLiteral("Porta Fechada"));
 }
 
 void Dispatcher::ticketRequest()
 {
     Settings &s = m_parts.settings;
     const QString number = s.text(TicketNumber::kField);
-    m_replies.replyToSelected(m_replies.prefix() + QStringLiteral(";26;") + C(s.text(QStringLiteral("edMsg1")))
-        + QLatin1Char(';') + C(s.text(QStringLiteral("edMsg2"))) + QLatin1Char(';') + number
+    m_replies.replyToSelected(m_replies.prefix() + QStringLiteral(";26;") + C(s.text(Key::edMsg1))
+        + QLatin1Char(';') + C(s.text(Key::edMsg2)) + QLatin1Char(';') + number
         + QLatin1Char(';') + dateTimeFields(m_parts.clock.now()) + m_parts.ticket.body() + QLatin1Char(';'));
     const auto value = TicketNumber::read(number);
     if (!value || *value == std::numeric_limits<int>::max()) {

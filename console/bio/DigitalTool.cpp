@@ -124,7 +124,7 @@ std::optional<QStringList> DigitalTool::arguments(Job job) const
     QStringList arguments { QStringLiteral("/n"), twoDigits(ok ? number : 1), QStringLiteral("/com") };
     if (m_link.isEthernet()) {
         // Only an address goes where the tool expects one: anything else could read as a switch.
-        const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
+        const QString address = TrimAll(m_settings.text(Key::edIP));
         if (!isDottedIPv4(address))
             return std::nullopt;
         arguments << QStringLiteral("0") << address;
@@ -137,7 +137,7 @@ std::optional<QStringList> DigitalTool::arguments(Job job) const
     }
     arguments << operationSwitch(job);
     if (job == Job::RemoveId) {
-        const QString id = m_settings.text(QStringLiteral("edRemoverID"));
+        const QString id = m_settings.text(Key::edRemoverID);
         if (!isId(id))
             return std::nullopt;
         arguments << id;
@@ -147,11 +147,11 @@ std::optional<QStringList> DigitalTool::arguments(Job job) const
 
 std::optional<DigitalTool::Job> DigitalTool::chosenRemoval() const
 {
-    if (m_settings.flag(QLatin1String(RemovalChoice::kById)))
+    if (m_settings.flag(Key::rbRemoverID))
         return Job::RemoveId;
-    if (m_settings.flag(QLatin1String(RemovalChoice::kListed)))
+    if (m_settings.flag(Key::rbRemoverTxt))
         return Job::RemoveListed;
-    if (m_settings.flag(QLatin1String(RemovalChoice::kAbsent)))
+    if (m_settings.flag(Key::rbRemoverDir))
         return Job::RemoveAbsent;
     return std::nullopt;
 }
@@ -185,7 +185,7 @@ void DigitalTool::btnExecutarDigitalClick()
         return;
     // The key rule keeps the field to digits, but a paste goes round it: the ID is checked
     // again here, before it becomes an argument.
-    if (*job == Job::RemoveId && !isId(m_settings.text(QStringLiteral("edRemoverID")))) {
+    if (*job == Job::RemoveId && !isId(m_settings.text(Key::edRemoverID))) {
         m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("Digite uma ID."));
         return;
     }

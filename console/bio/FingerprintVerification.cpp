@@ -29,12 +29,12 @@ QString C(const QString &text)
 
 QString FingerprintVerification::selectedModelText() const
 {
-    return m_parts.settings.chosenEntry(QStringLiteral("cbTipoTeminal"));
+    return m_parts.settings.chosenEntry(Key::cbTipoTeminal);
 }
 
 QString FingerprintVerification::terminalKind() const
 {
-    const TerminalModel model = terminalModelAt(m_parts.settings.index(QStringLiteral("cbTipoTeminal")));
+    const TerminalModel model = terminalModelAt(m_parts.settings.index(Key::cbTipoTeminal));
     return model == TerminalModel::CatracaZPT || model == TerminalModel::CatracaZPT2
         ? QStringLiteral("Catraca")
         : QStringLiteral("Fechadura");
@@ -42,8 +42,8 @@ QString FingerprintVerification::terminalKind() const
 
 QString FingerprintVerification::releaseTime() const
 {
-    return secondsField(m_parts.settings.text(QStringLiteral("edTempoGiro")), kReleaseFallback,
-        SecondsReading::Rounded);
+    return secondsField(
+        m_parts.settings.text(Key::edTempoGiro), kReleaseFallback, SecondsReading::Rounded);
 }
 
 void FingerprintVerification::reply(const QString &packet, int channel)

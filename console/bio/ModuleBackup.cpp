@@ -17,7 +17,6 @@ Q_LOGGING_CATEGORY(lcModuleBackup, "zpt.bio.backup", QtWarningMsg)
 namespace {
 
 const QString kAtencao = QStringLiteral("Atenção");
-const QString kLocalBackup = QStringLiteral("edLocalBackup");
 
 } // namespace
 
@@ -47,7 +46,7 @@ void ModuleBackup::after(int ms, void (ModuleBackup::*step)())
 
 bool ModuleBackup::isEthernet() const
 {
-    return m_settings.index(QStringLiteral("cbInterface")) == 1;
+    return m_settings.index(Key::cbInterface) == 1;
 }
 
 void ModuleBackup::BitBtn1Click(Operation operation)
@@ -56,7 +55,7 @@ void ModuleBackup::BitBtn1Click(Operation operation)
         qCInfo(lcModuleBackup) << "a backup or restore is already running";
         return;
     }
-    QString folder = m_settings.text(kLocalBackup);
+    QString folder = m_settings.text(Key::edLocalBackup);
     if (folder.trimmed().isEmpty()) {
         m_operator.inform(kAtencao, QStringLiteral("Informe o local das digitais."));
         end();
@@ -66,11 +65,11 @@ void ModuleBackup::BitBtn1Click(Operation operation)
     // operator sees is the folder the file goes to.
     if (!folder.endsWith(QDir::separator()) && !folder.endsWith(u'/')) {
         folder += QDir::separator();
-        m_settings.setText(kLocalBackup, folder);
+        m_settings.setText(Key::edLocalBackup, folder);
     }
     m_file = folder + QLatin1String(ModuleDatabaseFile::kFileName);
     m_step.clear();
-    m_terminal = m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+    m_terminal = m_settings.index(Key::cbTerminal) == 1 ? 2 : 1;
     m_ethernet = isEthernet();
     m_operation = operation;
     if (operation == Operation::Backup)
@@ -145,7 +144,7 @@ void ModuleBackup::restore()
 bool ModuleBackup::sendStepRequest(bool *serialFailure)
 {
     bool ok = false;
-    const int number = m_settings.text(QStringLiteral("edNumeroTerminal")).trimmed().toInt(&ok);
+    const int number = m_settings.text(Key::edNumeroTerminal).trimmed().toInt(&ok);
     const QString packet = CompletaPacote(twoDigits(ok ? number : 1) + QStringLiteral(";11;"));
     const QByteArray bytes = Win1252::encode(packet);
     if (!m_ethernet) {
@@ -247,8 +246,8 @@ void ModuleBackup::openModule()
 {
     bool opened = false;
     if (m_ethernet) {
-        const QString address = TrimAll(m_settings.text(QStringLiteral("edIP")));
-        const quint16 port = m_settings.text(QStringLiteral("edPortaTeminal")).trimmed().toUShort();
+        const QString address = TrimAll(m_settings.text(Key::edIP));
+        const quint16 port = m_settings.text(Key::edPortaTeminal).trimmed().toUShort();
         opened = m_module.openTcp(address, port);
     } else {
         opened = m_module.openSerial(

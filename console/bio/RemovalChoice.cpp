@@ -7,15 +7,15 @@ namespace RemovalChoice {
 void install(Settings &settings)
 {
     auto apply = [&settings] {
-        const bool byId = settings.flag(QLatin1String(kById));
-        const bool listed = settings.flag(QLatin1String(kListed));
-        const bool absent = settings.flag(QLatin1String(kAbsent));
-        settings.setEnabled(QStringLiteral("edRemoverID"), byId);
-        settings.setEnabled(QStringLiteral("btnAbrirTxt"), listed);
-        settings.setEnabled(QStringLiteral("btnExecutarDigital"), byId || listed || absent);
+        const bool byId = settings.flag(Key::rbRemoverID);
+        const bool listed = settings.flag(Key::rbRemoverTxt);
+        const bool absent = settings.flag(Key::rbRemoverDir);
+        settings.setEnabled(Key::edRemoverID, byId);
+        settings.setEnabled(Key::btnAbrirTxt, listed);
+        settings.setEnabled(Key::btnExecutarDigital, byId || listed || absent);
     };
-    for (const char *choice : { kById, kListed, kAbsent })
-        settings.onChange(QLatin1String(choice), apply);
+    for (const SettingKey choice : { Key::rbRemoverID, Key::rbRemoverTxt, Key::rbRemoverDir })
+        settings.onChange(choice, apply);
     apply();
 }
 

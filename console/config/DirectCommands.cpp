@@ -58,9 +58,9 @@ QString DirectCommands::packet(const QString &code, const QStringList &fields) c
     return CompletaPacote(text);
 }
 
-QString DirectCommands::timeSetting(const QString &name, int fallback) const
+QString DirectCommands::timeSetting(SettingKey key, int fallback) const
 {
-    return secondsField(m_settings.text(name), fallback);
+    return secondsField(m_settings.text(key), fallback);
 }
 
 void DirectCommands::send(const QString &packet)
@@ -86,51 +86,48 @@ QString DirectCommands::liberarPacket() const
     const auto &table = isTurnstile(m_rules.model()) ? kTurnstileRelease : kDoorRelease;
     // The model change always chooses an entry; a list without one releases as the first
     // entry, the one that asks the least of the terminal.
-    const int chosen = m_settings.index(QStringLiteral("cbSentido"));
+    const int chosen = m_settings.index(Key::cbSentido);
     const Release &release = table[chosen >= 0 && chosen < 3 ? chosen : 0];
     return packet(QStringLiteral("02"),
-        { QLatin1String(release.code),
-            timeSetting(QStringLiteral("edTempoGiro"), kReleaseTimeFallback),
+        { QLatin1String(release.code), timeSetting(Key::edTempoGiro, kReleaseTimeFallback),
             Centraliza(QLatin1String(release.line1)), Centraliza(QLatin1String(release.line2)) });
 }
 
 QString DirectCommands::bloquearPacket() const
 {
     return packet(QStringLiteral("03"),
-        { timeSetting(QStringLiteral("edTempoGiro"), kReleaseTimeFallback),
-            Centraliza(QStringLiteral("Acesso")), Centraliza(QStringLiteral("Bloqueado")) });
+        { timeSetting(Key::edTempoGiro, kReleaseTimeFallback), Centraliza(QStringLiteral("Acesso")),
+            Centraliza(QStringLiteral("Bloqueado")) });
 }
 
 QString DirectCommands::naoCadastradoPacket() const
 {
     return packet(QStringLiteral("04"),
-        { timeSetting(QStringLiteral("edTempoGiro"), kReleaseTimeFallback),
-            Centraliza(QStringLiteral("Nao")), Centraliza(QStringLiteral("Cadastrado")) });
+        { timeSetting(Key::edTempoGiro, kReleaseTimeFallback), Centraliza(QStringLiteral("Nao")),
+            Centraliza(QStringLiteral("Cadastrado")) });
 }
 
 QString DirectCommands::gravarMensagemPacket() const
 {
     // The packet has one shape: the lines travel even when the standard message is chosen
     // and the terminal does not show them.
-    const bool standard = m_settings.flag(QStringLiteral("ckMsgPadrao"));
+    const bool standard = m_settings.flag(Key::ckMsgPadrao);
     return packet(QStringLiteral("05"),
         { standard ? QStringLiteral("01") : QStringLiteral("00"),
-            Centraliza(m_settings.text(QStringLiteral("edLinha1"))),
-            Centraliza(m_settings.text(QStringLiteral("edLinha2"))) });
+            Centraliza(m_settings.text(Key::edLinha1)),
+            Centraliza(m_settings.text(Key::edLinha2)) });
 }
 
 QString DirectCommands::releAuxiliarPacket() const
 {
-    return packet(
-        QStringLiteral("06"), { timeSetting(QStringLiteral("edTempoRele"), kRelayTimeFallback) });
+    return packet(QStringLiteral("06"), { timeSetting(Key::edTempoRele, kRelayTimeFallback) });
 }
 
 QString DirectCommands::enviarMensagemPacket() const
 {
     return packet(QStringLiteral("17"),
-        { timeSetting(QStringLiteral("edMsgTempo"), kMessageTimeFallback),
-            Centraliza(m_settings.text(QStringLiteral("edMsg1"))),
-            Centraliza(m_settings.text(QStringLiteral("edMsg2"))) });
+        { timeSetting(Key::edMsgTempo, kMessageTimeFallback),
+            Centraliza(m_settings.text(Key::edMsg1)), Centraliza(m_settings.text(Key::edMsg2)) });
 }
 
 QString DirectCommands::resetarContadoresPacket(int which) const
@@ -200,6 +197,6 @@ void DirectCommands::receberValor()
 void DirectCommands::verificarVersao()
 {
     // A terminal that never answers must not leave the version of another one showing.
-    m_settings.setText(QStringLiteral("lblVerFirmware"), kUnknownFirmware);
+    m_settings.setText(Key::lblVerFirmware, kUnknownFirmware);
     send(verificarVersaoPacket());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingKey.h"
+
 #include <QObject>
 #include <QString>
 
@@ -59,7 +61,7 @@ public:
 private:
     // The prefix, ";", the code, ";", each field followed by ";", and the carriage return.
     QString packet(const QString &code, const QStringList &fields = {}) const;
-    QString timeSetting(const QString &name, int fallback) const;
+    QString timeSetting(SettingKey key, int fallback) const;
     void send(const QString &packet);
 
     Settings &m_settings;

@@ -9,70 +9,58 @@ namespace {
 // Shown (S) or hidden (H) per model, in the columns none, then list positions 0 to 5.
 struct VisibilityRow {
     const char *pattern;
-    std::initializer_list<const char *> elements;
+    std::initializer_list<SettingKey> elements;
 };
 
 const VisibilityRow kVisibility[] = {
-    { "HHSHSSS", { "gbStatusPorta" } },
-    { "HSHSHHH", { "gbContadorDisplay", "gbContador", "gbResetarContadores" } },
-    { "HHSHSSS", { "gbFechadura" } },
-    { "HSHSHHH", { "gbLiberacaoBraco" } },
-    { "HHSHSHS", { "ckTotem" } },
-    { "HHHSHHS", { "gbZPT2" } },
-    { "HHHSHHS", { "tsListaOffline", "tsHorarios", "tsSinaleiros" } },
-    { "HHHHHHH", { "tsSAT" } },
-    { "HSSHSSH", { "gbColetaZPT" } },
-    { "HHHSHHS", { "gbColetaZPT2" } },
-    { "HSSHSHH", { "gbRevista" } },
-    { "HHHHSHH", { "gbExpedirTicket" } },
-    { "HSHSHHH", { "lbSentidoEntrada", "cbSentidoEntrada" } },
-    { "HSSSSHS", { "ckBarras", "ckBarras2" } },
-    { "SSSSSHS", { "cbBarras", "cbBarras2" } },
-    { "HSSSSHS", { "lbDigitos", "EdDigitos", "lbPadrao", "cbPadrao" } },
+    { "HHSHSSS", { Key::gbStatusPorta } },
+    { "HSHSHHH", { Key::gbContadorDisplay, Key::gbContador, Key::gbResetarContadores } },
+    { "HHSHSSS", { Key::gbFechadura } },
+    { "HSHSHHH", { Key::gbLiberacaoBraco } },
+    { "HHSHSHS", { Key::ckTotem } },
+    { "HHHSHHS", { Key::gbZPT2 } },
+    { "HHHSHHS", { Key::tsListaOffline, Key::tsHorarios, Key::tsSinaleiros } },
+    { "HHHHHHH", { Key::tsSAT } },
+    { "HSSHSSH", { Key::gbColetaZPT } },
+    { "HHHSHHS", { Key::gbColetaZPT2 } },
+    { "HSSHSHH", { Key::gbRevista } },
+    { "HHHHSHH", { Key::gbExpedirTicket } },
+    { "HSHSHHH", { Key::lbSentidoEntrada, Key::cbSentidoEntrada } },
+    { "HSSSSHS", { Key::ckBarras, Key::ckBarras2 } },
+    { "SSSSSHS", { Key::cbBarras, Key::cbBarras2 } },
+    { "HSSSSHS", { Key::lbDigitos, Key::EdDigitos, Key::lbPadrao, Key::cbPadrao } },
 };
 
-const QStringList kModeLists { QStringLiteral("cbSentido"), QStringLiteral("cbTeclado"),
-    QStringLiteral("cbBarras"), QStringLiteral("cbProx"), QStringLiteral("cbBio"),
-    QStringLiteral("cbProx2"), QStringLiteral("cbBarras2"), QStringLiteral("cbBio2ZPT2") };
+constexpr SettingKey kModeLists[] { Key::cbSentido, Key::cbTeclado, Key::cbBarras, Key::cbProx,
+    Key::cbBio, Key::cbProx2, Key::cbBarras2, Key::cbBio2ZPT2 };
 
-const QStringList kBarcodeFormat { QStringLiteral("lbDigitos"), QStringLiteral("EdDigitos"),
-    QStringLiteral("lbPadrao"), QStringLiteral("cbPadrao") };
+constexpr SettingKey kBarcodeFormat[] { Key::lbDigitos, Key::EdDigitos, Key::lbPadrao,
+    Key::cbPadrao };
 
 // Each reader's enable box and the mode list it unlocks.
-const std::array<std::pair<const char *, const char *>, 7> kReaderLists { {
-    { "ckTeclado", "cbTeclado" },
-    { "ckBarras", "cbBarras" },
-    { "ckBarras2", "cbBarras2" },
-    { "ckProx", "cbProx" },
-    { "ckProx2", "cbProx2" },
-    { "ckBio", "cbBio" },
-    { "ckBio2ZPT2", "cbBio2ZPT2" },
+constexpr std::array<std::pair<SettingKey, SettingKey>, 7> kReaderLists { {
+    { Key::ckTeclado, Key::cbTeclado },
+    { Key::ckBarras, Key::cbBarras },
+    { Key::ckBarras2, Key::cbBarras2 },
+    { Key::ckProx, Key::cbProx },
+    { Key::ckProx2, Key::cbProx2 },
+    { Key::ckBio, Key::cbBio },
+    { Key::ckBio2ZPT2, Key::cbBio2ZPT2 },
 } };
 
 // Options usable only while their box is checked (or, for the minute-change lines, only while
 // it is not): they follow the box from the start, not only from its first change.
 struct Followers {
-    const char *box;
-    std::initializer_list<const char *> followers;
+    SettingKey box;
+    std::initializer_list<SettingKey> followers;
     bool enabledWhenChecked;
 };
 
 const Followers kFollowers[] = {
-    { "ckLiberaGiro", { "rbAntiH", "rbHorario", "rbAmbos" }, true },
-    { "ckContador", { "rbContAntiH", "rbContH", "rbContAmbos" }, true },
-    { "ckMsgPadrao", { "edLinha1", "edLinha2" }, false },
+    { Key::ckLiberaGiro, { Key::rbAntiH, Key::rbHorario, Key::rbAmbos }, true },
+    { Key::ckContador, { Key::rbContAntiH, Key::rbContH, Key::rbContAmbos }, true },
+    { Key::ckMsgPadrao, { Key::edLinha1, Key::edLinha2 }, false },
 };
-
-const QString kCkBarras = QStringLiteral("ckBarras");
-const QString kCkBarras2 = QStringLiteral("ckBarras2");
-const QString kCkProx = QStringLiteral("ckProx");
-const QString kCkProx2 = QStringLiteral("ckProx2");
-const QString kCkBio = QStringLiteral("ckBio");
-const QString kCkBio2 = QStringLiteral("ckBio2ZPT2");
-const QString kCkCofreColetor = QStringLiteral("ckCofreColetor");
-const QString kCkCofreBurro = QStringLiteral("ckCofreBurro");
-const QString kCkTotem = QStringLiteral("ckTotem");
-const QString kCkSensorCofre = QStringLiteral("ckSensorCofre");
 
 } // namespace
 
@@ -85,7 +73,7 @@ ModelRules::ModelRules(Settings &settings) : m_settings(settings)
 
 TerminalModel ModelRules::model() const
 {
-    return terminalModelAt(m_settings.index(QStringLiteral("cbTipoTeminal")));
+    return terminalModelAt(m_settings.index(Key::cbTipoTeminal));
 }
 
 bool ModelRules::exclusionsApply() const
@@ -93,142 +81,136 @@ bool ModelRules::exclusionsApply() const
     return model() != TerminalModel::CatracaZPT2;
 }
 
-void ModelRules::clear(const QString &box)
+void ModelRules::clear(SettingKey box)
 {
     m_settings.setFlag(box, false);
 }
 
-void ModelRules::enableFromBox(const QString &target, const QString &box)
+void ModelRules::enableFromBox(SettingKey target, SettingKey box)
 {
     m_settings.setEnabled(target, m_settings.flag(box));
 }
 
 void ModelRules::enableBarcodeFormat()
 {
-    const bool any = m_settings.flag(kCkBarras) || m_settings.flag(kCkBarras2);
-    for (const QString &name : kBarcodeFormat)
-        m_settings.setEnabled(name, any);
+    const bool any = m_settings.flag(Key::ckBarras) || m_settings.flag(Key::ckBarras2);
+    for (const SettingKey key : kBarcodeFormat)
+        m_settings.setEnabled(key, any);
 }
 
 void ModelRules::attachInterlocks()
 {
-    for (const auto &[box, list] : kReaderLists) {
-        const QString boxName = QLatin1String(box);
-        const QString listName = QLatin1String(list);
-        m_settings.onChange(boxName, [this, boxName, listName] {
-            enableFromBox(listName, boxName);
-        });
-    }
-    m_settings.onChange(kCkBarras, [this] { enableBarcodeFormat(); });
-    m_settings.onChange(kCkBarras2, [this] { enableBarcodeFormat(); });
-    m_settings.onChange(kCkBarras, [this] { barrasChecked(); });
-    m_settings.onChange(kCkProx, [this] { proxChecked(); });
-    m_settings.onChange(kCkBarras2, [this] { barras2Checked(); });
-    m_settings.onChange(kCkProx2, [this] { prox2Changed(); });
-    m_settings.onChange(kCkCofreBurro, [this] { cofreBurroChecked(); });
-    m_settings.onChange(kCkCofreColetor, [this] { cofreColetorChanged(); });
+    for (const auto &[box, list] : kReaderLists)
+        m_settings.onChange(box, [this, box, list] { enableFromBox(list, box); });
+    m_settings.onChange(Key::ckBarras, [this] { enableBarcodeFormat(); });
+    m_settings.onChange(Key::ckBarras2, [this] { enableBarcodeFormat(); });
+    m_settings.onChange(Key::ckBarras, [this] { barrasChecked(); });
+    m_settings.onChange(Key::ckProx, [this] { proxChecked(); });
+    m_settings.onChange(Key::ckBarras2, [this] { barras2Checked(); });
+    m_settings.onChange(Key::ckProx2, [this] { prox2Changed(); });
+    m_settings.onChange(Key::ckCofreBurro, [this] { cofreBurroChecked(); });
+    m_settings.onChange(Key::ckCofreColetor, [this] { cofreColetorChanged(); });
 
     auto identification = [this] {
-        const bool any = m_settings.flag(kCkBio) || m_settings.flag(kCkBio2);
-        m_settings.setEnabled(QStringLiteral("lbIdentifica"), any);
-        m_settings.setEnabled(QStringLiteral("cbIdentifica"), any);
+        const bool any = m_settings.flag(Key::ckBio) || m_settings.flag(Key::ckBio2ZPT2);
+        m_settings.setEnabled(Key::lbIdentifica, any);
+        m_settings.setEnabled(Key::cbIdentifica, any);
     };
-    m_settings.onChange(kCkBio, identification);
-    m_settings.onChange(kCkBio2, identification);
+    m_settings.onChange(Key::ckBio, identification);
+    m_settings.onChange(Key::ckBio2ZPT2, identification);
 
     for (const Followers &rule : kFollowers) {
-        const QString box = QLatin1String(rule.box);
-        auto follow = [this, box, rule] {
-            const bool enabled = m_settings.flag(box) == rule.enabledWhenChecked;
-            for (const char *follower : rule.followers)
-                m_settings.setEnabled(QLatin1String(follower), enabled);
+        auto follow = [this, rule] {
+            const bool enabled = m_settings.flag(rule.box) == rule.enabledWhenChecked;
+            for (const SettingKey follower : rule.followers)
+                m_settings.setEnabled(follower, enabled);
         };
-        m_settings.onChange(box, follow);
+        m_settings.onChange(rule.box, follow);
         follow();
     }
 }
 
 void ModelRules::barrasChecked()
 {
-    if (m_settings.flag(kCkBarras) && exclusionsApply()) {
-        clear(kCkCofreColetor);
-        clear(kCkProx2);
+    if (m_settings.flag(Key::ckBarras) && exclusionsApply()) {
+        clear(Key::ckCofreColetor);
+        clear(Key::ckProx2);
     }
 }
 
 void ModelRules::proxChecked()
 {
-    if (m_settings.flag(kCkProx) && exclusionsApply())
-        clear(kCkBarras2);
+    if (m_settings.flag(Key::ckProx) && exclusionsApply())
+        clear(Key::ckBarras2);
 }
 
 void ModelRules::barras2Checked()
 {
-    if (m_settings.flag(kCkBarras2) && exclusionsApply())
-        clear(kCkProx);
+    if (m_settings.flag(Key::ckBarras2) && exclusionsApply())
+        clear(Key::ckProx);
 }
 
 void ModelRules::prox2Changed()
 {
-    const bool checked = m_settings.flag(kCkProx2);
-    m_settings.setEnabled(kCkTotem, checked);
+    const bool checked = m_settings.flag(Key::ckProx2);
+    m_settings.setEnabled(Key::ckTotem, checked);
     if (!exclusionsApply())
         return;
     if (checked) {
-        clear(kCkCofreColetor);
-        clear(kCkBarras);
-        clear(kCkCofreBurro);
+        clear(Key::ckCofreColetor);
+        clear(Key::ckBarras);
+        clear(Key::ckCofreBurro);
     } else {
-        clear(kCkTotem);
+        clear(Key::ckTotem);
     }
 }
 
 void ModelRules::cofreBurroChecked()
 {
-    if (m_settings.flag(kCkCofreBurro) && exclusionsApply()) {
-        clear(kCkCofreColetor);
-        clear(kCkProx2);
+    if (m_settings.flag(Key::ckCofreBurro) && exclusionsApply()) {
+        clear(Key::ckCofreColetor);
+        clear(Key::ckProx2);
     }
 }
 
 void ModelRules::cofreColetorChanged()
 {
-    if (!m_settings.flag(kCkCofreColetor)) {
-        m_settings.setEnabled(kCkSensorCofre, false);
-        clear(kCkSensorCofre);
+    if (!m_settings.flag(Key::ckCofreColetor)) {
+        m_settings.setEnabled(Key::ckSensorCofre, false);
+        clear(Key::ckSensorCofre);
         return;
     }
     if (exclusionsApply()) {
         // The collector urn takes the place of bar code 1: its box is cleared quietly, so
         // its own rules (which would re-enable the bar-code format) do not run.
-        m_settings.setFlag(kCkBarras, false, Settings::Reactions::Skip);
-        m_settings.setEnabled(QStringLiteral("cbBarras"), false);
-        clear(kCkProx2);
-        m_settings.setEnabled(QStringLiteral("cbProx2"), false);
-        m_settings.setEnabled(kCkTotem, false);
-        clear(kCkTotem);
-        clear(kCkCofreBurro);
-        for (const QString &name : kBarcodeFormat)
-            m_settings.setEnabled(name, false);
+        m_settings.setFlag(Key::ckBarras, false, Settings::Reactions::Skip);
+        m_settings.setEnabled(Key::cbBarras, false);
+        clear(Key::ckProx2);
+        m_settings.setEnabled(Key::cbProx2, false);
+        m_settings.setEnabled(Key::ckTotem, false);
+        clear(Key::ckTotem);
+        clear(Key::ckCofreBurro);
+        for (const SettingKey key : kBarcodeFormat)
+            m_settings.setEnabled(key, false);
     }
-    m_settings.setEnabled(kCkSensorCofre, true);
+    m_settings.setEnabled(Key::ckSensorCofre, true);
 }
 
 void ModelRules::applyReaderInterlocks()
 {
     for (const auto &[box, list] : kReaderLists)
-        enableFromBox(QLatin1String(list), QLatin1String(box));
-    m_settings.setEnabled(QStringLiteral("lbIdentifica"), m_settings.flag(kCkBio));
-    m_settings.setEnabled(QStringLiteral("cbIdentifica"), m_settings.flag(kCkBio));
-    m_settings.setEnabled(kCkTotem, m_settings.flag(kCkProx2));
+        enableFromBox(list, box);
+    m_settings.setEnabled(Key::lbIdentifica, m_settings.flag(Key::ckBio));
+    m_settings.setEnabled(Key::cbIdentifica, m_settings.flag(Key::ckBio));
+    m_settings.setEnabled(Key::ckTotem, m_settings.flag(Key::ckProx2));
 }
 
 void ModelRules::modelChanged()
 {
     const TerminalModel current = model();
     applyVisibility(current);
-    clear(kCkBarras);
-    clear(kCkBarras2);
+    clear(Key::ckBarras);
+    clear(Key::ckBarras2);
     m_codeForm = readerCodeFormFor(current);
     rebuildModeLists(current);
 }
@@ -238,8 +220,8 @@ void ModelRules::applyVisibility(TerminalModel model)
     const int column = static_cast<int>(model) + 1;
     for (const VisibilityRow &row : kVisibility) {
         const bool shown = row.pattern[column] == 'S';
-        for (const char *name : row.elements)
-            m_settings.setVisible(QLatin1String(name), shown);
+        for (const SettingKey key : row.elements)
+            m_settings.setVisible(key, shown);
     }
 }
 
@@ -264,9 +246,8 @@ void ModelRules::rebuildModeLists(TerminalModel model)
     case TerminalModel::TerminalVexa:
         return; // the lists keep their entries and choices
     }
-    for (const QString &list : kModeLists) {
-        const bool barcode
-            = list == QLatin1String("cbBarras") || list == QLatin1String("cbBarras2");
+    for (const SettingKey list : kModeLists) {
+        const bool barcode = list == Key::cbBarras || list == Key::cbBarras2;
         m_settings.setEntries(list, barcode ? readerEntries + barcodeExtra : readerEntries);
         m_settings.setIndex(list, 0);
     }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "config/TerminalModel.h"
-
-#include <QString>
+#include "settings/SettingKey.h"
 
 class Settings;
 
@@ -30,8 +29,8 @@ private:
     // Rules marked "(a)" do not apply to the second-generation turnstile, which has the
     // hardware for all of these options at once.
     bool exclusionsApply() const;
-    void clear(const QString &box);
-    void enableFromBox(const QString &target, const QString &box);
+    void clear(SettingKey box);
+    void enableFromBox(SettingKey target, SettingKey box);
     void enableBarcodeFormat();
 
     void barrasChecked();

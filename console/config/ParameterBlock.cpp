@@ -52,11 +52,13 @@ QString invalidIntegerText(const QString &text)
 // A radio group of three choices behind its check box: the release of the arm and the
 // passage counter both travel as 0 (off), 1, 2 or 3.
 struct DirectionChoice {
-    const char *box;
-    const char *choices[3];
+    SettingKey box;
+    SettingKey choices[3];
 };
-constexpr DirectionChoice kArmRelease { "ckLiberaGiro", { "rbAntiH", "rbHorario", "rbAmbos" } };
-constexpr DirectionChoice kCounter { "ckContador", { "rbContAntiH", "rbContH", "rbContAmbos" } };
+constexpr DirectionChoice kArmRelease { Key::ckLiberaGiro,
+    { Key::rbAntiH, Key::rbHorario, Key::rbAmbos } };
+constexpr DirectionChoice kCounter { Key::ckContador,
+    { Key::rbContAntiH, Key::rbContH, Key::rbContAmbos } };
 
 // Builds the packet's fields in order; the first field without a code refuses the packet.
 class FieldWriter {
@@ -71,17 +73,20 @@ public:
     const QStringList &fields() const { return m_fields; }
 
     void add(const QString &field) { m_fields << field; }
-    void flag(const char *name) { add(m_settings.flag(QLatin1String(name)) ? QStringLiteral("1") : QStringLiteral("0")); }
-    // "first" for the list's entry 0, "other" for any other entry.
-    void firstOr(const char *name, const char *first, const char *other)
+    void flag(SettingKey key)
     {
-        add(QLatin1String(m_settings.index(QLatin1String(name)) == 0 ? first : other));
+        add(m_settings.flag(key) ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    // "first" for the list's entry 0, "other" for any other entry.
+    void firstOr(SettingKey key, const char *first, const char *other)
+    {
+        add(QLatin1String(m_settings.index(key) == 0 ? first : other));
     }
 
     // The reader's mode letter in the model's code form; `box` names the reader.
-    void mode(const char *list, const char *box)
+    void mode(SettingKey list, SettingKey box)
     {
-        const int chosen = m_settings.index(QLatin1String(list));
+        const int chosen = m_settings.index(list);
         const std::u16string_view letters = modeLetters(m_form);
         if (chosen < 0 || chosen >= int(letters.size()))
             return refuse(box);
@@ -89,9 +94,9 @@ public:
     }
 
     // The position of the chosen entry.
-    void position(const char *list, const QString &caption)
+    void position(SettingKey list, const QString &caption)
     {
-        const int chosen = m_settings.index(QLatin1String(list));
+        const int chosen = m_settings.index(list);
         if (chosen < 0)
             return refuse(caption);
         add(QString::number(chosen));
@@ -99,23 +104,23 @@ public:
 
     void direction(const DirectionChoice &choice)
     {
-        if (!m_settings.flag(QLatin1String(choice.box)))
+        if (!m_settings.flag(choice.box))
             return add(QStringLiteral("0"));
         for (int i = 0; i < 3; ++i) {
-            if (m_settings.flag(QLatin1String(choice.choices[i])))
+            if (m_settings.flag(choice.choices[i]))
                 return add(QString::number(i + 1));
         }
         refuse(choice.box);
     }
 
-    void seconds(const char *name, int fallback, SecondsReading reading = SecondsReading::Whole)
+    void seconds(SettingKey key, int fallback, SecondsReading reading = SecondsReading::Whole)
     {
-        add(secondsField(m_settings.text(QLatin1String(name)), fallback, reading));
+        add(secondsField(m_settings.text(key), fallback, reading));
     }
 
     void password()
     {
-        const QString typed = m_settings.text(QStringLiteral("edSenha"));
+        const QString typed = m_settings.text(Key::edSenha);
         if (typed.isEmpty())
             return add(ParameterBlock::kInitialPassword);
         if (typed.size() != ParameterBlock::kPasswordLength)
@@ -126,14 +131,14 @@ public:
 
     void searchTime()
     {
-        const QString typed = m_settings.text(QStringLiteral("edTempoRevista"));
+        const QString typed = m_settings.text(Key::edTempoRevista);
         if (!allDigits(typed))
             return fail({ QStringLiteral("Erro"), invalidIntegerText(typed), MessageIcon::Error });
         add(twoDigits(std::min(typed.toInt(), 99)));
     }
 
 private:
-    void refuse(const char *name) { refuse(m_settings.spec(QLatin1String(name)).caption); }
+    void refuse(SettingKey key) { refuse(m_settings.spec(key).caption); }
     void refuse(const QString &caption)
     {
         QString shown = caption.trimmed();
@@ -172,43 +177,43 @@ struct ReplyField {
     int position; // 1 = first character
     int width;
     Reading reading;
-    const char *setting;
+    SettingKey setting;
     char16_t match = 0;
     const DirectionChoice *choice = nullptr;
 };
 
 // Every model's reply begins with these, in the order they are applied.
 const ReplyField kCommonFields[] = {
-    { 1, 1, Reading::Flag, "ckTeclado" },
-    { 5, 1, Reading::Flag, "ckBarras" },
-    { 9, 1, Reading::Flag, "ckProx" },
-    { 13, 1, Reading::Flag, "ckBio" },
-    { 3, 1, Reading::Mode, "cbTeclado" },
-    { 7, 1, Reading::Mode, "cbBarras" },
-    { 11, 1, Reading::Mode, "cbProx" },
-    { 15, 1, Reading::Mode, "cbBio" },
-    { 17, 1, Reading::FirstIf, "cbSentidoEntrada", u'D' },
-    { 19, 1, Reading::Pattern, "cbPadrao" },
-    { 21, 2, Reading::Copy, "EdDigitos" },
-    { 24, 6, Reading::Copy, "edSenha" },
-    { 31, 1, Reading::Position, "cbEstado" },
-    { 33, 2, Reading::Copy, "edTempoAcesso" },
-    { 36, 1, Reading::Position, "cbMemCheia" },
-    { 38, 1, Reading::Flag, "ckSencPrinc" },
-    { 40, 1, Reading::Flag, "ckSencSec" },
-    { 42, 1, Reading::FirstIf, "cbTipoFecha", u'E' },
-    { 44, 2, Reading::Copy, "edtTempoFecha" },
-    { 47, 1, Reading::Flag, "ckCofreColetor" },
-    { 49, 1, Reading::FirstIf, "cbIdentifica", u'0' },
-    { 51, 1, Reading::Flag, "ckCofreBurro" },
-    { 53, 2, Reading::Copy, "edTimeOut" },
+    { 1, 1, Reading::Flag, Key::ckTeclado },
+    { 5, 1, Reading::Flag, Key::ckBarras },
+    { 9, 1, Reading::Flag, Key::ckProx },
+    { 13, 1, Reading::Flag, Key::ckBio },
+    { 3, 1, Reading::Mode, Key::cbTeclado },
+    { 7, 1, Reading::Mode, Key::cbBarras },
+    { 11, 1, Reading::Mode, Key::cbProx },
+    { 15, 1, Reading::Mode, Key::cbBio },
+    { 17, 1, Reading::FirstIf, Key::cbSentidoEntrada, u'D' },
+    { 19, 1, Reading::Pattern, Key::cbPadrao },
+    { 21, 2, Reading::Copy, Key::EdDigitos },
+    { 24, 6, Reading::Copy, Key::edSenha },
+    { 31, 1, Reading::Position, Key::cbEstado },
+    { 33, 2, Reading::Copy, Key::edTempoAcesso },
+    { 36, 1, Reading::Position, Key::cbMemCheia },
+    { 38, 1, Reading::Flag, Key::ckSencPrinc },
+    { 40, 1, Reading::Flag, Key::ckSencSec },
+    { 42, 1, Reading::FirstIf, Key::cbTipoFecha, u'E' },
+    { 44, 2, Reading::Copy, Key::edtTempoFecha },
+    { 47, 1, Reading::Flag, Key::ckCofreColetor },
+    { 49, 1, Reading::FirstIf, Key::cbIdentifica, u'0' },
+    { 51, 1, Reading::Flag, Key::ckCofreBurro },
+    { 53, 2, Reading::Copy, Key::edTimeOut },
     { 56, 1, Reading::Direction, kArmRelease.box, 0, &kArmRelease },
-    { 58, 1, Reading::Flag, "ckProx2" },
-    { 60, 1, Reading::Mode, "cbProx2" },
-    { 62, 1, Reading::Flag, "ckSensorCofre" },
+    { 58, 1, Reading::Flag, Key::ckProx2 },
+    { 60, 1, Reading::Mode, Key::cbProx2 },
+    { 62, 1, Reading::Flag, Key::ckSensorCofre },
     { 64, 1, Reading::Direction, kCounter.box, 0, &kCounter },
-    { 66, 1, Reading::Flag, "ckBarras2" },
-    { 68, 1, Reading::Mode, "cbBarras2" },
+    { 66, 1, Reading::Flag, Key::ckBarras2 },
+    { 68, 1, Reading::Mode, Key::cbBarras2 },
 };
 
 // The characters of a reply with only the common fields.
@@ -216,22 +221,22 @@ constexpr int kCommonReplyLength = 68;
 
 // Then, on the models with a search frame.
 const ReplyField kSearchFields[] = {
-    { 70, 2, Reading::Number, "edRevGrau" },
-    { 73, 1, Reading::Position, "cbRevTipo" },
-    { 75, 2, Reading::Copy, "edTempoRevista" },
-    { 78, 1, Reading::Flag, "ckBioTerminal" },
+    { 70, 2, Reading::Number, Key::edRevGrau },
+    { 73, 1, Reading::Position, Key::cbRevTipo },
+    { 75, 2, Reading::Copy, Key::edTempoRevista },
+    { 78, 1, Reading::Flag, Key::ckBioTerminal },
 };
 
 // Or, on the second-generation turnstile.
 const ReplyField kSecondGenerationFields[] = {
-    { 70, 1, Reading::Flag, "ckBio2ZPT2" },
-    { 72, 1, Reading::Mode, "cbBio2ZPT2" },
-    { 74, 1, Reading::Position, "cbOpZPT2" },
-    { 76, 1, Reading::Position, "cbPictoEsqZPT2" },
-    { 78, 1, Reading::Position, "cbPictoDirZPT2" },
-    { 84, 1, Reading::Flag, "ckConsListaZPT2" },
-    { 86, 1, Reading::Flag, "ckConsHorarioZPT2" },
-    { 88, 1, Reading::Flag, "ckConsSinaleiroZPT2" },
+    { 70, 1, Reading::Flag, Key::ckBio2ZPT2 },
+    { 72, 1, Reading::Mode, Key::cbBio2ZPT2 },
+    { 74, 1, Reading::Position, Key::cbOpZPT2 },
+    { 76, 1, Reading::Position, Key::cbPictoEsqZPT2 },
+    { 78, 1, Reading::Position, Key::cbPictoDirZPT2 },
+    { 84, 1, Reading::Flag, Key::ckConsListaZPT2 },
+    { 86, 1, Reading::Flag, Key::ckConsHorarioZPT2 },
+    { 88, 1, Reading::Flag, Key::ckConsSinaleiroZPT2 },
 };
 
 bool needsDigits(Reading reading)
@@ -242,37 +247,37 @@ bool needsDigits(Reading reading)
 
 void apply(Settings &settings, const ReplyField &field, const QString &text, ReaderCodeForm form)
 {
-    const QString name = QLatin1String(field.setting);
+    const SettingKey key = field.setting;
     switch (field.reading) {
     case Reading::Flag:
-        settings.setFlag(name, text == u"1");
+        settings.setFlag(key, text == u"1");
         break;
     case Reading::Mode: {
         const std::u16string_view letters = modeLetters(form);
         const auto at = letters.find(text.at(0).unicode());
-        settings.setIndex(name, at == std::u16string_view::npos ? -1 : int(at));
+        settings.setIndex(key, at == std::u16string_view::npos ? -1 : int(at));
         break;
     }
     case Reading::Copy:
-        settings.setText(name, text);
+        settings.setText(key, text);
         break;
     case Reading::Position:
-        settings.setIndex(name, text.toInt());
+        settings.setIndex(key, text.toInt());
         break;
     case Reading::Number:
-        settings.setInteger(name, text.toInt());
+        settings.setInteger(key, text.toInt());
         break;
     case Reading::FirstIf:
-        settings.setIndex(name, text.at(0) == QChar(field.match) ? 0 : 1);
+        settings.setIndex(key, text.at(0) == QChar(field.match) ? 0 : 1);
         break;
     case Reading::Pattern:
-        settings.setIndex(name, text == u"0" ? 1 : 0);
+        settings.setIndex(key, text == u"0" ? 1 : 0);
         break;
     case Reading::Direction: {
         const int digit = text.toInt();
-        settings.setFlag(name, digit != 0);
+        settings.setFlag(key, digit != 0);
         const int choice = digit == 0 ? 0 : std::clamp(digit, 1, 3) - 1;
-        settings.setFlag(QLatin1String(field.choice->choices[choice]), true);
+        settings.setFlag(field.choice->choices[choice], true);
         break;
     }
     }
@@ -296,51 +301,51 @@ ParameterBlock::Packet ParameterBlock::parametrosPacket() const
 {
     const TerminalModel model = m_rules.model();
     FieldWriter out(m_settings, readerCodeFormFor(model));
-    out.flag("ckTeclado");
-    out.mode("cbTeclado", "ckTeclado");
-    out.flag("ckBarras");
-    out.mode("cbBarras", "ckBarras");
-    out.flag("ckProx");
-    out.mode("cbProx", "ckProx");
-    out.flag("ckBio");
-    out.mode("cbBio", "ckBio");
-    out.firstOr("cbSentidoEntrada", "D", "E");
-    out.firstOr("cbPadrao", "1", "0");
-    out.seconds("EdDigitos", kDigitsFallback);
+    out.flag(Key::ckTeclado);
+    out.mode(Key::cbTeclado, Key::ckTeclado);
+    out.flag(Key::ckBarras);
+    out.mode(Key::cbBarras, Key::ckBarras);
+    out.flag(Key::ckProx);
+    out.mode(Key::cbProx, Key::ckProx);
+    out.flag(Key::ckBio);
+    out.mode(Key::cbBio, Key::ckBio);
+    out.firstOr(Key::cbSentidoEntrada, "D", "E");
+    out.firstOr(Key::cbPadrao, "1", "0");
+    out.seconds(Key::EdDigitos, kDigitsFallback);
     out.password();
-    out.position("cbEstado", m_settings.spec(QStringLiteral("cbEstado")).caption);
-    out.seconds("edTempoAcesso", kTurnTimeFallback, SecondsReading::Rounded);
-    out.position("cbMemCheia", QStringLiteral("Memória Cheia"));
-    out.flag("ckSencPrinc");
-    out.flag("ckSencSec");
-    out.firstOr("cbTipoFecha", "E", "M");
-    out.seconds("edtTempoFecha", kDoorWarningFallback, SecondsReading::Rounded);
-    out.flag("ckCofreColetor");
-    out.firstOr("cbIdentifica", "0", "1");
-    out.flag("ckCofreBurro");
-    out.seconds("edTimeOut", kSoftwareWaitFallback);
+    out.position(Key::cbEstado, m_settings.spec(Key::cbEstado).caption);
+    out.seconds(Key::edTempoAcesso, kTurnTimeFallback, SecondsReading::Rounded);
+    out.position(Key::cbMemCheia, QStringLiteral("Memória Cheia"));
+    out.flag(Key::ckSencPrinc);
+    out.flag(Key::ckSencSec);
+    out.firstOr(Key::cbTipoFecha, "E", "M");
+    out.seconds(Key::edtTempoFecha, kDoorWarningFallback, SecondsReading::Rounded);
+    out.flag(Key::ckCofreColetor);
+    out.firstOr(Key::cbIdentifica, "0", "1");
+    out.flag(Key::ckCofreBurro);
+    out.seconds(Key::edTimeOut, kSoftwareWaitFallback);
     out.direction(kArmRelease);
-    out.flag("ckProx2");
-    out.mode("cbProx2", "ckProx2");
-    out.flag("ckSensorCofre");
+    out.flag(Key::ckProx2);
+    out.mode(Key::cbProx2, Key::ckProx2);
+    out.flag(Key::ckSensorCofre);
     out.direction(kCounter);
-    out.flag("ckBarras2");
-    out.mode("cbBarras2", "ckBarras2");
+    out.flag(Key::ckBarras2);
+    out.mode(Key::cbBarras2, Key::ckBarras2);
     if (isSecondGeneration(model)) {
-        out.flag("ckBio2ZPT2");
-        out.mode("cbBio2ZPT2", "ckBio2ZPT2");
-        const int operation = m_settings.index(QStringLiteral("cbOpZPT2"));
+        out.flag(Key::ckBio2ZPT2);
+        out.mode(Key::cbBio2ZPT2, Key::ckBio2ZPT2);
+        const int operation = m_settings.index(Key::cbOpZPT2);
         out.add(operation == 0 || operation == 1 ? QString::number(operation) : QStringLiteral("2"));
         out.add(QStringLiteral("0")); // two fields the terminal keeps for later use
         out.add(QStringLiteral("0"));
-        out.firstOr("cbPictoDirZPT2", "0", "1");
-        out.firstOr("cbPictoEsqZPT2", "0", "1");
-        out.flag("ckConsListaZPT2");
-        out.flag("ckConsHorarioZPT2");
-        out.flag("ckConsSinaleiroZPT2");
+        out.firstOr(Key::cbPictoDirZPT2, "0", "1");
+        out.firstOr(Key::cbPictoEsqZPT2, "0", "1");
+        out.flag(Key::ckConsListaZPT2);
+        out.flag(Key::ckConsHorarioZPT2);
+        out.flag(Key::ckConsSinaleiroZPT2);
     } else {
-        out.add(twoDigits(m_settings.integer(QStringLiteral("edRevGrau"))));
-        out.firstOr("cbRevTipo", "0", "1");
+        out.add(twoDigits(m_settings.integer(Key::edRevGrau)));
+        out.firstOr(Key::cbRevTipo, "0", "1");
         out.searchTime();
     }
     if (out.refusal())

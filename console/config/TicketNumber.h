@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingKey.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,7 +19,7 @@ class TicketNumber : public QObject
 
 public:
     static constexpr int kDigits = 16;
-    static inline const QString kField = QStringLiteral("edNumTicket");
+    static constexpr SettingKey kField = Key::edNumTicket;
     static inline const QString kAlterar = QStringLiteral("Alterar");
     static inline const QString kOK = QStringLiteral("OK");
 

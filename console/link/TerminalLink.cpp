@@ -82,7 +82,7 @@ TerminalLink::~TerminalLink()
 
 bool TerminalLink::isEthernet() const
 {
-    return m_settings.index(QStringLiteral("cbInterface")) == 1;
+    return m_settings.index(Key::cbInterface) == 1;
 }
 
 Reassembler::Transport TerminalLink::transport() const
@@ -92,7 +92,7 @@ Reassembler::Transport TerminalLink::transport() const
 
 int TerminalLink::chosenSerialTerminal() const
 {
-    return m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+    return m_settings.index(Key::cbTerminal) == 1 ? 2 : 1;
 }
 
 int TerminalLink::receiveChannel(int channel) const
@@ -112,15 +112,13 @@ QString TerminalLink::channelName(Reassembler::Transport transport, int channel)
 
 void TerminalLink::terminalChoiceChanged()
 {
-    const bool second = m_settings.index(QStringLiteral("cbTerminal")) == 1;
-    m_prefix = serialPrefix(
-        m_settings.text(second ? QStringLiteral("edEquipamento2") : QStringLiteral("edEquipamento")));
+    m_prefix = serialPrefix(m_settings.text(Key::edEquipamentoOf(chosenSerialTerminal())));
 }
 
 void TerminalLink::terminalNumberLeft()
 {
-    m_prefix = ethernetPrefix(m_settings.text(QStringLiteral("edNumeroTerminal")));
-    m_settings.setText(QStringLiteral("edNumeroTerminal"), m_prefix);
+    m_prefix = ethernetPrefix(m_settings.text(Key::edNumeroTerminal));
+    m_settings.setText(Key::edNumeroTerminal, m_prefix);
 }
 
 bool TerminalLink::EscrevePorta(const QString &packet, int channel)
@@ -233,7 +231,7 @@ std::optional<int> TerminalLink::channelOfAddress(const QString &address) const
 
 int TerminalLink::addressedChannel() const
 {
-    return isEthernet() ? GetComponentIndex(m_settings.text(QStringLiteral("edIP"))) : 0;
+    return isEthernet() ? GetComponentIndex(m_settings.text(Key::edIP)) : 0;
 }
 
 std::optional<int> TerminalLink::operatorChannel()
@@ -245,7 +243,7 @@ std::optional<int> TerminalLink::operatorChannel()
         return std::nullopt;
     }
     // Sending to the first terminal instead would reach one the operator did not mean.
-    const QString typed = m_settings.text(QStringLiteral("edIP")).trimmed();
+    const QString typed = m_settings.text(Key::edIP).trimmed();
     if (typed.isEmpty()) {
         Informa(QStringLiteral("Informe o Endereço IP do Coletor na aba Comunicação."));
         return std::nullopt;
@@ -341,8 +339,8 @@ void TerminalLink::updateState()
             now.mode = CommunicationState::Mode::Serial;
     }
     const bool running = now.mode != CommunicationState::Mode::Stopped;
-    m_settings.setText(QStringLiteral("btIniciar"), running ? kRunning : kStopped);
-    m_settings.setEnabled(QStringLiteral("cbInterface"), !running);
+    m_settings.setText(Key::btIniciar, running ? kRunning : kStopped);
+    m_settings.setEnabled(Key::cbInterface, !running);
     if (now == m_state)
         return;
     m_state = now;
@@ -355,9 +353,9 @@ void TerminalLink::btIniciarClick()
         startStopEthernet();
         return;
     }
-    if (m_settings.flag(QStringLiteral("ckHabTer1")))
+    if (m_settings.flag(Key::ckHabTer1))
         startStopSerial(1);
-    if (m_settings.flag(QStringLiteral("ckHabTer2")))
+    if (m_settings.flag(Key::ckHabTer2))
         startStopSerial(2);
 }
 
@@ -369,8 +367,7 @@ void TerminalLink::start()
         return;
     }
     for (int terminal : { 1, 2 }) {
-        const bool enabled = m_settings.flag(
-            terminal == 1 ? QStringLiteral("ckHabTer1") : QStringLiteral("ckHabTer2"));
+        const bool enabled = m_settings.flag(Key::ckHabTer(terminal));
         if (enabled && !comPort(terminal).isOpen())
             startStopSerial(terminal);
     }
@@ -398,11 +395,11 @@ void TerminalLink::startStopEthernet()
         return;
     }
     bool ok = false;
-    const uint port = m_settings.text(QStringLiteral("edPortaTCP")).trimmed().toUInt(&ok);
+    const uint port = m_settings.text(Key::edPortaTCP).trimmed().toUInt(&ok);
     if (!ok || port > 65535) {
         m_operator.inform(QStringLiteral("Erro"),
             QStringLiteral("'%1' is not a valid integer value")
-                .arg(m_settings.text(QStringLiteral("edPortaTCP")).trimmed()),
+                .arg(m_settings.text(Key::edPortaTCP).trimmed()),
             MessageIcon::Error);
         return;
     }
@@ -440,8 +437,7 @@ void TerminalLink::startStopSerial(int terminal)
         return;
     }
     updateState();
-    const QString equipment = m_settings.text(
-        terminal == 2 ? QStringLiteral("edEquipamento2") : QStringLiteral("edEquipamento"));
+    const QString equipment = m_settings.text(Key::edEquipamentoOf(terminal));
     bool ok = false;
     const int number = equipment.trimmed().toInt(&ok);
     EscrevePorta(dateTimePacket(twoDigits(ok ? number : 0)), 0);
@@ -489,12 +485,12 @@ void TerminalLink::restaurarComunicacao()
 
 void TerminalLink::testarComunicacao()
 {
-    m_settings.setText(QStringLiteral("lbOnline"), QStringLiteral("OFF-LINE"));
+    m_settings.setText(Key::lbOnline, QStringLiteral("OFF-LINE"));
     sendToAddressed(CompletaPacote(m_prefix + QStringLiteral(";19;")));
 }
 
 void TerminalLink::chooseListedTerminal(int row)
 {
     if (row >= 0 && row < m_terminals.size())
-        m_settings.setText(QStringLiteral("edIP"), m_terminals.at(row));
+        m_settings.setText(Key::edIP, m_terminals.at(row));
 }

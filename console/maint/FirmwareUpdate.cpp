@@ -70,7 +70,7 @@ void FirmwareUpdate::btAtualizarClick()
     if (!begin())
         return;
     if (!m_ethernet) {
-        const int terminal = m_settings.index(QStringLiteral("cbTerminal")) == 1 ? 2 : 1;
+        const int terminal = m_settings.index(Key::cbTerminal) == 1 ? 2 : 1;
         const SerialSettings &port = m_settings.serialPort(terminal);
         stopCommunication();
         if (!openSerialChannel(port.port, baudRateOf(port))) {
@@ -138,7 +138,7 @@ bool FirmwareUpdate::begin()
 bool FirmwareUpdate::addressAccepted()
 {
     // The terminal need not be connected to the console: it may be waiting in its loader.
-    const QString typed = m_settings.text(QStringLiteral("edIP")).trimmed();
+    const QString typed = m_settings.text(Key::edIP).trimmed();
     if (typed.isEmpty()) {
         attention(QStringLiteral("Informe o Endereço IP do Coletor na aba Comunicação."));
         return false;
@@ -152,7 +152,7 @@ bool FirmwareUpdate::addressAccepted()
 
 bool FirmwareUpdate::fileAccepted()
 {
-    m_file = FirmwareFile::read(m_settings.text(QStringLiteral("edArquivo")));
+    m_file = FirmwareFile::read(m_settings.text(Key::edArquivo));
     if (m_file.isValid())
         return true;
     if (m_file.problem() == FirmwareFile::Problem::Missing) {
@@ -161,7 +161,7 @@ bool FirmwareUpdate::fileAccepted()
     }
     if (m_file.problem() == FirmwareFile::Problem::NoData) {
         attention(QStringLiteral("O arquivo %1 não contém dados de programa.")
-                      .arg(QFileInfo(m_settings.text(QStringLiteral("edArquivo"))).fileName()));
+                      .arg(QFileInfo(m_settings.text(Key::edArquivo)).fileName()));
         return false;
     }
     const QString where = m_file.problemLine() > 0
@@ -199,8 +199,8 @@ bool FirmwareUpdate::openSerialChannel(const QString &portName, int baudRate)
 
 void FirmwareUpdate::connectEthernet(std::function<void()> connected)
 {
-    const QString address = m_settings.text(QStringLiteral("edIP")).trimmed();
-    const quint16 port = m_settings.text(QStringLiteral("edPortaTeminal")).trimmed().toUShort();
+    const QString address = m_settings.text(Key::edIP).trimmed();
+    const quint16 port = m_settings.text(Key::edPortaTeminal).trimmed().toUShort();
     m_clientSocket.connectTo(address, port, [this, connected](bool ok) {
         if (!ok) {
             m_operator.inform(kAtencao, QStringLiteral("Não foi possível conectar com o Terminal."),

@@ -94,7 +94,7 @@ void UpdateCheck::replied()
         return;
     }
     const QString published = Win1252::decode(body).trimmed();
-    m_settings.setText(QStringLiteral("lbVersaoWeb"), published);
+    m_settings.setText(Key::lbVersaoWeb, published);
     const auto web = VersionNumber::parse(published);
     const auto local = VersionNumber::parse(m_localVersion);
     if (!web || !local) {

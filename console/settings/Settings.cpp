@@ -8,147 +8,145 @@
 
 Q_LOGGING_CATEGORY(lcSettings, "zpt.settings", QtWarningMsg)
 
-Settings::Settings(QObject *parent) : QObject(parent) {}
+Settings::Settings(QObject *parent) : QObject(parent), m_entries(SettingKey::kCount) {}
 
-void Settings::declare(const SettingSpec &spec)
+void Settings::declare(SettingKey key, const SettingSpec &spec)
 {
-    Q_ASSERT_X(!m_entries.contains(spec.name), "Settings::declare", qPrintable(spec.name));
-    Entry e;
+    Entry &e = m_entries[std::size_t(key.index())];
+    Q_ASSERT_X(!e.declared, "Settings::declare", qPrintable(key.name()));
+    e.declared = true;
     e.spec = spec;
     e.value = spec.initial;
     ++m_generation;
-    m_entries.insert(spec.name, e);
-    m_order.append(spec.name);
 }
 
-void Settings::declareExclusiveGroup(const QStringList &names)
+void Settings::declareExclusiveGroup(std::initializer_list<SettingKey> keys)
 {
-    for (const QString &name : names)
-        entry(name).group = names;
+    for (const SettingKey key : keys)
+        entry(key).group.assign(keys);
 }
 
-bool Settings::contains(const QString &name) const
+bool Settings::contains(SettingKey key) const
 {
-    return m_entries.contains(name);
+    return m_entries[std::size_t(key.index())].declared;
 }
 
-const SettingSpec &Settings::spec(const QString &name) const
+const SettingSpec &Settings::spec(SettingKey key) const
 {
-    return entry(name).spec;
+    return entry(key).spec;
 }
 
-Settings::Entry &Settings::entry(const QString &name)
+Settings::Entry &Settings::entry(SettingKey key)
 {
-    auto it = m_entries.find(name);
-    // An unknown name is a programming error: every setting is declared by the catalogue.
-    Q_ASSERT_X(it != m_entries.end(), "Settings", qPrintable(name));
-    return *it;
+    Entry &e = m_entries[std::size_t(key.index())];
+    // An undeclared setting is a programming error: the catalogue declares every key.
+    Q_ASSERT_X(e.declared, "Settings", qPrintable(key.name()));
+    return e;
 }
 
-const Settings::Entry &Settings::entry(const QString &name) const
+const Settings::Entry &Settings::entry(SettingKey key) const
 {
-    auto it = m_entries.constFind(name);
-    Q_ASSERT_X(it != m_entries.cend(), "Settings", qPrintable(name));
-    return *it;
+    const Entry &e = m_entries[std::size_t(key.index())];
+    Q_ASSERT_X(e.declared, "Settings", qPrintable(key.name()));
+    return e;
 }
 
-QVariant Settings::value(const QString &name) const
+QVariant Settings::value(SettingKey key) const
 {
-    return entry(name).value;
+    return entry(key).value;
 }
 
-QString Settings::text(const QString &name) const
+QString Settings::text(SettingKey key) const
 {
-    return entry(name).value.toString();
+    return entry(key).value.toString();
 }
 
-int Settings::index(const QString &name) const
+int Settings::index(SettingKey key) const
 {
-    return entry(name).value.toInt();
+    return entry(key).value.toInt();
 }
 
-int Settings::integer(const QString &name) const
+int Settings::integer(SettingKey key) const
 {
-    return entry(name).value.toInt();
+    return entry(key).value.toInt();
 }
 
-bool Settings::flag(const QString &name) const
+bool Settings::flag(SettingKey key) const
 {
-    return entry(name).value.toBool();
+    return entry(key).value.toBool();
 }
 
-QString Settings::chosenEntry(const QString &name) const
+QString Settings::chosenEntry(SettingKey key) const
 {
-    const Entry &e = entry(name);
+    const Entry &e = entry(key);
     const int i = e.value.toInt();
     return i >= 0 && i < e.spec.entries.size() ? e.spec.entries.at(i) : QString();
 }
 
-void Settings::setText(const QString &name, const QString &text)
+void Settings::setText(SettingKey key, const QString &text)
 {
-    Entry &e = entry(name);
+    Entry &e = entry(key);
     const QString kept = e.spec.fieldText ? FieldText::withoutFieldBreakers(text) : text;
     const int max = e.spec.maxLength;
-    assign(e, max > 0 ? kept.left(max) : kept, Reactions::Run);
+    assign(key, e, max > 0 ? kept.left(max) : kept, Reactions::Run);
 }
 
-void Settings::setIndex(const QString &name, int index)
+void Settings::setIndex(SettingKey key, int index)
 {
-    Entry &e = entry(name);
+    Entry &e = entry(key);
     // A list cannot show a position it does not have: like the list control, anything
     // outside the entries means "no entry chosen".
     if (index < -1 || index >= e.spec.entries.size())
         index = -1;
-    assign(e, index, Reactions::Run);
+    assign(key, e, index, Reactions::Run);
 }
 
-void Settings::setInteger(const QString &name, int value)
+void Settings::setInteger(SettingKey key, int value)
 {
-    Entry &e = entry(name);
-    assign(e, std::clamp(value, e.spec.minimum, e.spec.maximum), Reactions::Run);
+    Entry &e = entry(key);
+    assign(key, e, std::clamp(value, e.spec.minimum, e.spec.maximum), Reactions::Run);
 }
 
-void Settings::setFlag(const QString &name, bool checked, Reactions reactions)
+void Settings::setFlag(SettingKey key, bool checked, Reactions reactions)
 {
-    Entry &e = entry(name);
-    assign(e, checked, reactions);
+    Entry &e = entry(key);
+    assign(key, e, checked, reactions);
     if (checked) {
-        for (const QString &other : std::as_const(e.group)) {
-            if (other != name)
+        for (const SettingKey other : e.group) {
+            if (other != key)
                 setFlag(other, false, reactions);
         }
     }
 }
 
-void Settings::setValue(const QString &name, const QVariant &value)
+void Settings::setValue(SettingKey key, const QVariant &value)
 {
-    switch (entry(name).spec.kind) {
+    switch (entry(key).spec.kind) {
     case SettingKind::Text:
-        setText(name, value.toString());
+        setText(key, value.toString());
         break;
     case SettingKind::Index:
-        setIndex(name, value.toInt());
+        setIndex(key, value.toInt());
         break;
     case SettingKind::Integer:
-        setInteger(name, value.toInt());
+        setInteger(key, value.toInt());
         break;
     case SettingKind::Flag:
-        setFlag(name, value.toBool());
+        setFlag(key, value.toBool());
         break;
     case SettingKind::Element:
         break;
     }
 }
 
-void Settings::assign(Entry &e, const QVariant &value, Reactions reactions)
+void Settings::assign(SettingKey key, Entry &e, const QVariant &value, Reactions reactions)
 {
     if (e.value == value && e.value.typeId() == value.typeId())
         return;
     e.value = value;
     ++m_generation;
-    const QString name = e.spec.name;
-    qCDebug(lcSettings) << name << "=" << value;
-    emit valueChanged(name);
+    qCDebug(lcSettings) << key.nameView() << "=" << value;
+    emit valueChanged(key);
     if (reactions == Reactions::Skip)
         return;
     // Copy: a reaction may add reactions (never to itself) while we iterate.
@@ -157,52 +155,52 @@ void Settings::assign(Entry &e, const QVariant &value, Reactions reactions)
         reaction();
 }
 
-QStringList Settings::entries(const QString &name) const
+QStringList Settings::entries(SettingKey key) const
 {
-    return entry(name).spec.entries;
+    return entry(key).spec.entries;
 }
 
-void Settings::setEntries(const QString &name, const QStringList &entries)
+void Settings::setEntries(SettingKey key, const QStringList &entries)
 {
-    Entry &e = entry(name);
+    Entry &e = entry(key);
     e.spec.entries = entries;
     e.value = -1;
     ++m_generation;
-    emit entriesChanged(name);
-    emit valueChanged(name);
+    emit entriesChanged(key);
+    emit valueChanged(key);
 }
 
-bool Settings::isEnabled(const QString &name) const
+bool Settings::isEnabled(SettingKey key) const
 {
-    return entry(name).enabled;
+    return entry(key).enabled;
 }
 
-void Settings::setEnabled(const QString &name, bool enabled)
+void Settings::setEnabled(SettingKey key, bool enabled)
 {
-    Entry &e = entry(name);
+    Entry &e = entry(key);
     if (e.enabled == enabled)
         return;
     e.enabled = enabled;
-    emit enabledChanged(name, enabled);
+    emit enabledChanged(key, enabled);
 }
 
-bool Settings::isVisible(const QString &name) const
+bool Settings::isVisible(SettingKey key) const
 {
-    return entry(name).visible;
+    return entry(key).visible;
 }
 
-void Settings::setVisible(const QString &name, bool visible)
+void Settings::setVisible(SettingKey key, bool visible)
 {
-    Entry &e = entry(name);
+    Entry &e = entry(key);
     if (e.visible == visible)
         return;
     e.visible = visible;
-    emit visibleChanged(name, visible);
+    emit visibleChanged(key, visible);
 }
 
-void Settings::onChange(const QString &name, std::function<void()> reaction)
+void Settings::onChange(SettingKey key, std::function<void()> reaction)
 {
-    entry(name).reactions.push_back(std::move(reaction));
+    entry(key).reactions.push_back(std::move(reaction));
 }
 
 SerialSettings &Settings::serialPort(int terminal)

@@ -9,7 +9,8 @@ namespace {
 
 const QString kSection = QStringLiteral("JANELAS");
 
-const QString *const kPlaces[] = { &WindowPlaces::kTerminalsWindow };
+// The file's keys are the names of the settings that hold the places.
+constexpr SettingKey kPlaces[] = { Key::JanelaTerminais };
 
 } // namespace
 
@@ -20,9 +21,9 @@ void read(const QString &path, Settings &settings)
     IniFile ini;
     if (!ini.load(path))
         return;
-    for (const QString *name : kPlaces) {
-        if (ini.hasKey(kSection, *name))
-            settings.setText(*name, ini.readString(kSection, *name, {}));
+    for (const SettingKey key : kPlaces) {
+        if (ini.hasKey(kSection, key.nameView()))
+            settings.setText(key, ini.readString(kSection, key.nameView(), {}));
     }
 }
 
@@ -32,11 +33,11 @@ bool write(const QString &path, const Settings &settings, QString *error)
     if (QFile::exists(path))
         ini.load(path);
     bool any = false;
-    for (const QString *name : kPlaces) {
-        const QString place = settings.text(*name);
+    for (const SettingKey key : kPlaces) {
+        const QString place = settings.text(key);
         if (place.isEmpty())
             continue;
-        ini.writeString(kSection, *name, place);
+        ini.writeString(kSection, key.nameView(), place);
         any = true;
     }
     // A console whose windows were never moved leaves no file behind.

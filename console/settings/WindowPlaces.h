@@ -9,7 +9,6 @@ class Settings;
 namespace WindowPlaces {
 
 inline constexpr auto kFileName = "Janelas.ini";
-inline const QString kTerminalsWindow = QStringLiteral("JanelaTerminais");
 
 // Takes every place the file holds; a missing or unreadable file leaves the settings alone.
 void read(const QString &path, Settings &settings);

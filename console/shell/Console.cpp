@@ -65,10 +65,9 @@ Console::Console(QString dataFolder, Operator &op, const Clock &clock,
     connect(&m_dispatcher, &Dispatcher::moduleStepReported, &m_moduleBackup,
         &ModuleBackup::moduleStepReported);
     m_link.setReceiver(m_receiver);
-    m_settings.setText(QStringLiteral("lbVersaoPC"), versionText());
-    m_settings.onChange(QStringLiteral("edRevGrau"), [this] {
-        m_settings.setText(QStringLiteral("lbRevGrau"),
-            searchDegreeText(m_settings.integer(QStringLiteral("edRevGrau"))));
+    m_settings.setText(Key::lbVersaoPC, versionText());
+    m_settings.onChange(Key::edRevGrau, [this] {
+        m_settings.setText(Key::lbRevGrau, searchDegreeText(m_settings.integer(Key::edRevGrau)));
     });
 }
 
@@ -242,7 +241,7 @@ void Console::lookUpLocalAddress()
         const QString address = localIPv4(info.addresses());
         if (address.isEmpty())
             return;
-        m_settings.setText(QStringLiteral("edIPLocal"), address);
+        m_settings.setText(Key::edIPLocal, address);
         emit localAddressFound(address);
     });
 }
@@ -270,23 +269,23 @@ QString Console::localIPv4(const QList<QHostAddress> &resolved)
 
 void Console::windowShown()
 {
-    m_settings.setIndex(QStringLiteral("cbTerminal"), 0);
+    m_settings.setIndex(Key::cbTerminal, 0);
     interfaceChanged();
     m_rules.modelChanged();
-    m_settings.setText(QStringLiteral("lbStatusPorta"), QString());
+    m_settings.setText(Key::lbStatusPorta, QString());
     m_link.setTerminalPrefix(QStringLiteral("01"));
 }
 
 void Console::interfaceChanged()
 {
-    const bool ethernet = m_settings.index(QStringLiteral("cbInterface")) == 1;
-    m_settings.setVisible(QStringLiteral("pnSerial"), !ethernet);
-    m_settings.setVisible(QStringLiteral("pnEthernet"), ethernet);
-    for (const char *name : { "lbIP", "edIP", "lbNumeroTerminal", "edNumeroTerminal",
-             "btnIPColetor" })
-        m_settings.setVisible(QLatin1String(name), ethernet);
-    m_settings.setVisible(QStringLiteral("lbTerminal"), !ethernet);
-    m_settings.setVisible(QStringLiteral("cbTerminal"), !ethernet);
+    const bool ethernet = m_settings.index(Key::cbInterface) == 1;
+    m_settings.setVisible(Key::pnSerial, !ethernet);
+    m_settings.setVisible(Key::pnEthernet, ethernet);
+    for (const SettingKey key :
+        { Key::lbIP, Key::edIP, Key::lbNumeroTerminal, Key::edNumeroTerminal, Key::btnIPColetor })
+        m_settings.setVisible(key, ethernet);
+    m_settings.setVisible(Key::lbTerminal, !ethernet);
+    m_settings.setVisible(Key::cbTerminal, !ethernet);
 }
 
 void Console::chooseFirmwareFile()
@@ -294,7 +293,7 @@ void Console::chooseFirmwareFile()
     const auto file = m_operator.chooseFile(QStringLiteral("Abrir"), m_dataFolder,
         QStringLiteral("Arquivo Hex (*.hex)"));
     if (file)
-        m_settings.setText(QStringLiteral("edArquivo"), QDir::toNativeSeparators(*file));
+        m_settings.setText(Key::edArquivo, QDir::toNativeSeparators(*file));
 }
 
 void Console::chooseFingerprintFolder()
@@ -302,7 +301,7 @@ void Console::chooseFingerprintFolder()
     const auto folder = m_operator.chooseFolder(
         QStringLiteral("Selecione o Local para Salvar as Digitais"), m_dataFolder);
     if (folder)
-        m_settings.setText(QStringLiteral("edLocalBackup"), QDir::toNativeSeparators(*folder));
+        m_settings.setText(Key::edLocalBackup, QDir::toNativeSeparators(*folder));
 }
 
 void Console::configureSerialPort(int terminal)
@@ -313,7 +312,7 @@ void Console::configureSerialPort(int terminal)
 
 bool Console::passwordLengthAccepted()
 {
-    if (m_settings.text(QStringLiteral("edSenha")).size() >= 6)
+    if (m_settings.text(Key::edSenha).size() >= 6)
         return true;
     m_operator.inform(QStringLiteral("Atenção"), QStringLiteral("A senha deve conter 6 dígitos."));
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingKey.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -22,7 +24,7 @@ public:
     static constexpr int kTimesPerDay = 12;
     static constexpr int kDayLength = 4 * kTimesPerDay;
     static constexpr int kPacketLength = kDays * kDayLength;
-    static inline const QString kLabel = QStringLiteral("lbNumTabela");
+    static constexpr SettingKey kLabel = Key::lbNumTabela;
 
     TimeTables(Table &horarios, Settings &settings, Operator &op, QObject *parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
+#include "SettingNamed.h"
 #include "SimulatedTerminal.h"
 #include "shell/Console.h"
 
@@ -101,8 +102,8 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         const quint16 port = freePort();
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edPortaTCP", QString::number(port));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edPortaTCP, QString::number(port));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("07"));
@@ -117,12 +118,12 @@ private slots:
         history().emptyTable();
         m_console->dispatcher().access().pending(0) = PendingAccess();
         m_operator.shown.clear();
-        for (const char *box : { "ckCofreBurro", "ckCofreColetor", "ckSencPrinc", "ckSencSec", "ckSensorCofre", "ckTotem" })
+        for (const SettingKey box : { Key::ckCofreBurro, Key::ckCofreColetor, Key::ckSencPrinc, Key::ckSencSec, Key::ckSensorCofre, Key::ckTotem })
             settings().setFlag(box, false, Settings::Reactions::Skip);
-        settings().setIndex("cbIdentifica", 0);
-        settings().setIndex("cbTipoTeminal", 0);
-        settings().setText("edTempoGiro", QStringLiteral("5"));
-        settings().setText("edTempoRele", QStringLiteral("10"));
+        settings().setIndex(Key::cbIdentifica, 0);
+        settings().setIndex(Key::cbTipoTeminal, 0);
+        settings().setText(Key::edTempoGiro, QStringLiteral("5"));
+        settings().setText(Key::edTempoRele, QStringLiteral("10"));
         m_clock.setNow(QDateTime(QDate(2024, 12, 14), QTime(10, 31, 6)));
     }
 
@@ -236,11 +237,11 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, replies);
         QFETCH(QStringList, rows);
-        settings().setIndex("cbTipoTeminal", model);
+        settings().setIndex(Key::cbTipoTeminal, model);
         for (const QString &box : boxes)
-            settings().setFlag(box, true, Settings::Reactions::Skip);
-        settings().setIndex("cbIdentifica", identifica);
-        settings().setText("edTempoGiro", releaseTime);
+            settings().setFlag(keyNamed(box), true, Settings::Reactions::Skip);
+        settings().setIndex(Key::cbIdentifica, identifica);
+        settings().setText(Key::edTempoGiro, releaseTime);
         addRow(row);
         QCOMPARE(exchange(message, replies.size()), replies);
         QCOMPARE(historyRows(), rows);
@@ -259,17 +260,17 @@ private slots:
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { turnstileGrant });
         QVERIFY(historyRows().isEmpty());
 
-        settings().setText("edTempoGiro", QStringLiteral("7"));
-        settings().setIndex("cbTipoTeminal", 1);
+        settings().setText(Key::edTempoGiro, QStringLiteral("7"));
+        settings().setIndex(Key::cbTipoTeminal, 1);
         const QString doorGrant = QStringLiteral("07;02;E;07;     Acesso     ;    Liberado    ;");
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
         QCOMPARE(historyRows(), QStringList { kBadge + "|Liberado|7|E|Fechadura" });
 
         // With a door sensor the row waits for the passage.
-        settings().setFlag("ckSencPrinc", true, Settings::Reactions::Skip);
+        settings().setFlag(Key::ckSencPrinc, true, Settings::Reactions::Skip);
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
         QCOMPARE(historyRows().size(), 1);
-        settings().setFlag("ckSencPrinc", false, Settings::Reactions::Skip);
+        settings().setFlag(Key::ckSencPrinc, false, Settings::Reactions::Skip);
         QCOMPARE(exchange(request("07", 1, kBadge, "E"), 1), QStringList { doorGrant });
         QCOMPARE(historyRows().size(), 2);
     }
@@ -293,7 +294,7 @@ private slots:
 
     void doorWritesTwoRowsWithAPassage()
     {
-        settings().setIndex("cbTipoTeminal", 1);
+        settings().setIndex(Key::cbTipoTeminal, 1);
         addRow(Row { kBadge });
         exchange(request("07", 1, kBadge, "P"), 1);
         exchange(QStringLiteral("07;10;0;P;"), 0);
@@ -339,7 +340,7 @@ private slots:
         QFETCH(QString, releaseTime);
         QFETCH(int, elapsed);
         QFETCH(QStringList, replies);
-        settings().setText("edTempoGiro", releaseTime);
+        settings().setText(Key::edTempoGiro, releaseTime);
         addRow(Row { kBadge });
         exchange(request("07", 1, kBadge, "E"), 1);
         m_clock.setNow(kRequestTime.addSecs(elapsed));
@@ -390,7 +391,7 @@ private slots:
 
     void unreadableDateUsesNow()
     {
-        settings().setIndex("cbTipoTeminal", 1);
+        settings().setIndex(Key::cbTipoTeminal, 1);
         addRow(Row { kBadge });
         exchange(QStringLiteral("07;09;1;%1;E;99;99;24;10;31;05").arg(kBadge), 1);
         history().first();
@@ -417,7 +418,7 @@ private slots:
         Console console(dir.path(), op, m_clock);
         QVERIFY(console.start());
         console.settings().serialPort(1).port = line.slavePath();
-        console.settings().setText("edEquipamento", QStringLiteral("7"));
+        console.settings().setText(Key::edEquipamento, QStringLiteral("7"));
         Table &lista = console.tables().lista();
         QVERIFY(lista.insert());
         lista.setValue("Cracha", kBadge);

@@ -56,9 +56,9 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setIndex("cbTipoTeminal", 0); // a turnstile: rows wait for the passage
-        m_console->settings().setText("edPortaTCP", QString::number(m_port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setIndex(Key::cbTipoTeminal, 0); // a turnstile: rows wait for the passage
+        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
         link().btIniciarClick();
         QVERIFY(link().isRunning());
     }
@@ -79,7 +79,7 @@ private slots:
         auto next = connectTerminal();
         QVERIFY(next);
         next->send("02;19;\r");
-        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lbOnline"), QStringLiteral("ON-LINE"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text(Key::lbOnline), QStringLiteral("ON-LINE"), kWaitMs);
         expectQuietFor(kQuietMs);
         QCOMPARE(next->replies(), QStringList());
         QCOMPARE(m_console->tables().historico().recordCount(), 0);
@@ -96,7 +96,7 @@ private slots:
         auto next = connectTerminal();
         QVERIFY(next);
         next->send("02;29;V2.10;\r");
-        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lblVerFirmware"), QStringLiteral("V2.10"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text(Key::lblVerFirmware), QStringLiteral("V2.10"), 1000);
     }
 
     void pendingAccessMovesWithItsTerminal()
@@ -134,7 +134,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link().reassembly().tcpState(0).reception, Reception::Messages, 3 * kSilenceMs);
         talking.stop();
         quiet->send("07;29;V3.01;\r");
-        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text("lblVerFirmware"), QStringLiteral("V3.01"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_console->settings().text(Key::lblVerFirmware), QStringLiteral("V3.01"), 1000);
     }
 
     void acknowledgementFollowsItsTerminal()

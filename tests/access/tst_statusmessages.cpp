@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "MemorySerialPort.h"
 #include "ScriptedOperator.h"
+#include "SettingNamed.h"
 #include "shell/Console.h"
 
 #include <QTemporaryDir>
@@ -86,11 +87,11 @@ private slots:
         QFETCH(int, model);
         QFETCH(QByteArray, message);
         QFETCH(Expectations, expected);
-        settings().setIndex("cbTipoTeminal", model);
+        settings().setIndex(Key::cbTipoTeminal, model);
         m_console->modelRules().modelChanged();
         QCOMPARE(feed(message), QByteArray());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QCOMPARE(settings().text(it.key()), it.value());
+            QCOMPARE(settings().text(keyNamed(it.key())), it.value());
     }
 
     void printerStatus_data()
@@ -113,7 +114,7 @@ private slots:
         QFETCH(QByteArray, message);
         QFETCH(QString, shown);
         QFETCH(QByteArray, sent);
-        settings().setIndex("cbTipoTeminal", 0);
+        settings().setIndex(Key::cbTipoTeminal, 0);
         m_console->modelRules().modelChanged();
         QCOMPARE(feed(message), sent);
         QCOMPARE(m_operator.shown.size(), shown.isEmpty() ? 0 : 1);
@@ -178,7 +179,7 @@ private slots:
 
     void receptionOnTheMessagesTcpChannel()
     {
-        settings().setIndex("cbInterface", 1);
+        settings().setIndex(Key::cbInterface, 1);
         m_console->dispatcher().ProcessaMensagem(QStringLiteral("01;41;"), 4);
         QCOMPARE(m_console->link().reassembly().tcpState(4).reception, Reception::List);
         QCOMPARE(m_console->link().reassembly().serialState(1).reception, Reception::Messages);
@@ -186,8 +187,8 @@ private slots:
 
     void ticketsAdvanceTheNumber()
     {
-        settings().setText("edMsg1", QStringLiteral("BEM VINDO"));
-        settings().setText("edMsg2", QString());
+        settings().setText(Key::edMsg1, QStringLiteral("BEM VINDO"));
+        settings().setText(Key::edMsg2, QString());
         TicketText &ticket = m_console->ticketText();
         ticket.setLines({ QStringLiteral("ABC") });
         const QByteArray first = feed("01;26;");
@@ -198,16 +199,16 @@ private slots:
         QCOMPARE(first.mid(head.size(), 37), QByteArray(17, ' ') + "ABC" + QByteArray(17, ' '));
         const QByteArray second = feed("01;26;");
         QVERIFY(second.contains(";0000000000000002;"));
-        QCOMPARE(settings().text("edNumTicket"), QStringLiteral("0000000000000003"));
+        QCOMPARE(settings().text(Key::edNumTicket), QStringLiteral("0000000000000003"));
     }
 
     void ticketNumberThatIsNotANumber()
     {
         QStringList sent;
         connect(&m_console->trafficLog(), &TrafficLog::sent, this, [&sent](const QString &line) { sent << line; });
-        settings().setText("edNumTicket", QStringLiteral("25x"));
+        settings().setText(Key::edNumTicket, QStringLiteral("25x"));
         QVERIFY(feed("01;26;").contains(";25x;"));
-        QCOMPARE(settings().text("edNumTicket"), QStringLiteral("25x"));
+        QCOMPARE(settings().text(Key::edNumTicket), QStringLiteral("25x"));
         QVERIFY(sent.contains(QStringLiteral("Erro: '25x' is not a valid integer value")));
     }
 

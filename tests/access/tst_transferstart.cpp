@@ -147,7 +147,7 @@ private slots:
         QFETCH(QByteArray, message);
         QFETCH(int, unitSize);
         QFETCH(QString, kind);
-        m_console->settings().setIndex("cbInterface", tcp ? 1 : 0);
+        m_console->settings().setIndex(Key::cbInterface, tcp ? 1 : 0);
         const int channel = tcp ? 3 : 1;
         const QByteArray unit = pattern(unitSize);
         feed(tcp, channel, message + unit);
@@ -172,7 +172,7 @@ private slots:
     {
         QFETCH(bool, tcp);
         QFETCH(QList<int>, cuts);
-        m_console->settings().setIndex("cbInterface", tcp ? 1 : 0);
+        m_console->settings().setIndex(Key::cbInterface, tcp ? 1 : 0);
         const int channel = tcp ? 0 : 1;
         const QByteArray block = fingerprintBlock();
         QByteArray first = "01;15;E\r";

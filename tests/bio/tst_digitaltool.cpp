@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FreePort.h"
 #include "ScriptedOperator.h"
+#include "SettingNamed.h"
 #include "shell/Console.h"
 
 #include <QTemporaryDir>
@@ -166,15 +167,15 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, expected);
 
-        settings().setIndex("cbInterface", ethernet ? 1 : 0);
-        settings().setIndex("cbTerminal", serialTerminal);
+        settings().setIndex(Key::cbInterface, ethernet ? 1 : 0);
+        settings().setIndex(Key::cbTerminal, serialTerminal);
         settings().serialPort(1).port = QStringLiteral("COM1");
         settings().serialPort(2).port = QStringLiteral("COM2");
-        settings().setText("edIP", "192.168.0.20");
+        settings().setText(Key::edIP, "192.168.0.20");
         m_console->link().setTerminalPrefix(prefix);
         if (!choice.isEmpty())
-            settings().setFlag(choice, true);
-        settings().setText("edRemoverID", id);
+            settings().setFlag(keyNamed(choice), true);
+        settings().setText(Key::edRemoverID, id);
         m_operator.answers.enqueue(true);
 
         QCOMPARE(tool().arguments(job).value_or(QStringList()).join(u' '), expected);
@@ -222,7 +223,7 @@ private slots:
 
     void executarAndRotationDoNotAsk()
     {
-        settings().setFlag("rbRemoverDir", true);
+        settings().setFlag(Key::rbRemoverDir, true);
         press(Button::Executar, Job::RemoveAbsent, true);
         press(Button::Ativar, Job::RotationOn, true);
         QVERIFY(m_operator.shown.isEmpty());
@@ -240,8 +241,8 @@ private slots:
     void idThatCannotGoOnTheCommandLine()
     {
         QFETCH(QString, id);
-        settings().setFlag("rbRemoverID", true);
-        settings().setText("edRemoverID", id);
+        settings().setFlag(Key::rbRemoverID, true);
+        settings().setText(Key::edRemoverID, id);
         press(Button::Executar, Job::RemoveId, false);
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown.first().text, "Digite uma ID.");
@@ -250,8 +251,8 @@ private slots:
 
     void addressThatIsNotOne()
     {
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edIP", "-x 1.2.3.4");
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edIP, "-x 1.2.3.4");
         press(Button::Ativar, Job::RotationOn, false);
         QCOMPARE(m_operator.shown.size(), 1);
         QCOMPARE(m_operator.shown.first().text, "Informe um endereço IP válido.");
@@ -261,9 +262,9 @@ private slots:
     void missingToolIsReportedWithItsFolder()
     {
         QVERIFY(QFile::remove(m_program->filePath(DigitalTool::toolFileName())));
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edIP", "192.168.0.20");
-        settings().setText("edPortaTCP", QString::number(freePort()));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edIP, "192.168.0.20");
+        settings().setText(Key::edPortaTCP, QString::number(freePort()));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         press(Button::Desativar, Job::RotationOff, false);
@@ -278,9 +279,9 @@ private slots:
 
     void communicationIsStoppedForTheToolAndStaysStopped()
     {
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edIP", "192.168.0.20");
-        settings().setText("edPortaTCP", QString::number(freePort()));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edIP, "192.168.0.20");
+        settings().setText(Key::edPortaTCP, QString::number(freePort()));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         bool runningWhenStarted = true;
@@ -293,8 +294,8 @@ private slots:
         // The link stopped it: its state, its signal and the start button agree.
         QCOMPARE(changed.size(), 1);
         QCOMPARE(m_console->link().state().mode, CommunicationState::Mode::Stopped);
-        QCOMPARE(settings().text("btIniciar"), TerminalLink::kStopped);
-        QVERIFY(settings().isEnabled("cbInterface"));
+        QCOMPARE(settings().text(Key::btIniciar), TerminalLink::kStopped);
+        QVERIFY(settings().isEnabled(Key::cbInterface));
     }
 
     void removalChoices_data()
@@ -316,19 +317,19 @@ private slots:
         QFETCH(bool, openTxt);
         QFETCH(bool, execute);
         // Each choice after another one: the earlier one must not leave a control open.
-        for (const char *before : { "rbRemoverID", "rbRemoverTxt", "rbRemoverDir" }) {
+        for (const SettingKey before : { Key::rbRemoverID, Key::rbRemoverTxt, Key::rbRemoverDir }) {
             if (choice.isEmpty())
                 break;
             settings().setFlag(before, true);
-            settings().setFlag(choice, true);
-            QCOMPARE(settings().isEnabled("edRemoverID"), idField);
-            QCOMPARE(settings().isEnabled("btnAbrirTxt"), openTxt);
-            QCOMPARE(settings().isEnabled("btnExecutarDigital"), execute);
+            settings().setFlag(keyNamed(choice), true);
+            QCOMPARE(settings().isEnabled(Key::edRemoverID), idField);
+            QCOMPARE(settings().isEnabled(Key::btnAbrirTxt), openTxt);
+            QCOMPARE(settings().isEnabled(Key::btnExecutarDigital), execute);
         }
         if (choice.isEmpty()) {
-            QCOMPARE(settings().isEnabled("edRemoverID"), idField);
-            QCOMPARE(settings().isEnabled("btnAbrirTxt"), openTxt);
-            QCOMPARE(settings().isEnabled("btnExecutarDigital"), execute);
+            QCOMPARE(settings().isEnabled(Key::edRemoverID), idField);
+            QCOMPARE(settings().isEnabled(Key::btnAbrirTxt), openTxt);
+            QCOMPARE(settings().isEnabled(Key::btnExecutarDigital), execute);
         }
     }
 
@@ -365,8 +366,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_program->filePath(QStringLiteral("remove.txt"))));
         QVERIFY(!QFileInfo::exists(m_program->filePath(QStringLiteral("Digitais"))));
 
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edIP", "192.168.0.20");
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edIP, "192.168.0.20");
         m_operator.answers.enqueue(true);
         press(Button::Formatar, Job::Format, true);
         QCOMPARE(recordedArguments().join(u' '), QStringLiteral("/n 01 /com 0 192.168.0.20 /fmt"));

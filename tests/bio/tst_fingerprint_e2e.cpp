@@ -69,13 +69,13 @@ private slots:
         QVERIFY(m_console->start());
         m_console->fingerprints().simulatedReader()->setCaptureMs(0);
         Settings &settings = m_console->settings();
-        settings.setIndex("cbTipoTeminal", 0);
+        settings.setIndex(Key::cbTipoTeminal, 0);
         m_console->modelRules().modelChanged();
-        settings.setText("edTempoGiro", QStringLiteral("5"));
+        settings.setText(Key::edTempoGiro, QStringLiteral("5"));
         const quint16 port = freePort();
-        settings.setIndex("cbInterface", 1);
-        settings.setText("edPortaTCP", QString::number(port));
-        settings.setText("edIP", QStringLiteral("127.0.0.1"));
+        settings.setIndex(Key::cbInterface, 1);
+        settings.setText(Key::edPortaTCP, QString::number(port));
+        settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("07"));
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(m_console->accessList().locate(kBadge));
         lista.setValue("ExigeDigital", QStringLiteral("Sim"));
         QVERIFY(lista.post());
-        m_console->settings().setIndex("cbIdentifica", 1);
+        m_console->settings().setIndex(Key::cbIdentifica, 1);
         m_finger->setFinger(finger);
         QSignalSpy requested(m_finger, &TerminalFinger::enrolmentRequested);
         QVERIFY(m_terminal->presentBadge(1, kBadge, QStringLiteral("E")));

@@ -119,9 +119,9 @@ private slots:
             return memory;
         });
         QVERIFY(m_console->start());
-        settings().setIndex("cbTipoTeminal", 0);
+        settings().setIndex(Key::cbTipoTeminal, 0);
         m_console->modelRules().modelChanged();
-        settings().setText("edTempoGiro", QStringLiteral("5"));
+        settings().setText(Key::edTempoGiro, QStringLiteral("5"));
         m_console->link().btIniciarClick();
         QVERIFY(port().isOpen());
     }
@@ -255,9 +255,9 @@ private slots:
     {
         addListRow({ kBadgeA, "Bloqueado", "x", "y" });
         store(kBadgeA, hexOf(7, 1));
-        settings().setText("edTempoGiro", QStringLiteral("abc"));
+        settings().setText(Key::edTempoGiro, QStringLiteral("abc"));
         QCOMPARE(sendFinger(fingerBlock(7, 2)), QByteArray("01;03;05;     Acesso     ;   Bloqueado    ;\r"));
-        settings().setText("edTempoGiro", QStringLiteral("12"));
+        settings().setText(Key::edTempoGiro, QStringLiteral("12"));
         QCOMPARE(sendFinger(fingerBlock(7, 3)), QByteArray("01;03;12;     Acesso     ;   Bloqueado    ;\r"));
     }
 

@@ -123,10 +123,10 @@ private:
         QVERIFY(m_console->start());
         m_console->moduleBackup().setTiming(kFast);
         m_port = freePort();
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edPortaTCP", QString::number(m_port));
-        settings().setText("edIP", kAddress);
-        settings().setText("edLocalBackup", m_backup.path());
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edPortaTCP, QString::number(m_port));
+        settings().setText(Key::edIP, kAddress);
+        settings().setText(Key::edLocalBackup, m_backup.path());
         module().setFingers(tcpModule(), kInModule);
         if (!connected)
             return;
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(shownTexts(), QStringList { "Atenção|Operação concluída!!" });
         QCOMPARE(m_operator.shown.first().icon, MessageIcon::Information);
         // The folder was typed without its final separator: completed in the field too.
-        QCOMPARE(settings().text("edLocalBackup"), m_backup.path() + QDir::separator());
+        QCOMPARE(settings().text(Key::edLocalBackup), m_backup.path() + QDir::separator());
         QCOMPARE(m_terminal->lastReply(11)->raw, QByteArray("01;11;"));
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.first().first().toString(), "Aguarde efetuando backup das Digitais...");
@@ -404,7 +404,7 @@ private slots:
         startConsole(running);
         if (QTest::currentTestFailed())
             return;
-        settings().setText("edIP", address);
+        settings().setText(Key::edIP, address);
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts(), QStringList { "Atenção|" + told });
         QVERIFY(m_console->link().isRunning()); // started when it was stopped
@@ -457,7 +457,7 @@ private slots:
         startConsole(true);
         if (QTest::currentTestFailed())
             return;
-        settings().setText("edLocalBackup", QString());
+        settings().setText(Key::edLocalBackup, QString());
         press(ModuleBackup::Operation::Backup);
         QCOMPARE(shownTexts(), QStringList { "Atenção|Informe o local das digitais." });
         QVERIFY(!m_terminal->lastReply(11));
@@ -500,14 +500,14 @@ private slots:
         m_console = std::make_unique<Console>(m_data.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_console->moduleBackup().setTiming(kFast);
-        settings().setIndex("cbInterface", 0);
-        settings().setFlag("ckHabTer1", false);
-        settings().setFlag("ckHabTer2", true);
-        settings().setIndex("cbTerminal", 1);
-        settings().setText("edNumeroTerminal", "3");
+        settings().setIndex(Key::cbInterface, 0);
+        settings().setFlag(Key::ckHabTer1, false);
+        settings().setFlag(Key::ckHabTer2, true);
+        settings().setIndex(Key::cbTerminal, 1);
+        settings().setText(Key::edNumeroTerminal, "3");
         settings().serialPort(1).port = QStringLiteral("/dev/nonexistent-port-1");
         settings().serialPort(2).port = line.slavePath();
-        settings().setText("edLocalBackup", m_backup.path());
+        settings().setText(Key::edLocalBackup, m_backup.path());
         const QString serialModule = SimulatedFingerprintModule::serialLink(line.slavePath());
         module().setFingers(serialModule, kInFile);
 

@@ -2,6 +2,7 @@
 // and the bytes that reach the addressed terminal on a serial line and over TCP.
 #include "RawTerminal.h"
 #include "SerialLinkFixture.h"
+#include "SettingNamed.h"
 #include "Win1252.h"
 #include "config/DirectCommands.h"
 #include "config/ModelRules.h"
@@ -209,7 +210,7 @@ private slots:
         f.clock.setNow(now);
         f.chooseModel(model);
         for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
-            f.settings.setValue(it.key(), it.value());
+            f.settings.setValue(keyNamed(it.key()), it.value());
         f.startSerial();
 
         const Command &c = commandTable().value(command);
@@ -236,23 +237,23 @@ private slots:
     {
         Fixture f;
         f.startSerial();
-        f.settings.setText("lblVerFirmware", QStringLiteral("3.1.07"));
+        f.settings.setText(Key::lblVerFirmware, QStringLiteral("3.1.07"));
         f.commands.verificarVersao();
-        QCOMPARE(f.settings.text("lblVerFirmware"), QStringLiteral("2.2.XX"));
+        QCOMPARE(f.settings.text(Key::lblVerFirmware), QStringLiteral("2.2.XX"));
         QCOMPARE(f.ports[0]->written, QByteArray("01;29;\r"));
         // The other commands leave the field alone.
-        f.settings.setText("lblVerFirmware", QStringLiteral("3.1.07"));
+        f.settings.setText(Key::lblVerFirmware, QStringLiteral("3.1.07"));
         f.commands.receberValor();
-        QCOMPARE(f.settings.text("lblVerFirmware"), QStringLiteral("3.1.07"));
+        QCOMPARE(f.settings.text(Key::lblVerFirmware), QStringLiteral("3.1.07"));
     }
 
     void secondSerialTerminalGetsItsOwnPrefix()
     {
         Fixture f;
-        f.settings.setFlag("ckHabTer1", false);
-        f.settings.setFlag("ckHabTer2", true);
-        f.settings.setText("edEquipamento2", QStringLiteral("12"));
-        f.settings.setIndex("cbTerminal", 1);
+        f.settings.setFlag(Key::ckHabTer1, false);
+        f.settings.setFlag(Key::ckHabTer2, true);
+        f.settings.setText(Key::edEquipamento2, QStringLiteral("12"));
+        f.settings.setIndex(Key::cbTerminal, 1);
         f.link.terminalChoiceChanged();
         f.link.btIniciarClick();
         QVERIFY(f.ports[1]->isOpen());
@@ -280,8 +281,8 @@ private slots:
     void reachesTheAddressedTcpTerminal()
     {
         Fixture f;
-        f.settings.setIndex("cbInterface", 1);
-        f.settings.setText("edPortaTCP", QStringLiteral("0"));
+        f.settings.setIndex(Key::cbInterface, 1);
+        f.settings.setText(Key::edPortaTCP, QStringLiteral("0"));
         f.link.btIniciarClick();
         QVERIFY(f.link.isRunning());
         const quint16 port = f.link.listeningPort();
@@ -298,9 +299,9 @@ private slots:
         QCOMPARE(f.link.connectedTerminals(), QStringList({ "127.0.0.1", "127.0.0.2" }));
 
         f.link.setTerminalPrefix(QStringLiteral("05"));
-        f.settings.setText("edIP", QStringLiteral("127.0.0.2"));
+        f.settings.setText(Key::edIP, QStringLiteral("127.0.0.2"));
         f.commands.resetarContadores(2);
-        f.settings.setText("edIP", QStringLiteral("127.0.0.1"));
+        f.settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         f.commands.receberValor();
 
         // Each terminal also gets the clock a second after it connected, behind our packet

@@ -1,4 +1,5 @@
 // The model's visibility table and mode lists, and the option interlocks with their cascades.
+#include "SettingNamed.h"
 #include "config/ModelRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
@@ -22,12 +23,12 @@ struct Fixture {
 
     void chooseModel(int model)
     {
-        settings.setIndex("cbTipoTeminal", model);
+        settings.setIndex(Key::cbTipoTeminal, model);
         rules.modelChanged();
     }
-    void check(const char *box, bool on = true) { settings.setFlag(box, on); }
-    bool flag(const char *box) const { return settings.flag(box); }
-    bool enabled(const char *name) const { return settings.isEnabled(name); }
+    void check(SettingKey box, bool on = true) { settings.setFlag(box, on); }
+    bool flag(SettingKey box) const { return settings.flag(box); }
+    bool enabled(SettingKey key) const { return settings.isEnabled(key); }
 };
 
 } // namespace
@@ -72,7 +73,7 @@ private slots:
         Fixture f;
         f.chooseModel(model);
         for (const QString &element : kRuledElements)
-            QVERIFY2(f.settings.isVisible(element) == shown.contains(element), qPrintable(element));
+            QVERIFY2(f.settings.isVisible(keyNamed(element)) == shown.contains(element), qPrintable(element));
     }
 
     void modeListsPerModel_data()
@@ -104,15 +105,15 @@ private slots:
         QFETCH(QStringList, releaseEntries);
         Fixture f;
         for (const QString &list : kModeLists)
-            f.settings.setIndex(list, 2);
+            f.settings.setIndex(keyNamed(list), 2);
         f.chooseModel(model);
         const bool kept = model == -1 || model == 4;
         for (const QString &list : kModeLists) {
             const bool barcode = list.startsWith(QLatin1String("cbBarras"));
             const bool release = list == QLatin1String("cbSentido");
-            QCOMPARE(f.settings.entries(list),
+            QCOMPARE(f.settings.entries(keyNamed(list)),
                 barcode ? barcodeEntries : release ? releaseEntries : readerEntries);
-            QCOMPARE(f.settings.index(list), kept ? 2 : 0);
+            QCOMPARE(f.settings.index(keyNamed(list)), kept ? 2 : 0);
         }
         QCOMPARE(f.rules.codeForm(),
             model == 0 || model == 2 || model == -1 ? ReaderCodeForm::Turnstile : ReaderCodeForm::Door);
@@ -129,14 +130,14 @@ private slots:
     {
         QFETCH(int, model);
         Fixture f;
-        f.settings.setIndex("cbTipoTeminal", 2); // no exclusions while setting up
-        f.check("ckBarras");
-        f.check("ckBarras2");
+        f.settings.setIndex(Key::cbTipoTeminal, 2); // no exclusions while setting up
+        f.check(Key::ckBarras);
+        f.check(Key::ckBarras2);
         f.chooseModel(model);
-        QVERIFY(!f.flag("ckBarras"));
-        QVERIFY(!f.flag("ckBarras2"));
-        QVERIFY(!f.enabled("cbBarras"));
-        QVERIFY(!f.enabled("EdDigitos"));
+        QVERIFY(!f.flag(Key::ckBarras));
+        QVERIFY(!f.flag(Key::ckBarras2));
+        QVERIFY(!f.enabled(Key::cbBarras));
+        QVERIFY(!f.enabled(Key::EdDigitos));
     }
 
     void exclusions_data()
@@ -182,63 +183,63 @@ private slots:
         Fixture f;
         f.chooseModel(model);
         for (const QString &box : clicks)
-            f.settings.setFlag(box, true);
+            f.settings.setFlag(keyNamed(box), true);
         for (const QString &box : checked)
-            QVERIFY2(f.settings.flag(box), qPrintable(box + " should be checked"));
+            QVERIFY2(f.settings.flag(keyNamed(box)), qPrintable(box + " should be checked"));
         for (const QString &box : cleared)
-            QVERIFY2(!f.settings.flag(box), qPrintable(box + " should be cleared"));
+            QVERIFY2(!f.settings.flag(keyNamed(box)), qPrintable(box + " should be cleared"));
     }
 
     void collectorSafeCascadeOnTerminalZpt()
     {
         Fixture f;
         f.chooseModel(1);
-        f.check("ckProx2");
-        QVERIFY(f.enabled("ckTotem"));
-        f.check("ckTotem");
-        f.check("ckBarras2");
-        QVERIFY(f.enabled("EdDigitos"));
+        f.check(Key::ckProx2);
+        QVERIFY(f.enabled(Key::ckTotem));
+        f.check(Key::ckTotem);
+        f.check(Key::ckBarras2);
+        QVERIFY(f.enabled(Key::EdDigitos));
 
-        f.check("ckCofreColetor");
-        QVERIFY(!f.flag("ckProx2"));
-        QVERIFY(!f.flag("ckTotem")); // cleared in turn by proximity 2's rule
-        QVERIFY(!f.enabled("ckTotem"));
-        QVERIFY(!f.enabled("cbProx2"));
-        QVERIFY(!f.enabled("cbBarras"));
-        QVERIFY(f.enabled("ckSensorCofre"));
+        f.check(Key::ckCofreColetor);
+        QVERIFY(!f.flag(Key::ckProx2));
+        QVERIFY(!f.flag(Key::ckTotem)); // cleared in turn by proximity 2's rule
+        QVERIFY(!f.enabled(Key::ckTotem));
+        QVERIFY(!f.enabled(Key::cbProx2));
+        QVERIFY(!f.enabled(Key::cbBarras));
+        QVERIFY(f.enabled(Key::ckSensorCofre));
         // The bar-code format is disabled although bar code 2 stays checked.
-        QVERIFY(f.flag("ckBarras2"));
-        for (const char *name : { "lbDigitos", "EdDigitos", "lbPadrao", "cbPadrao" })
-            QVERIFY2(!f.enabled(name), name);
+        QVERIFY(f.flag(Key::ckBarras2));
+        for (const SettingKey key : { Key::lbDigitos, Key::EdDigitos, Key::lbPadrao, Key::cbPadrao })
+            QVERIFY2(!f.enabled(key), qPrintable(key.name()));
     }
 
     void collectorSafeClearsBarcodeWithoutItsRules()
     {
         Fixture f;
         f.chooseModel(0);
-        f.check("ckBarras");
-        QVERIFY(f.enabled("cbBarras"));
-        f.check("ckCofreColetor");
-        QVERIFY(!f.flag("ckBarras"));
-        QVERIFY(!f.enabled("cbBarras"));
+        f.check(Key::ckBarras);
+        QVERIFY(f.enabled(Key::cbBarras));
+        f.check(Key::ckCofreColetor);
+        QVERIFY(!f.flag(Key::ckBarras));
+        QVERIFY(!f.enabled(Key::cbBarras));
         // Checking bar code 1 again runs its rules: the collector safe is cleared.
-        f.check("ckBarras");
-        QVERIFY(!f.flag("ckCofreColetor"));
-        QVERIFY(!f.flag("ckSensorCofre"));
-        QVERIFY(!f.enabled("ckSensorCofre"));
-        QVERIFY(f.enabled("EdDigitos"));
+        f.check(Key::ckBarras);
+        QVERIFY(!f.flag(Key::ckCofreColetor));
+        QVERIFY(!f.flag(Key::ckSensorCofre));
+        QVERIFY(!f.enabled(Key::ckSensorCofre));
+        QVERIFY(f.enabled(Key::EdDigitos));
     }
 
     void collectorSafeClearedDisablesFunnelSensor()
     {
         Fixture f;
         f.chooseModel(2);
-        f.check("ckCofreColetor");
-        QVERIFY(f.enabled("ckSensorCofre"));
-        f.check("ckSensorCofre");
-        f.check("ckCofreColetor", false);
-        QVERIFY(!f.flag("ckSensorCofre"));
-        QVERIFY(!f.enabled("ckSensorCofre"));
+        f.check(Key::ckCofreColetor);
+        QVERIFY(f.enabled(Key::ckSensorCofre));
+        f.check(Key::ckSensorCofre);
+        f.check(Key::ckCofreColetor, false);
+        QVERIFY(!f.flag(Key::ckSensorCofre));
+        QVERIFY(!f.enabled(Key::ckSensorCofre));
     }
 
     void enablingRules_data()
@@ -263,51 +264,51 @@ private slots:
         QFETCH(bool, inverse);
         Fixture f;
         f.chooseModel(2);
-        f.settings.setFlag(box, false);
-        f.settings.setFlag(box, true);
+        f.settings.setFlag(keyNamed(box), false);
+        f.settings.setFlag(keyNamed(box), true);
         for (const QString &name : followers)
-            QVERIFY2(f.settings.isEnabled(name) != inverse, qPrintable(name));
-        f.settings.setFlag(box, false);
+            QVERIFY2(f.settings.isEnabled(keyNamed(name)) != inverse, qPrintable(name));
+        f.settings.setFlag(keyNamed(box), false);
         for (const QString &name : followers)
-            QVERIFY2(f.settings.isEnabled(name) == inverse, qPrintable(name));
+            QVERIFY2(f.settings.isEnabled(keyNamed(name)) == inverse, qPrintable(name));
     }
 
     void identificationFollowsEitherReader()
     {
         Fixture f;
-        f.check("ckBio");
-        f.check("ckBio2ZPT2");
-        f.check("ckBio", false);
-        QVERIFY(f.enabled("cbIdentifica"));
-        f.check("ckBio2ZPT2", false);
-        QVERIFY(!f.enabled("cbIdentifica"));
+        f.check(Key::ckBio);
+        f.check(Key::ckBio2ZPT2);
+        f.check(Key::ckBio, false);
+        QVERIFY(f.enabled(Key::cbIdentifica));
+        f.check(Key::ckBio2ZPT2, false);
+        QVERIFY(!f.enabled(Key::cbIdentifica));
     }
 
     void startupReaderInterlocks()
     {
         Fixture f;
         // Values as a settings file may leave them, without their rules having run.
-        f.settings.setFlag("ckTeclado", false, Settings::Reactions::Skip);
-        f.settings.setFlag("ckProx2", true, Settings::Reactions::Skip);
-        f.settings.setFlag("ckBio", false, Settings::Reactions::Skip);
-        f.settings.setFlag("ckBio2ZPT2", true, Settings::Reactions::Skip);
+        f.settings.setFlag(Key::ckTeclado, false, Settings::Reactions::Skip);
+        f.settings.setFlag(Key::ckProx2, true, Settings::Reactions::Skip);
+        f.settings.setFlag(Key::ckBio, false, Settings::Reactions::Skip);
+        f.settings.setFlag(Key::ckBio2ZPT2, true, Settings::Reactions::Skip);
         f.rules.applyReaderInterlocks();
-        QVERIFY(!f.enabled("cbTeclado"));
-        QVERIFY(f.enabled("cbProx2"));
-        QVERIFY(f.enabled("ckTotem"));
-        QVERIFY(f.enabled("cbBio2ZPT2"));
+        QVERIFY(!f.enabled(Key::cbTeclado));
+        QVERIFY(f.enabled(Key::cbProx2));
+        QVERIFY(f.enabled(Key::ckTotem));
+        QVERIFY(f.enabled(Key::cbBio2ZPT2));
         // At start the identification list follows reader 1 only.
-        QVERIFY(!f.enabled("cbIdentifica"));
-        QVERIFY(!f.enabled("lbIdentifica"));
+        QVERIFY(!f.enabled(Key::cbIdentifica));
+        QVERIFY(!f.enabled(Key::lbIdentifica));
     }
 
     void satPageHiddenForEveryModel()
     {
         Fixture f;
-        QVERIFY(f.settings.isVisible("tsSAT"));
+        QVERIFY(f.settings.isVisible(Key::tsSAT));
         for (int model = -1; model <= 5; ++model) {
             f.chooseModel(model);
-            QVERIFY(!f.settings.isVisible("tsSAT"));
+            QVERIFY(!f.settings.isVisible(Key::tsSAT));
         }
     }
 };

@@ -8,6 +8,7 @@
 #include "RawTerminal.h"
 #include "ScriptedOperator.h"
 #include "SerialLinkFixture.h"
+#include "SettingNamed.h"
 #include "SimulatedTerminal.h"
 #include "config/ModelRules.h"
 #include "config/ParameterBlock.h"
@@ -37,20 +38,20 @@ void applyEdits(Settings &settings, const QStringList &edits)
 {
     for (const QString &edit : edits) {
         const qsizetype at = edit.indexOf(u'=');
-        const QString name = edit.left(at);
+        const SettingKey key = keyNamed(edit.left(at));
         const QString value = edit.mid(at + 1);
-        switch (settings.spec(name).kind) {
+        switch (settings.spec(key).kind) {
         case SettingKind::Flag:
-            settings.setFlag(name, value == u"1");
+            settings.setFlag(key, value == u"1");
             break;
         case SettingKind::Index:
-            settings.setIndex(name, value.toInt());
+            settings.setIndex(key, value.toInt());
             break;
         case SettingKind::Integer:
-            settings.setInteger(name, value.toInt());
+            settings.setInteger(key, value.toInt());
             break;
         default:
-            settings.setText(name, value);
+            settings.setText(key, value);
             break;
         }
     }
@@ -62,17 +63,18 @@ struct Fixture : SerialLinkFixture {
     void apply(const QStringList &edits) { applyEdits(settings, edits); }
 
     // The value of a setting written as apply() reads it.
-    QString valueText(const QString &name) const
+    QString valueText(const QString &text) const
     {
-        switch (settings.spec(name).kind) {
+        const SettingKey key = keyNamed(text);
+        switch (settings.spec(key).kind) {
         case SettingKind::Flag:
-            return settings.flag(name) ? QStringLiteral("1") : QStringLiteral("0");
+            return settings.flag(key) ? QStringLiteral("1") : QStringLiteral("0");
         case SettingKind::Index:
-            return QString::number(settings.index(name));
+            return QString::number(settings.index(key));
         case SettingKind::Integer:
-            return QString::number(settings.integer(name));
+            return QString::number(settings.integer(key));
         default:
-            return settings.text(name);
+            return settings.text(key);
         }
     }
 
@@ -127,12 +129,12 @@ struct ListeningConsole {
         QVERIFY(console.start());
         console.windowShown();
         Settings &s = console.settings();
-        s.setIndex("cbTipoTeminal", model);
+        s.setIndex(Key::cbTipoTeminal, model);
         console.modelRules().modelChanged();
-        s.setIndex("cbInterface", 1);
+        s.setIndex(Key::cbInterface, 1);
         console.interfaceChanged();
-        s.setText("edPortaTCP", QStringLiteral("0"));
-        s.setText("edIP", QStringLiteral("127.0.0.1"));
+        s.setText(Key::edPortaTCP, QStringLiteral("0"));
+        s.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         console.link().btIniciarClick();
         QVERIFY(console.link().isRunning());
     }
@@ -560,8 +562,8 @@ private slots:
         fields[11] = QStringLiteral("654321");
         fields[33] = QStringLiteral("1");
         f.block.RecebeParametros(fields);
-        QCOMPARE(f.settings.text("edSenha"), QStringLiteral("654321"));
-        QVERIFY(f.settings.flag("ckBioTerminal"));
+        QCOMPARE(f.settings.text(Key::edSenha), QStringLiteral("654321"));
+        QVERIFY(f.settings.flag(Key::ckBioTerminal));
     }
 
     void simulatorKeepsWholeBlocks_data()
@@ -715,13 +717,13 @@ private slots:
         QVERIFY(console.start());
         console.windowShown();
         Settings &s = console.settings();
-        s.setIndex("cbTipoTeminal", 1);
+        s.setIndex(Key::cbTipoTeminal, 1);
         console.modelRules().modelChanged();
-        s.setIndex("cbInterface", 1);
+        s.setIndex(Key::cbInterface, 1);
         console.interfaceChanged();
-        s.setText("edPortaTCP", QStringLiteral("0"));
-        s.setText("edSenha", QStringLiteral("246810"));
-        s.setText("edIP", QStringLiteral("127.0.0.1"));
+        s.setText(Key::edPortaTCP, QStringLiteral("0"));
+        s.setText(Key::edSenha, QStringLiteral("246810"));
+        s.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         console.link().btIniciarClick();
         QVERIFY(console.link().isRunning());
 
@@ -741,9 +743,9 @@ private slots:
         // The terminal answers with another block: the page takes it.
         const QString reply = replaceAt(replaceAt(kExampleReply, 24, "135791"), 78, "1");
         terminal.send("01;28;" + reply.toLatin1() + "\r");
-        QTRY_COMPARE_WITH_TIMEOUT(s.text("edSenha"), QStringLiteral("135791"), kWaitMs);
-        QVERIFY(s.flag("ckBioTerminal"));
-        QCOMPARE(s.index("cbTeclado"), -1); // "I" is no door letter
+        QTRY_COMPARE_WITH_TIMEOUT(s.text(Key::edSenha), QStringLiteral("135791"), kWaitMs);
+        QVERIFY(s.flag(Key::ckBioTerminal));
+        QCOMPARE(s.index(Key::cbTeclado), -1); // "I" is no door letter
         QStringList texts;
         for (const ScriptedOperator::Shown &shown : std::as_const(op.shown))
             texts << shown.text;

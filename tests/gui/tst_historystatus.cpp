@@ -70,8 +70,8 @@ private slots:
 
         // The widest state of communication beside it: every text has room.
         const quint16 port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
         m_console->link().btIniciarClick();
         std::vector<std::unique_ptr<RawTerminal>> terminals;
         for (const char *from : { "127.0.0.1", "127.0.0.2", "127.0.0.3" }) {

@@ -241,7 +241,7 @@ private slots:
         problems = pageProblems(1);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 
-        settings().setVisible("gbRotate", true);
+        settings().setVisible(Key::gbRotate, true);
         for (const char *removal : { "rbRemoverID", "rbRemoverTxt", "rbRemoverDir" }) {
             control<QRadioButton>(removal)->click();
             problems = pageProblems(2);
@@ -275,15 +275,15 @@ private slots:
     {
         int bound = 0;
         for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>()) {
-            const QString name = button->objectName();
+            const std::optional<SettingKey> key = SettingKey::named(button->objectName());
             if (!(qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
-                || !settings().contains(name))
+                || !key || !settings().contains(*key))
                 continue;
-            QCOMPARE(shownText(button), settings().spec(name).caption);
+            QCOMPARE(shownText(button), settings().spec(*key).caption);
             ++bound;
         }
         QVERIFY(bound > 30);
-        QCOMPARE(shownText(control<QPushButton>("btIniciar")), settings().text("btIniciar"));
+        QCOMPARE(shownText(control<QPushButton>("btIniciar")), settings().text(Key::btIniciar));
     }
 
     void dialogs_data()
@@ -335,14 +335,14 @@ private slots:
     void altLetterPressesTheButton()
     {
         choose("cbInterface", 1);
-        settings().setText("edPortaTCP", QStringLiteral("0"));
+        settings().setText(Key::edPortaTCP, QStringLiteral("0"));
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         auto *start = control<QPushButton>("btIniciar");
         QCOMPARE(start->text(), QStringLiteral("&Iniciar Comunicação"));
         pressMnemonic(start);
         QVERIFY(m_console->link().isRunning());
-        QCOMPARE(settings().text("btIniciar"), QStringLiteral("Parar Comunicação"));
+        QCOMPARE(settings().text(Key::btIniciar), QStringLiteral("Parar Comunicação"));
         QCOMPARE(shownText(start), QStringLiteral("Parar Comunicação"));
         pressMnemonic(start);
         QVERIFY(!m_console->link().isRunning());
@@ -354,7 +354,7 @@ private slots:
         const bool checked = keyboard->isChecked();
         pressMnemonic(keyboard);
         QCOMPARE(keyboard->isChecked(), !checked);
-        QCOMPARE(settings().flag("ckTeclado"), !checked);
+        QCOMPARE(settings().flag(Key::ckTeclado), !checked);
     }
 
     // A group's controls take the first free letter of their captions, word starts first,

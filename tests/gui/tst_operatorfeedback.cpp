@@ -77,7 +77,7 @@ private:
         });
         m_window = std::make_unique<TFormPrincipal>(*m_console);
         QVERIFY(m_console->start());
-        settings().setIndex("cbTipoTeminal", 2); // a Catraca ZPT II: tables and collections
+        settings().setIndex(Key::cbTipoTeminal, 2); // a Catraca ZPT II: tables and collections
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -85,8 +85,8 @@ private:
     void startEthernet()
     {
         m_port = freePort();
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edPortaTCP", QString::number(m_port));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edPortaTCP, QString::number(m_port));
         clickStart();
         QVERIFY(link().isRunning());
     }
@@ -193,14 +193,14 @@ private slots:
     {
         settings().serialPort(1).port = QStringLiteral("/dev/ttyS0");
         settings().serialPort(2).port = QStringLiteral("/dev/ttyS1");
-        settings().setFlag("ckHabTer1", true);
-        settings().setFlag("ckHabTer2", false);
+        settings().setFlag(Key::ckHabTer1, true);
+        settings().setFlag(Key::ckHabTer2, false);
         clickStart();
         QCOMPARE(status(), QStringLiteral("Serial: /dev/ttyS0"));
         QCOMPARE(terminals().rowCount(), 1);
         QCOMPARE(cell(0, ConnectedTerminals::Endpoint), QStringLiteral("/dev/ttyS0"));
         clickStart();
-        settings().setFlag("ckHabTer2", true);
+        settings().setFlag(Key::ckHabTer2, true);
         clickStart();
         QCOMPARE(status(), QStringLiteral("Serial: /dev/ttyS0, /dev/ttyS1"));
         QCOMPARE(terminals().rowCount(), 2);
@@ -212,8 +212,8 @@ private slots:
     {
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::Any, 0));
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edPortaTCP", QString::number(taken.serverPort()));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edPortaTCP, QString::number(taken.serverPort()));
         clickStart();
         QVERIFY(!link().isRunning());
         QCOMPARE(m_operator.shown.size(), 1);

@@ -91,8 +91,8 @@ private slots:
     void tcpTerminalIsAnsweredWhileItsBoxIsOpen()
     {
         const quint16 port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
         m_console->link().btIniciarClick();
         RawTerminal terminal;
         const QByteArray &received = terminal.received;
@@ -115,7 +115,7 @@ private slots:
     {
         PseudoTerminal pty;
         QVERIFY(pty.isValid());
-        m_console->settings().setIndex("cbInterface", 0);
+        m_console->settings().setIndex(Key::cbInterface, 0);
         m_console->settings().serialPort(1).port = pty.slavePath();
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().serialPortOpen(1));

@@ -150,7 +150,7 @@ private slots:
         auto *direction = control<QComboBox>(QStringLiteral("cbSentido"));
         direction->setCurrentIndex(1);
         emit direction->activated(1);
-        settings().setText("edMsg1", QStringLiteral("BEM VINDO"));
+        settings().setText(Key::edMsg1, QStringLiteral("BEM VINDO"));
         control<QCheckBox>(QStringLiteral("ckMsgPadrao"))->setChecked(true);
         settings().serialPort(1).port = QStringLiteral("memory");
         control<QPushButton>(QStringLiteral("btIniciar"))->click();
@@ -171,7 +171,7 @@ private slots:
         auto *display = control<LcdLabel>(QStringLiteral("lbLCD"));
         QVERIFY(display->isVisible());
         QCOMPARE(brightPixels(display->grab().toImage()), 0);
-        settings().setText("lbLCD", QStringLiteral("<-000125  000090->"));
+        settings().setText(Key::lbLCD, QStringLiteral("<-000125  000090->"));
         QCOMPARE(display->text(), QStringLiteral("<-000125  000090->"));
         QVERIFY(brightPixels(display->grab().toImage()) > 0);
 
@@ -212,7 +212,7 @@ private slots:
         // Leaving the frame ends the editing.
         focusOn(control<QLineEdit>(QStringLiteral("edMsg1")));
         QTRY_COMPARE_WITH_TIMEOUT(number()->text(), QStringLiteral("0000000000000025"), kWaitMs);
-        QCOMPARE(settings().text("edNumTicket"), QStringLiteral("0000000000000025"));
+        QCOMPARE(settings().text(Key::edNumTicket), QStringLiteral("0000000000000025"));
         QCOMPARE(shownText(alterar()), QStringLiteral("Alterar"));
         QVERIFY(!number()->isEnabled());
         QVERIFY(m_operator.shown.isEmpty());

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FixedPeriod.h"
 #include "RawTerminal.h"
+#include "SettingNamed.h"
 #include "bio/ui/TFormBackup.h"
 #include "ScriptedOperator.h"
 #include "ShownText.h"
@@ -94,7 +95,7 @@ private slots:
     {
         // What the update server publishes is shown as it came, never as markup.
         const QString published = QStringLiteral("<b>9.9.9</b>");
-        m_console->settings().setText("lbVersaoWeb", published);
+        m_console->settings().setText(Key::lbVersaoWeb, published);
         QLabel *shown = nullptr;
         for (QLabel *label : m_window->findChildren<QLabel *>()) {
             if (label->text() == published)
@@ -184,40 +185,40 @@ private slots:
         auto *keyboard = control<QCheckBox>("ckTeclado");
         QVERIFY(keyboard->isChecked());
         QTest::mouseClick(keyboard, Qt::LeftButton, {}, QPoint(4, keyboard->height() / 2));
-        QVERIFY(!settings().flag("ckTeclado"));
+        QVERIFY(!settings().flag(Key::ckTeclado));
         QVERIFY(!control<QComboBox>("cbTeclado")->isEnabled());
-        settings().setFlag("ckTeclado", true);
+        settings().setFlag(Key::ckTeclado, true);
         QVERIFY(keyboard->isChecked());
         QVERIFY(control<QComboBox>("cbTeclado")->isEnabled());
 
         auto *password = control<QLineEdit>("edSenha");
         password->selectAll();
         QTest::keyClicks(password, "1234567");
-        QCOMPARE(settings().text("edSenha"), QStringLiteral("123456"));
-        settings().setText("edSenha", QStringLiteral("654321"));
+        QCOMPARE(settings().text(Key::edSenha), QStringLiteral("123456"));
+        settings().setText(Key::edSenha, QStringLiteral("654321"));
         QCOMPARE(password->text(), QStringLiteral("654321"));
 
         auto *memory = control<QComboBox>("cbMemCheia");
         memory->setCurrentIndex(1);
         emit memory->activated(1);
-        QCOMPARE(settings().index("cbMemCheia"), 1);
-        settings().setIndex("cbMemCheia", 0);
+        QCOMPARE(settings().index(Key::cbMemCheia), 1);
+        settings().setIndex(Key::cbMemCheia, 0);
         QCOMPARE(memory->currentIndex(), 0);
     }
 
     void radioChoicesStayExclusive()
     {
-        settings().setFlag("ckLiberaGiro", true);
+        settings().setFlag(Key::ckLiberaGiro, true);
         auto *both = control<QRadioButton>("rbAmbos");
         auto *clockwise = control<QRadioButton>("rbHorario");
         QVERIFY(clockwise->isChecked());
         both->click();
-        QVERIFY(settings().flag("rbAmbos"));
-        QVERIFY(!settings().flag("rbHorario"));
+        QVERIFY(settings().flag(Key::rbAmbos));
+        QVERIFY(!settings().flag(Key::rbHorario));
         QVERIFY(!clockwise->isChecked());
         both->click(); // a chosen button stays chosen
         QVERIFY(both->isChecked());
-        QVERIFY(settings().flag("rbAmbos"));
+        QVERIFY(settings().flag(Key::rbAmbos));
     }
 
     void modelChoiceShowsItsFrames()
@@ -307,7 +308,7 @@ private slots:
         interfaceList->setCurrentIndex(interfaceIndex);
         emit interfaceList->activated(interfaceIndex);
         // Every frame that a rule may show, so that none hides a lack of room.
-        settings().setVisible("gbRotate", true);
+        settings().setVisible(Key::gbRotate, true);
         QTabWidget *pages = m_window->pages();
         for (int index : { 0, 1, 2 }) {
             pages->setCurrentIndex(index);
@@ -354,7 +355,7 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(QColor, colour);
-        settings().setText("lbStatusPorta", state);
+        settings().setText(Key::lbStatusPorta, state);
         auto *label = control<QLabel>("lbStatusPorta");
         QCOMPARE(label->text(), state);
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
@@ -381,7 +382,7 @@ private slots:
         auto *choice = control<QComboBox>("cbInterface");
         choice->setCurrentIndex(1);
         emit choice->activated(1);
-        settings().setText("edPortaTCP", QStringLiteral("0"));
+        settings().setText(Key::edPortaTCP, QStringLiteral("0"));
         auto *start = control<QPushButton>("btIniciar");
         start->click();
         QCOMPARE(shownText(start), QStringLiteral("Parar Comunicação"));
@@ -406,7 +407,7 @@ private slots:
         auto *choice = control<QComboBox>("cbInterface");
         choice->setCurrentIndex(1);
         emit choice->activated(1);
-        settings().setText("edPortaTCP", QStringLiteral("0"));
+        settings().setText(Key::edPortaTCP, QStringLiteral("0"));
         control<QPushButton>("btIniciar")->click();
         RawTerminal terminal;
         const QByteArray &received = terminal.received;
@@ -464,7 +465,7 @@ private slots:
         QVERIFY(!frame->isVisibleTo(m_window.get()));
         QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(frame->isVisibleTo(m_window.get()));
-        QCOMPARE(target->property("text").toString(), settings().text("edLinha1")); // no "b" typed
+        QCOMPARE(target->property("text").toString(), settings().text(Key::edLinha1)); // no "b" typed
         QTest::keyClick(target, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(!frame->isVisibleTo(m_window.get()));
     }
@@ -489,7 +490,7 @@ private slots:
         line->clear();
         QTest::keyClicks(line, typed);
         QCOMPARE(line->text(), result);
-        QCOMPARE(settings().text(field), result);
+        QCOMPARE(settings().text(keyNamed(field)), result);
     }
 
     void inputFieldsHoldWhatThePacketCarries_data()
@@ -515,15 +516,15 @@ private slots:
         line->clear();
         QTest::keyClicks(line, QStringLiteral("99999999999"));
         QCOMPARE(line->text(), kept);
-        QCOMPARE(settings().text(field), kept);
+        QCOMPARE(settings().text(keyNamed(field)), kept);
     }
 
     void searchDegreeStaysInItsRange()
     {
         auto *degree = control<QSpinBox>("edRevGrau");
         QCOMPARE(degree->maximum(), 99);
-        settings().setInteger("edRevGrau", 500);
-        QCOMPARE(settings().integer("edRevGrau"), 99);
+        settings().setInteger(Key::edRevGrau, 500);
+        QCOMPARE(settings().integer(Key::edRevGrau), 99);
         QCOMPARE(degree->value(), 99);
         QCOMPARE(control<QLabel>("lbRevGrau")->text(), QStringLiteral("- Alto"));
     }
@@ -551,7 +552,7 @@ private slots:
         line->paste();
         QCOMPARE(line->text(), QStringLiteral("ABCD"));
         QCOMPARE(line->cursorPosition(), 4);
-        QCOMPARE(settings().text(field), QStringLiteral("ABCD"));
+        QCOMPARE(settings().text(keyNamed(field)), QStringLiteral("ABCD"));
     }
 
     // Leaving the terminal number sets the prefix even when the number was not changed.
@@ -604,7 +605,7 @@ private slots:
     // The firmware buttons reach the update; the progress window follows its upload.
     void firmwareButtonsAndProgressWindow()
     {
-        settings().setText("edArquivo", m_dir->filePath("missing.hex"));
+        settings().setText(Key::edArquivo, m_dir->filePath("missing.hex"));
         m_operator.answers.enqueue(false);
         control<QPushButton>("btAtualizar")->click();
         QCOMPARE(m_operator.shown.last().text, QStringLiteral("Deseja realmente atualizar o equipamento?"));
@@ -672,7 +673,7 @@ private slots:
         QVERIFY(isRed(byId) && !isRed(listed) && !isRed(control<QLabel>("lbTxt")));
         // A letter acts as Backspace.
         QTest::keyClicks(id, "12x3");
-        QCOMPARE(settings().text("edRemoverID"), "13");
+        QCOMPARE(settings().text(Key::edRemoverID), "13");
     }
 
     void fingerprintAndUpdateButtons()
@@ -760,7 +761,7 @@ private slots:
         pages->setCurrentIndex(0);
         QVERIFY(picture().save(QStringLiteral("%1/data-folder-status.png").arg(folder)));
         // The hidden service frame, as Ctrl+Alt+B shows it.
-        settings().setVisible("gbRotate", true);
+        settings().setVisible(Key::gbRotate, true);
         m_window->pages()->setCurrentIndex(2);
         QVERIFY(picture().save(QStringLiteral("%1/page3-rotation.png").arg(folder)));
         control<QRadioButton>("rbRemoverTxt")->click();

@@ -125,8 +125,8 @@ private slots:
         addReleasedBadge(m_console->tables().lista(), "0000000000000042");
 
         const quint16 port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
         m_console->link().btIniciarClick();
         RawTerminal terminal;
         QVERIFY(terminal.connectTo(port));

@@ -72,14 +72,14 @@ private slots:
         Fixture f(false);
         f.settings.serialPort(1).port = pty.slavePath();
         f.settings.serialPort(1).baudRate = QStringLiteral("115200");
-        f.settings.setText("edEquipamento", QStringLiteral("7"));
+        f.settings.setText(Key::edEquipamento, QStringLiteral("7"));
         f.link->btIniciarClick();
         QVERIFY2(f.op.shown.isEmpty(), f.op.shown.isEmpty() ? "" : qPrintable(f.op.shown[0].text));
         QVERIFY(f.link->serialPortOpen(1));
         QVERIFY(f.link->isRunning());
         QCOMPARE(f.link->state().mode, CommunicationState::Mode::Serial);
         QCOMPARE(f.link->state().serialPorts, QStringList({ pty.slavePath() }));
-        QVERIFY(!f.settings.isEnabled("cbInterface"));
+        QVERIFY(!f.settings.isEnabled(Key::cbInterface));
         pty.releaseSlave();
 
         QCOMPARE(readFrom(pty, "\r"), "07;01;" + kFields);
@@ -144,9 +144,9 @@ private slots:
     void onlySecondTerminalEnabled()
     {
         Fixture f(true);
-        f.settings.setFlag("ckHabTer1", false);
-        f.settings.setFlag("ckHabTer2", true);
-        f.settings.setIndex("cbTerminal", 1);
+        f.settings.setFlag(Key::ckHabTer1, false);
+        f.settings.setFlag(Key::ckHabTer2, true);
+        f.settings.setIndex(Key::cbTerminal, 1);
         f.settings.serialPort(2).port = QStringLiteral("/dev/ttyS9");
         f.link->btIniciarClick();
         MemorySerialPort *one = f.memoryPorts[0];
@@ -161,7 +161,7 @@ private slots:
     void packetsGoToTheChosenTerminal()
     {
         Fixture f(true);
-        f.settings.setFlag("ckHabTer2", true);
+        f.settings.setFlag(Key::ckHabTer2, true);
         f.link->btIniciarClick();
         MemorySerialPort *one = f.memoryPorts[0];
         MemorySerialPort *two = f.memoryPorts[1];
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QString, equipment);
         QFETCH(QByteArray, terminal);
         Fixture f(true);
-        f.settings.setText("edEquipamento", equipment);
+        f.settings.setText(Key::edEquipamento, equipment);
         f.link->btIniciarClick();
         QCOMPARE(f.memoryPorts[0]->written, terminal + ";01;" + kFields);
     }
@@ -251,7 +251,7 @@ private slots:
     void restoreWritesTheWakeUpToEachOpenPort()
     {
         Fixture f(true);
-        f.settings.setFlag("ckHabTer2", true);
+        f.settings.setFlag(Key::ckHabTer2, true);
         f.link->btIniciarClick();
         f.memoryPorts[0]->written.clear();
         f.link->restaurarComunicacao();
@@ -277,9 +277,9 @@ private slots:
         QFETCH(QString, equipment2);
         QFETCH(QString, prefix);
         Fixture f(true);
-        f.settings.setText("edEquipamento", equipment1);
-        f.settings.setText("edEquipamento2", equipment2);
-        f.settings.setIndex("cbTerminal", choice);
+        f.settings.setText(Key::edEquipamento, equipment1);
+        f.settings.setText(Key::edEquipamento2, equipment2);
+        f.settings.setIndex(Key::cbTerminal, choice);
         f.link->terminalChoiceChanged();
         QCOMPARE(f.link->terminalPrefix(), prefix);
     }
@@ -287,10 +287,10 @@ private slots:
     void terminalNumberFieldOnEthernet()
     {
         Fixture f(true);
-        f.settings.setText("edNumeroTerminal", QStringLiteral("5"));
+        f.settings.setText(Key::edNumeroTerminal, QStringLiteral("5"));
         f.link->terminalNumberLeft();
         QCOMPARE(f.link->terminalPrefix(), QStringLiteral("05"));
-        QCOMPARE(f.settings.text("edNumeroTerminal"), QStringLiteral("05"));
+        QCOMPARE(f.settings.text(Key::edNumeroTerminal), QStringLiteral("05"));
     }
 
     void lostLineIsLogged()
@@ -304,7 +304,7 @@ private slots:
         // Nothing else runs: the state says so, and the start button offers to start again.
         QCOMPARE(changed.size(), 1);
         QVERIFY(!f.link->isRunning());
-        QCOMPARE(f.settings.text("btIniciar"), TerminalLink::kStopped);
+        QCOMPARE(f.settings.text(Key::btIniciar), TerminalLink::kStopped);
     }
 
 };

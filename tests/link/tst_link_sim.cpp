@@ -33,8 +33,8 @@ private slots:
         RecordingReceiver receiver;
         TerminalLink link(settings, op, log, clock, receiver);
         const quint16 port = freePort();
-        settings.setIndex("cbInterface", 1);
-        settings.setText("edPortaTCP", QString::number(port));
+        settings.setIndex(Key::cbInterface, 1);
+        settings.setText(Key::edPortaTCP, QString::number(port));
 
         // The terminals are up before the console listens; they keep trying.
         SimulatedTerminal one(QStringLiteral("01"));
@@ -59,7 +59,7 @@ private slots:
 
         // The communication test goes to the addressed terminal (the first from that address),
         // which answers.
-        settings.setText("edIP", QStringLiteral("127.0.0.1"));
+        settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         link.testarComunicacao();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.calls.size(), 1, kWaitMs);
         QCOMPARE(receiver.calls.first(), QStringLiteral("message:0:01;19;"));

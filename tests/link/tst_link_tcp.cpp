@@ -34,8 +34,8 @@ struct Fixture {
     Fixture()
     {
         QObject::connect(&log, &TrafficLog::sent, &log, [this](const QString &line) { sent.append(line); });
-        settings.setIndex("cbInterface", 1);
-        settings.setText("edPortaTCP", QStringLiteral("0"));
+        settings.setIndex(Key::cbInterface, 1);
+        settings.setText(Key::edPortaTCP, QStringLiteral("0"));
     }
 
     quint16 port() const { return const_cast<TerminalLink &>(link).listeningPort(); }
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(f.link.state().mode, CommunicationState::Mode::Ethernet);
         QCOMPARE(f.link.state().port, f.link.listeningPort());
         QVERIFY(f.link.listeningPort() != 0);
-        QCOMPARE(f.settings.text("btIniciar"), QStringLiteral("Parar Comunicação"));
-        QVERIFY(!f.settings.isEnabled("cbInterface"));
+        QCOMPARE(f.settings.text(Key::btIniciar), QStringLiteral("Parar Comunicação"));
+        QVERIFY(!f.settings.isEnabled(Key::cbInterface));
 
         QTcpSocket *first = f.connectTerminal();
         QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
@@ -146,7 +146,7 @@ private slots:
         f.link.btIniciarClick();
         f.connectTerminal();
         QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
-        f.settings.setText("edIP", typed);
+        f.settings.setText(Key::edIP, typed);
         QCOMPARE(f.link.addressedChannel(), channel);
         // A caller that must not fall back to the first terminal is told there is none.
         QCOMPARE(f.link.channelOfAddress(typed).has_value(), known);
@@ -176,7 +176,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 1, kWaitMs);
         QVERIFY(terminals[1].connectTo(f.port(), QStringLiteral("127.0.0.3")));
         QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 2, kWaitMs);
-        f.settings.setText("edIP", typed);
+        f.settings.setText(Key::edIP, typed);
         f.link.testarComunicacao();
         f.link.restaurarComunicacao();
         if (reached >= 0) {
@@ -203,9 +203,9 @@ private slots:
         QByteArray got;
         QVERIFY(readUntil(terminal, got, kDateTime));
         got.clear();
-        f.settings.setText("edIP", QStringLiteral("127.0.0.1"));
+        f.settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
         f.link.testarComunicacao();
-        QCOMPARE(f.settings.text("lbOnline"), QStringLiteral("OFF-LINE"));
+        QCOMPARE(f.settings.text(Key::lbOnline), QStringLiteral("OFF-LINE"));
         QVERIFY(readUntil(terminal, got, "01;19;\r"));
         f.link.restaurarComunicacao();
         QVERIFY(readUntil(terminal, got, "01;19;\r$"));
@@ -219,9 +219,9 @@ private slots:
         f.connectTerminal();
         QTRY_COMPARE_WITH_TIMEOUT(f.link.connectedTerminals().size(), 1, kWaitMs);
         f.link.chooseListedTerminal(0);
-        QCOMPARE(f.settings.text("edIP"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(f.settings.text(Key::edIP), QStringLiteral("127.0.0.1"));
         f.link.chooseListedTerminal(5); // nothing there: nothing changes
-        QCOMPARE(f.settings.text("edIP"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(f.settings.text(Key::edIP), QStringLiteral("127.0.0.1"));
     }
 
     void stopClosesEveryConnection()
@@ -233,7 +233,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.link.state().connections, 2, kWaitMs);
         f.link.btIniciarClick();
         QVERIFY(!f.link.isRunning());
-        QVERIFY(f.settings.isEnabled("cbInterface"));
+        QVERIFY(f.settings.isEnabled(Key::cbInterface));
         QCOMPARE(f.link.state().mode, CommunicationState::Mode::Stopped);
         QVERIFY(f.link.connectedTerminals().isEmpty());
         QVERIFY(f.sent.contains(QStringLiteral("Fechando conexões...")));
@@ -247,10 +247,10 @@ private slots:
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::Any, 0));
         Fixture f;
-        f.settings.setText("edPortaTCP", QString::number(other.serverPort()));
+        f.settings.setText(Key::edPortaTCP, QString::number(other.serverPort()));
         f.link.btIniciarClick();
         QVERIFY(!f.link.isRunning());
-        QCOMPARE(f.settings.text("btIniciar"), QStringLiteral("Iniciar Comunicação"));
+        QCOMPARE(f.settings.text(Key::btIniciar), QStringLiteral("Iniciar Comunicação"));
         QCOMPARE(f.op.shown.size(), 1);
         QCOMPARE(f.op.shown[0].title, QStringLiteral("Erro"));
         QVERIFY(!f.op.shown[0].text.isEmpty());

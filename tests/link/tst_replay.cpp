@@ -64,8 +64,8 @@ struct ListeningConsole {
     {
         if (!console.start())
             return false;
-        console.settings().setIndex("cbInterface", 1);
-        console.settings().setText("edPortaTCP", QString::number(port));
+        console.settings().setIndex(Key::cbInterface, 1);
+        console.settings().setText(Key::edPortaTCP, QString::number(port));
         console.link().btIniciarClick();
         return console.link().isRunning();
     }

@@ -19,8 +19,8 @@ int main(int argc, char *argv[])
     Console console(arguments.at(1), op, clock);
     if (!console.start())
         return 1;
-    console.settings().setIndex("cbInterface", 1);
-    console.settings().setText("edPortaTCP", arguments.at(2));
+    console.settings().setIndex(Key::cbInterface, 1);
+    console.settings().setText(Key::edPortaTCP, arguments.at(2));
     console.link().btIniciarClick();
     if (!console.link().isRunning())
         return 1;

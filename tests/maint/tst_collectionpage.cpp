@@ -70,7 +70,7 @@ private slots:
         auto *choice = m_window->findChild<QComboBox *>(QStringLiteral("cbInterface"));
         choice->setCurrentIndex(1);
         emit choice->activated(1);
-        m_console->settings().setText("edPortaTCP", QStringLiteral("0"));
+        m_console->settings().setText(Key::edPortaTCP, QStringLiteral("0"));
         button("btIniciar")->click();
         RawTerminal terminal;
         const QByteArray &received = terminal.received;

@@ -56,9 +56,9 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         const quint16 port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(port));
-        m_console->settings().setText("edIP", QStringLiteral("127.0.0.1"));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
+        m_console->settings().setText(Key::edIP, QStringLiteral("127.0.0.1"));
         m_console->link().btIniciarClick();
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("01"));
         QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);

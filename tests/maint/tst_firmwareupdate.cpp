@@ -129,7 +129,7 @@ class tst_FirmwareUpdate : public QObject
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             for (const QByteArray &line : lines)
                 file.write(line + "\r\n");
-            settings.setText(QStringLiteral("edArquivo"), path);
+            settings.setText(Key::edArquivo, path);
         }
 
         void answer(const QList<bool> &answers)
@@ -140,19 +140,19 @@ class tst_FirmwareUpdate : public QObject
 
         void useEthernet(quint16 terminalPort)
         {
-            settings.setIndex(QStringLiteral("cbInterface"), 1);
-            settings.setText(QStringLiteral("edIP"), QStringLiteral("127.0.0.1"));
-            settings.setText(QStringLiteral("edPortaTeminal"), QString::number(terminalPort));
-            settings.setText(QStringLiteral("edPortaTCP"), QString::number(freePort()));
+            settings.setIndex(Key::cbInterface, 1);
+            settings.setText(Key::edIP, QStringLiteral("127.0.0.1"));
+            settings.setText(Key::edPortaTeminal, QString::number(terminalPort));
+            settings.setText(Key::edPortaTCP, QString::number(freePort()));
             link.btIniciarClick();
             QVERIFY(link.state().mode == CommunicationState::Mode::Ethernet);
         }
 
         void useSerial(const QString &path)
         {
-            settings.setIndex(QStringLiteral("cbInterface"), 0);
+            settings.setIndex(Key::cbInterface, 0);
             settings.serialPort(1).port = path;
-            settings.setFlag(QStringLiteral("ckHabTer1"), true);
+            settings.setFlag(Key::ckHabTer1, true);
             link.btIniciarClick();
             QVERIFY(link.serialPortOpen(1));
         }
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(rig.sentLog.indexOf(QStringLiteral("01;08;")) > closing);
         // Ordinary communication stays stopped and the update's connection is closed.
         QVERIFY(rig.link.state().mode != CommunicationState::Mode::Ethernet);
-        QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kStopped);
+        QCOMPARE(rig.settings.text(Key::btIniciar), TerminalLink::kStopped);
         QCOMPARE(rig.update.terminalConnectionState(), QAbstractSocket::UnconnectedState);
         rig.checkFinalStep();
         // Our own closing of the connection is no error; the terminal's dropping it is.
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(terminal.loader.linesReceived(), linesReceived);
         QVERIFY(!rig.link.serialPortOpen(1));
         QVERIFY(!rig.update.firmwarePort().isOpen());
-        QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kStopped);
+        QCOMPARE(rig.settings.text(Key::btIniciar), TerminalLink::kStopped);
         rig.checkFinalStep();
     }
 
@@ -294,11 +294,11 @@ private slots:
     {
         SerialLoader terminal;
         Rig rig;
-        rig.settings.setIndex(QStringLiteral("cbInterface"), 0);
+        rig.settings.setIndex(Key::cbInterface, 0);
         rig.settings.serialPort(1).port = QStringLiteral("/dev/zpt-no-such-port");
         rig.settings.serialPort(2).port = terminal.pty.slavePath();
         rig.settings.serialPort(2).baudRate = QStringLiteral("19200");
-        rig.settings.setIndex(QStringLiteral("cbTerminal"), 1);
+        rig.settings.setIndex(Key::cbTerminal, 1);
         rig.answer({ true });
 
         rig.update.btAtualizarClick();
@@ -313,7 +313,7 @@ private slots:
     void serialPortThatCannotBeOpened()
     {
         Rig rig;
-        rig.settings.setIndex(QStringLiteral("cbInterface"), 0);
+        rig.settings.setIndex(Key::cbInterface, 0);
         rig.settings.serialPort(1).port = QStringLiteral("/dev/zpt-no-such-port");
         rig.answer({ true });
 
@@ -384,8 +384,7 @@ private slots:
         QSignalSpy connections(&tcp, &FirmwareLoader::commandTaken);
         Rig rig;
         if (file.isEmpty())
-            rig.settings.setText(
-                QStringLiteral("edArquivo"), rig.dir.filePath(QStringLiteral("none.hex")));
+            rig.settings.setText(Key::edArquivo, rig.dir.filePath(QStringLiteral("none.hex")));
         else
             rig.writeFile(file);
         if (ethernet)
@@ -404,7 +403,7 @@ private slots:
         if (!logged.isEmpty())
             QCOMPARE(rig.sentLog.last(), logged);
         rig.checkFinalStep();
-        QCOMPARE(rig.settings.text(QStringLiteral("btIniciar")), TerminalLink::kRunning);
+        QCOMPARE(rig.settings.text(Key::btIniciar), TerminalLink::kRunning);
         expectQuietFor(50); // nothing is on its way to either terminal
         QCOMPARE(tcp.commands(), 0);
         QCOMPARE(serial.loader.commands(), 0);
@@ -513,7 +512,7 @@ private slots:
         QFETCH(QString, message);
         Rig rig;
         rig.useEthernet(freePort());
-        rig.settings.setText(QStringLiteral("edIP"), address);
+        rig.settings.setText(Key::edIP, address);
         QSignalSpy changed(&rig.link, &TerminalLink::stateChanged);
         rig.answer({ true, true });
         if (direct)
@@ -587,7 +586,7 @@ private slots:
     void firmwareDirectSerialPortThatCannotBeOpened()
     {
         Rig rig;
-        rig.settings.setIndex(QStringLiteral("cbInterface"), 0);
+        rig.settings.setIndex(Key::cbInterface, 0);
         rig.settings.serialPort(1).port = QStringLiteral("/dev/zpt-no-such-port");
 
         rig.update.Button2Click();

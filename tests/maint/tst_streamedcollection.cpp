@@ -121,8 +121,8 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(m_port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         m_first = connected(QStringLiteral("01"));

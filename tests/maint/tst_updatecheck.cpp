@@ -195,7 +195,7 @@ private slots:
 
         QCOMPARE(server.paths, QStringList { "/ftp/Sorvana/ZPT2/updateZPT2.ini" });
         QCOMPARE(shownTexts(), shown);
-        QCOMPARE(m_console->settings().text("lbVersaoWeb"), label);
+        QCOMPARE(m_console->settings().text(Key::lbVersaoWeb), label);
         if (shown.first() == kFailed)
             QCOMPARE(m_operator.shown.first().icon, MessageIcon::Warning);
         if (installer.isEmpty()) {

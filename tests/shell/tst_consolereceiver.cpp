@@ -56,7 +56,7 @@ private:
         ConsoleTables &t = m_console->tables();
         const StreamedCollection &collection = m_console->recordCollection().streamed();
         return {
-            { QStringLiteral("dispatcher"), m_console->settings().text("lbOnline") },
+            { QStringLiteral("dispatcher"), m_console->settings().text(Key::lbOnline) },
             { QStringLiteral("list"), QString::number(t.listaCad().recordCount()) },
             { QStringLiteral("SAT list"), QString::number(t.listaSAT().recordCount()) },
             { QStringLiteral("bells"), QString::number(t.sinaleiros().recordCount()) },
@@ -96,10 +96,10 @@ private slots:
         m_operator = ScriptedOperator();
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
-        m_console->settings().setIndex("cbTipoTeminal", 2); // a Catraca ZPT II: tables and collections
+        m_console->settings().setIndex(Key::cbTipoTeminal, 2); // a Catraca ZPT II: tables and collections
         m_port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(m_port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
         link().btIniciarClick();
         QVERIFY(link().isRunning());
         for (int channel = 0; channel < 2; ++channel) {

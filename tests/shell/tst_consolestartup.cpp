@@ -79,12 +79,12 @@ private slots:
         QVERIFY(console->start());
         console->windowShown();
         Settings &s = console->settings();
-        QCOMPARE(s.index("cbTipoTeminal"), -1);
-        QCOMPARE(s.text("edTimeOut"), QStringLiteral("3"));
-        QCOMPARE(s.text("edTempoRevista"), QStringLiteral("05"));
-        QCOMPARE(s.text("lbNumTabela"), QStringLiteral(" 0 "));
+        QCOMPARE(s.index(Key::cbTipoTeminal), -1);
+        QCOMPARE(s.text(Key::edTimeOut), QStringLiteral("3"));
+        QCOMPARE(s.text(Key::edTempoRevista), QStringLiteral("05"));
+        QCOMPARE(s.text(Key::lbNumTabela), QStringLiteral(" 0 "));
         QCOMPARE(console->link().terminalPrefix(), QStringLiteral("01"));
-        QCOMPARE(s.text("lbVersaoPC"), QStringLiteral("2.1.11"));
+        QCOMPARE(s.text(Key::lbVersaoPC), QStringLiteral("2.1.11"));
 
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
@@ -122,7 +122,7 @@ private slots:
         auto console = makeConsole();
         QVERIFY(console->start());
         console->windowShown();
-        console->settings().setText("edMsg1", QStringLiteral("MUDOU"));
+        console->settings().setText(Key::edMsg1, QStringLiteral("MUDOU"));
         console->tables().lista().append();
         console->tables().lista().setValue("Cracha", QStringLiteral("0000000000000042"));
         console->tables().lista().setValue("Nome", QStringLiteral("ANA"));
@@ -138,8 +138,8 @@ private slots:
             auto console = makeConsole();
             QVERIFY(console->start());
             console->windowShown();
-            console->settings().setIndex("cbTipoTeminal", 3);
-            console->settings().setText("edIP", QStringLiteral("10.0.0.7"));
+            console->settings().setIndex(Key::cbTipoTeminal, 3);
+            console->settings().setText(Key::edIP, QStringLiteral("10.0.0.7"));
             Table &sat = console->tables().listaSAT();
             sat.append();
             sat.setValue("Cracha", QStringLiteral("0000000000000099"));
@@ -149,8 +149,8 @@ private slots:
         }
         auto console = makeConsole();
         QVERIFY(console->start());
-        QCOMPARE(console->settings().index("cbTipoTeminal"), 3);
-        QCOMPARE(console->settings().text("edIP"), QStringLiteral("10.0.0.7"));
+        QCOMPARE(console->settings().index(Key::cbTipoTeminal), 3);
+        QCOMPARE(console->settings().text(Key::edIP), QStringLiteral("10.0.0.7"));
         QCOMPARE(console->tables().listaSAT().recordCount(), 1);
         QCOMPARE(console->tables().historico().recordCount(), 0);
     }
@@ -190,7 +190,7 @@ private slots:
                                    .arg(QDir::toNativeSeparators(aside))),
             qPrintable(text));
         // The settings were not read, and the settings file is untouched.
-        QCOMPARE(console->settings().text("edMsg1"), QString());
+        QCOMPARE(console->settings().text(Key::edMsg1), QString());
         QFile unchanged(path("Config.ini"));
         QVERIFY(unchanged.open(QIODevice::ReadOnly));
         QCOMPARE(unchanged.readAll(), config);
@@ -202,7 +202,7 @@ private slots:
 
         auto next = makeConsole();
         QVERIFY(next->start());
-        QCOMPARE(next->settings().text("edMsg1"), QStringLiteral("GUARDADO"));
+        QCOMPARE(next->settings().text(Key::edMsg1), QStringLiteral("GUARDADO"));
     }
 
     void damagedFileThatCannotBeMovedIsSaid()
@@ -266,10 +266,10 @@ private slots:
         QVERIFY(m_dir->write("Config.ini", content));
         auto console = makeConsole();
         QVERIFY(console->start());
-        const QString defaults = makeConsole()->settings().text("edMsg1");
+        const QString defaults = makeConsole()->settings().text(Key::edMsg1);
         if (what.isEmpty()) {
             QVERIFY(m_operator.shown.isEmpty());
-            QVERIFY(console->settings().text("edMsg1").startsWith(QStringLiteral("OL")));
+            QVERIFY(console->settings().text(Key::edMsg1).startsWith(QStringLiteral("OL")));
             return;
         }
         const QString aside = path("Config.ini.danificado-20240315-140509");
@@ -283,7 +283,7 @@ private slots:
                 .arg(line)
                 .arg(what, QDir::toNativeSeparators(aside)));
         // Nothing of it was read: the settings are those of a first start.
-        QCOMPARE(console->settings().text("edMsg1"), defaults);
+        QCOMPARE(console->settings().text(Key::edMsg1), defaults);
         QVERIFY(!QFile::exists(path("Config.ini")));
         QFile kept(aside);
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -328,7 +328,7 @@ private slots:
                                               "gravado ao sair.")),
             qPrintable(text));
         // Its files are writable, so the end could write over it: it does not.
-        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        console->settings().setText(Key::edMsg1, QStringLiteral("NOVO"));
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
         QFile file(path("Config.ini"));
@@ -342,7 +342,7 @@ private slots:
         QVERIFY(console->start());
         const QByteArray junk("\0\0\0\0", 4);
         QVERIFY(m_dir->write("Config.ini", junk));
-        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        console->settings().setText(Key::edMsg1, QStringLiteral("NOVO"));
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
         QCOMPARE(m_operator.shown.size(), 2);
@@ -464,12 +464,12 @@ private slots:
         auto console = makeConsole();
         QVERIFY(console->start());
         Settings &s = console->settings();
-        s.setIndex("cbInterface", 1);
-        s.setText("edPortaTCP", QStringLiteral("0")); // any free port
+        s.setIndex(Key::cbInterface, 1);
+        s.setText(Key::edPortaTCP, QStringLiteral("0")); // any free port
         console->link().btIniciarClick();
         QVERIFY(console->link().isRunning());
         QVERIFY(console->link().state().mode == CommunicationState::Mode::Ethernet);
-        QVERIFY(!s.isEnabled("cbInterface"));
+        QVERIFY(!s.isEnabled(Key::cbInterface));
 
         bool tablesSavedWhenStopped = true;
         connect(&console->trafficLog(), &TrafficLog::sent, this, [&](const QString &line) {
@@ -479,7 +479,7 @@ private slots:
         m_operator.answers.enqueue(true);
         QVERIFY(console->closeRequested());
         QVERIFY(console->link().state().mode != CommunicationState::Mode::Ethernet);
-        QCOMPARE(s.text("btIniciar"), QStringLiteral("Iniciar Comunicação"));
+        QCOMPARE(s.text(Key::btIniciar), QStringLiteral("Iniciar Comunicação"));
         QVERIFY(!tablesSavedWhenStopped);
         QVERIFY(QFile::exists(path("Lista.xml")));
     }
@@ -560,7 +560,7 @@ private slots:
         m_operator = ScriptedOperator();
         auto console = makeConsole();
         QVERIFY(console->start());
-        console->settings().setText("edMsg1", QStringLiteral("NOVO"));
+        console->settings().setText(Key::edMsg1, QStringLiteral("NOVO"));
         Table &sat = console->tables().listaSAT();
         sat.append();
         sat.setValue("Cracha", QStringLiteral("0000000000000077"));
@@ -659,8 +659,8 @@ private slots:
         auto console = makeConsole();
         QVERIFY(console->start());
         Settings &s = console->settings();
-        s.setIndex("cbInterface", 1);
-        s.setText("edPortaTCP", QStringLiteral("0"));
+        s.setIndex(Key::cbInterface, 1);
+        s.setText(Key::edPortaTCP, QStringLiteral("0"));
         console->link().btIniciarClick();
         QVERIFY(console->link().isRunning());
         Table &lista = console->tables().lista();
@@ -712,7 +712,7 @@ private slots:
         QVERIFY(m_dir->write("Horarios.xml", horariosFile(numbers)));
         auto console = makeConsole();
         QVERIFY(console->start());
-        QCOMPARE(console->settings().text("lbNumTabela"), label);
+        QCOMPARE(console->settings().text(Key::lbNumTabela), label);
         QCOMPARE(console->tables().horarios().recordCount(), visible);
     }
 
@@ -722,14 +722,14 @@ private slots:
         QVERIFY(console->start());
         m_operator.files.enqueue(path("novo.hex"));
         console->chooseFirmwareFile();
-        QCOMPARE(console->settings().text("edArquivo"), QDir::toNativeSeparators(path("novo.hex")));
+        QCOMPARE(console->settings().text(Key::edArquivo), QDir::toNativeSeparators(path("novo.hex")));
         m_operator.files.enqueue(std::nullopt);
         console->chooseFirmwareFile();
-        QCOMPARE(console->settings().text("edArquivo"), QDir::toNativeSeparators(path("novo.hex")));
+        QCOMPARE(console->settings().text(Key::edArquivo), QDir::toNativeSeparators(path("novo.hex")));
 
         m_operator.folders.enqueue(path("digitais"));
         console->chooseFingerprintFolder();
-        QCOMPARE(console->settings().text("edLocalBackup"), QDir::toNativeSeparators(path("digitais")));
+        QCOMPARE(console->settings().text(Key::edLocalBackup), QDir::toNativeSeparators(path("digitais")));
         QCOMPARE(m_operator.chooserFolders, QList<QString>({ m_dir->path(), m_dir->path(), m_dir->path() }));
     }
 
@@ -748,7 +748,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, accepted);
         auto console = makeConsole();
-        console->settings().setText("edSenha", password);
+        console->settings().setText(Key::edSenha, password);
         QCOMPARE(console->passwordLengthAccepted(), accepted);
         QCOMPARE(m_operator.shown.size(), accepted ? 0 : 1);
         if (!accepted) {
@@ -795,9 +795,9 @@ private slots:
         QFETCH(int, degree);
         QFETCH(QString, label);
         auto console = makeConsole();
-        console->settings().setInteger("edRevGrau", 50);
-        console->settings().setInteger("edRevGrau", degree);
-        QCOMPARE(console->settings().text("lbRevGrau"), label);
+        console->settings().setInteger(Key::edRevGrau, 50);
+        console->settings().setInteger(Key::edRevGrau, degree);
+        QCOMPARE(console->settings().text(Key::lbRevGrau), label);
     }
 };
 

@@ -186,7 +186,7 @@ private slots:
         });
         addReleasedBadge(m_console->tables().lista(), kBadge);
         m_port = freePort();
-        m_console->settings().setText("edPortaTCP", QString::number(m_port));
+        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
         link().btIniciarClick();
         QVERIFY(link().isRunning());
         for (const QString &address : kOtherAddresses) {

@@ -81,15 +81,15 @@ private:
         QVERIFY(m_console->start());
         connect(&m_console->trafficLog(), &TrafficLog::sent, this,
             [this](const QString &line) { m_sentLog.append(line); });
-        settings().setIndex("cbTipoTeminal", 2); // a Catraca ZPT II: tables and collections
+        settings().setIndex(Key::cbTipoTeminal, 2); // a Catraca ZPT II: tables and collections
     }
 
     void startEthernet()
     {
         startConsole();
         m_port = freePort();
-        settings().setIndex("cbInterface", 1);
-        settings().setText("edPortaTCP", QString::number(m_port));
+        settings().setIndex(Key::cbInterface, 1);
+        settings().setText(Key::edPortaTCP, QString::number(m_port));
         link().btIniciarClick();
         QVERIFY(link().isRunning());
     }
@@ -179,9 +179,9 @@ private slots:
         QVERIFY(terminated(*collecting));
         QCOMPARE(linesIn(dataPath("ColetaTotalZPT2.txt")), 6);
         // The quiet terminal is heard again.
-        settings().setText("lbOnline", QStringLiteral("OFF-LINE"));
+        settings().setText(Key::lbOnline, QStringLiteral("OFF-LINE"));
         quiet->send("02;19;\r");
-        QTRY_COMPARE_WITH_TIMEOUT(settings().text("lbOnline"), QStringLiteral("ON-LINE"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(settings().text(Key::lbOnline), QStringLiteral("ON-LINE"), kWaitMs);
     }
 
     void lateAcknowledgementOfASatSend_data()
@@ -233,10 +233,10 @@ private slots:
         QVERIFY(terminal);
         terminal->send("01;15;E\r");
         QTRY_COMPARE_WITH_TIMEOUT(link().receiveState(0).reception, Reception::Finger, kWaitMs);
-        settings().setText("lbOnline", QStringLiteral("OFF-LINE"));
+        settings().setText(Key::lbOnline, QStringLiteral("OFF-LINE"));
         // A finger nobody has, and in the same chunk the terminal's communication test.
         terminal->send(QByteArray(Reassembler::kFingerprintBytes, '\x11') + "01;19;\r");
-        QTRY_COMPARE_WITH_TIMEOUT(settings().text("lbOnline"), QStringLiteral("ON-LINE"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(settings().text(Key::lbOnline), QStringLiteral("ON-LINE"), kWaitMs);
         QCOMPARE(link().receiveState(0).image.left(4), QByteArray(4, '\x11'));
         QCOMPARE(link().receiveState(0).byteCount, Reassembler::kFingerprintBytes);
         QCOMPARE(link().receiveState(0).reception, Reception::Messages);
@@ -249,7 +249,7 @@ private slots:
         addReleasedBadge(lista, QStringLiteral("0000000000000042"));
         addReleasedBadge(lista, QStringLiteral("0000000000000043"));
         QVERIFY(lista.locate(QStringLiteral("Cracha"), QStringLiteral("0000000000000042")));
-        settings().setText("edIP", QStringLiteral("127.0.0.2"));
+        settings().setText(Key::edIP, QStringLiteral("127.0.0.2"));
         RawTerminal *asked = connectTerminal(QStringLiteral("127.0.0.2"));
         RawTerminal *other = connectTerminal(QStringLiteral("127.0.0.3"));
         QVERIFY(asked && other);
@@ -280,7 +280,7 @@ private slots:
     {
         startEthernet();
         addReleasedBadge(m_console->tables().lista(), QStringLiteral("0000000000000042"));
-        settings().setText("edIP", QStringLiteral("127.0.0.2"));
+        settings().setText(Key::edIP, QStringLiteral("127.0.0.2"));
         RawTerminal *asked = connectTerminal(QStringLiteral("127.0.0.2"));
         QVERIFY(asked);
         m_console->fingerprints().verification().btnDigitalTerminalClick();
@@ -305,7 +305,7 @@ private slots:
     void serialTerminalThatStopsMidTransfer()
     {
         startConsole();
-        settings().setFlag("ckHabTer2", true);
+        settings().setFlag(Key::ckHabTer2, true);
         link().btIniciarClick();
         QCOMPARE(link().state().mode, CommunicationState::Mode::Serial);
         MemorySerialPort &one = *m_ports[0];
@@ -336,9 +336,9 @@ private slots:
         QCOMPARE(linesIn(dataPath("ColetaTotalZPT2.txt")), 1);
         QCOMPARE(link().receiveState(2).reception, Reception::Bells);
         // The line is free for the terminal's next message.
-        settings().setText("lbOnline", QStringLiteral("OFF-LINE"));
+        settings().setText(Key::lbOnline, QStringLiteral("OFF-LINE"));
         one.feed("01;19;\r");
-        QCOMPARE(settings().text("lbOnline"), QStringLiteral("ON-LINE"));
+        QCOMPARE(settings().text(Key::lbOnline), QStringLiteral("ON-LINE"));
     }
 
     void moduleMaintenanceAsksOnlyTheAddressedTerminal()
@@ -346,9 +346,9 @@ private slots:
         startEthernet();
         addBadge();
         const quint16 modulePort = 2051;
-        settings().setText("edIP", QStringLiteral("127.0.0.3"));
-        settings().setText("edPortaTeminal", QString::number(modulePort));
-        settings().setText("edLocalBackup", m_dir.path());
+        settings().setText(Key::edIP, QStringLiteral("127.0.0.3"));
+        settings().setText(Key::edPortaTeminal, QString::number(modulePort));
+        settings().setText(Key::edLocalBackup, m_dir.path());
         m_console->fingerprintModule().setFingers(
             SimulatedFingerprintModule::tcpLink(QStringLiteral("127.0.0.3"), modulePort), {});
         m_console->moduleBackup().setTiming({ 3000, 20, 50 });
@@ -387,9 +387,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(":0400000001020304F2\r\n:00000001FF\r\n");
         file.close();
-        settings().setText("edArquivo", hex);
-        settings().setText("edIP", QStringLiteral("127.0.0.1"));
-        settings().setText("edPortaTeminal", QString::number(freePort())); // nobody listens there
+        settings().setText(Key::edArquivo, hex);
+        settings().setText(Key::edIP, QStringLiteral("127.0.0.1"));
+        settings().setText(Key::edPortaTeminal, QString::number(freePort())); // nobody listens there
         m_operator.answers.enqueue(true);
         m_operator.answers.enqueue(true);
         QSignalSpy changed(&link(), &TerminalLink::stateChanged);
@@ -398,8 +398,8 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QVERIFY(!link().isRunning());
         QCOMPARE(link().state().mode, CommunicationState::Mode::Stopped);
-        QCOMPARE(settings().text("btIniciar"), TerminalLink::kStopped);
-        QVERIFY(settings().isEnabled("cbInterface"));
+        QCOMPARE(settings().text(Key::btIniciar), TerminalLink::kStopped);
+        QVERIFY(settings().isEnabled(Key::cbInterface));
         QTRY_VERIFY_WITH_TIMEOUT(!update.isRunning(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(a->socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(b->socket.state(), QAbstractSocket::UnconnectedState, kWaitMs);

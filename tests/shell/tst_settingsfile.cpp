@@ -1,6 +1,7 @@
 // Config.ini: key order, kinds and defaults, radio groups, serial sections, and the
 // interlocks running while the file is read.
 #include "IniFile.h"
+#include "SettingNamed.h"
 #include "config/ModelRules.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCatalog.h"
@@ -23,6 +24,14 @@ const QStringList kNewFileOrder { "edLinha1", "edLinha2", "edArquivo", "edLocalB
     "rbContAmbos", "ckContador", "ckTotem", "ckBarras2", "cbBarras2", "cbRevTipo", "edRevGrau",
     "edTempoRevista", "ckBio2ZPT2", "cbBio2ZPT2", "cbPictoEsqZPT2", "cbPictoDirZPT2",
     "cbOpZPT2", "ckConsListaZPT2", "ckConsHorarioZPT2", "ckConsSinaleiroZPT2" };
+
+QStringList names(const QList<SettingKey> &keys)
+{
+    QStringList names;
+    for (const SettingKey key : keys)
+        names.append(key.name());
+    return names;
+}
 
 QStringList keysOnDisk(const QString &path)
 {
@@ -73,7 +82,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("new.ini"));
         QVERIFY(SettingsFile::write(path, f.settings));
         QCOMPARE(keysOnDisk(path), kNewFileOrder);
-        QCOMPARE(SettingsCatalog::configNewFileOrder(), kNewFileOrder);
+        QCOMPARE(names(SettingsCatalog::configNewFileOrder()), kNewFileOrder);
 
         IniFile ini;
         QVERIFY(ini.load(path));
@@ -108,24 +117,24 @@ private slots:
         Fixture f;
         SettingsFile::read(path, f.settings);
         Settings &s = f.settings;
-        QCOMPARE(s.index("cbTipoTeminal"), 0);
-        QCOMPARE(s.chosenEntry("cbMemCheia"), QStringLiteral("Travado"));
-        QVERIFY(s.flag("rbAmbos") && !s.flag("rbAntiH") && !s.flag("rbHorario"));
-        QVERIFY(s.flag("rbContAmbos") && !s.flag("rbContAntiH") && !s.flag("rbContH"));
-        QCOMPARE(s.text("edLinha1"), QStringLiteral("LINHA1"));
-        QCOMPARE(s.text("edMsg1"), QStringLiteral("LINHA 1"));
-        QCOMPARE(s.text("edTimeOut"), QStringLiteral("2"));
-        QCOMPARE(s.text("edTempoRevista"), QStringLiteral("5"));
+        QCOMPARE(s.index(Key::cbTipoTeminal), 0);
+        QCOMPARE(s.chosenEntry(Key::cbMemCheia), QStringLiteral("Travado"));
+        QVERIFY(s.flag(Key::rbAmbos) && !s.flag(Key::rbAntiH) && !s.flag(Key::rbHorario));
+        QVERIFY(s.flag(Key::rbContAmbos) && !s.flag(Key::rbContAntiH) && !s.flag(Key::rbContH));
+        QCOMPARE(s.text(Key::edLinha1), QStringLiteral("LINHA1"));
+        QCOMPARE(s.text(Key::edMsg1), QStringLiteral("LINHA 1"));
+        QCOMPARE(s.text(Key::edTimeOut), QStringLiteral("2"));
+        QCOMPARE(s.text(Key::edTempoRevista), QStringLiteral("5"));
 
         // What the window's first showing does next.
         f.rules.modelChanged();
-        QVERIFY(s.flag("ckTeclado"));
-        QVERIFY(s.flag("ckBio"));
-        QVERIFY(s.flag("ckBio2ZPT2"));
-        QVERIFY(s.flag("ckProx2"));
-        QVERIFY(!s.flag("ckProx")); // cleared when bar code 2 was read
-        QVERIFY(!s.flag("ckBarras")); // cleared when proximity 2 was read
-        QVERIFY(!s.flag("ckBarras2")); // cleared by the model change
+        QVERIFY(s.flag(Key::ckTeclado));
+        QVERIFY(s.flag(Key::ckBio));
+        QVERIFY(s.flag(Key::ckBio2ZPT2));
+        QVERIFY(s.flag(Key::ckProx2));
+        QVERIFY(!s.flag(Key::ckProx)); // cleared when bar code 2 was read
+        QVERIFY(!s.flag(Key::ckBarras)); // cleared when proximity 2 was read
+        QVERIFY(!s.flag(Key::ckBarras2)); // cleared by the model change
     }
 
     void valueKinds_data()
@@ -188,11 +197,11 @@ private slots:
         Fixture f;
         SettingsFile::read(path, f.settings);
         if (expected.typeId() == QMetaType::QString)
-            QCOMPARE(f.settings.text(key), expected.toString());
+            QCOMPARE(f.settings.text(keyNamed(key)), expected.toString());
         else if (expected.typeId() == QMetaType::Bool)
-            QCOMPARE(f.settings.flag(key), expected.toBool());
+            QCOMPARE(f.settings.flag(keyNamed(key)), expected.toBool());
         else
-            QCOMPARE(f.settings.integer(key), expected.toInt());
+            QCOMPARE(f.settings.integer(keyNamed(key)), expected.toInt());
     }
 
     void limitsHoldForEverySource_data()
@@ -217,8 +226,8 @@ private slots:
         QFETCH(QVariant, set);
         QFETCH(QVariant, expected);
         Fixture f;
-        f.settings.setValue(key, set);
-        QCOMPARE(f.settings.value(key), expected);
+        f.settings.setValue(keyNamed(key), set);
+        QCOMPARE(f.settings.value(keyNamed(key)), expected);
     }
 
     void radioGroups_data()
@@ -245,7 +254,7 @@ private slots:
         Fixture f;
         SettingsFile::read(path, f.settings);
         for (const char *key : keys)
-            QCOMPARE(f.settings.flag(key), chosen == QLatin1String(key));
+            QCOMPARE(f.settings.flag(keyNamed(QString::fromLatin1(key))), chosen == QLatin1String(key));
     }
 
     void interlocksRunWhileReading_data()
@@ -270,9 +279,9 @@ private slots:
         SettingsFile::read(path, f.settings);
         // Proximity 2 comes last and clears bar code 1 and "Cofre Burro", but only once the
         // model read before it allows.
-        QVERIFY(f.settings.flag("ckProx2"));
-        QCOMPARE(f.settings.flag("ckBarras"), !exclusive);
-        QCOMPARE(f.settings.flag("ckCofreBurro"), !exclusive);
+        QVERIFY(f.settings.flag(Key::ckProx2));
+        QCOMPARE(f.settings.flag(Key::ckBarras), !exclusive);
+        QCOMPARE(f.settings.flag(Key::ckCofreBurro), !exclusive);
     }
 
     void serialSections()
@@ -308,18 +317,18 @@ private slots:
     {
         Fixture f;
         Settings &s = f.settings;
-        s.setIndex("cbTipoTeminal", 3);
-        s.setText("edMsg1", QStringLiteral("Olá € 100%"));
-        s.setText("edIP", QStringLiteral("192.168.0.10"));
-        s.setInteger("edRevGrau", 55);
-        s.setFlag("ckContador", true);
-        s.setFlag("rbContH", true);
+        s.setIndex(Key::cbTipoTeminal, 3);
+        s.setText(Key::edMsg1, QStringLiteral("Olá € 100%"));
+        s.setText(Key::edIP, QStringLiteral("192.168.0.10"));
+        s.setInteger(Key::edRevGrau, 55);
+        s.setFlag(Key::ckContador, true);
+        s.setFlag(Key::rbContH, true);
         const QString path = m_dir.filePath(QStringLiteral("roundtrip.ini"));
         QVERIFY(SettingsFile::write(path, s));
 
         Fixture g;
         SettingsFile::read(path, g.settings);
-        for (const QString &key : SettingsCatalog::configReadOrder())
+        for (const SettingKey key : SettingsCatalog::configReadOrder())
             QCOMPARE(g.settings.value(key), s.value(key));
     }
 

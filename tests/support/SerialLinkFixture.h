@@ -33,7 +33,7 @@ struct SerialLinkFixture {
 
     void chooseModel(int model)
     {
-        settings.setIndex("cbTipoTeminal", model);
+        settings.setIndex(Key::cbTipoTeminal, model);
         rules.modelChanged();
     }
 

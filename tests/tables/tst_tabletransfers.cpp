@@ -89,15 +89,15 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_port = freePort();
-        m_console->settings().setIndex("cbInterface", 1);
-        m_console->settings().setText("edPortaTCP", QString::number(m_port));
+        m_console->settings().setIndex(Key::cbInterface, 1);
+        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
         m_console->link().btIniciarClick();
         QVERIFY(m_console->link().isRunning());
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("01"));
         QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);
         m_terminal->connectTcp(QStringLiteral("127.0.0.1"), m_port, kWaitMs);
         QVERIFY(clockSet.wait(kWaitMs));
-        m_console->settings().setText("edIP", QStringLiteral("127.0.0.1"));
+        m_console->settings().setText(Key::edIP, QStringLiteral("127.0.0.1"));
     }
 
     void init()
@@ -181,7 +181,7 @@ private slots:
         if (kind == 1) {
             QCOMPARE(transfers().timeTables().tableCount(), 2);
             QCOMPARE(transfers().timeTables().currentTable(), 0);
-            QCOMPARE(m_console->settings().text("lbNumTabela"), QStringLiteral(" 0 "));
+            QCOMPARE(m_console->settings().text(Key::lbNumTabela), QStringLiteral(" 0 "));
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "link/ConnectedTerminals.h"
 #include "settings/Settings.h"
-#include "settings/WindowPlaces.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -101,7 +100,7 @@ void ConnectedTerminalsWindow::bringForward()
 {
     if (!m_placed) {
         m_placed = true;
-        const QRect kept = parseGeometry(m_settings.text(WindowPlaces::kTerminalsWindow));
+        const QRect kept = parseGeometry(m_settings.text(Key::JanelaTerminais));
         // A place on a screen that is no longer there would show nothing.
         const QScreen *screen = kept.isValid() ? QGuiApplication::screenAt(kept.center()) : nullptr;
         if (screen) {
@@ -126,6 +125,6 @@ void ConnectedTerminalsWindow::hideEvent(QHideEvent *event)
 void ConnectedTerminalsWindow::rememberGeometry()
 {
     const QRect place(pos(), size());
-    m_settings.setText(WindowPlaces::kTerminalsWindow,
+    m_settings.setText(Key::JanelaTerminais,
         QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()));
 }

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "shell/ui/CompactLayout.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/FrameTitleMark.h"
 #include "shell/ui/NamedButton.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-QWidget *pathWithChooser(SettingsBinder &binder, const QString &setting, const QString &chooser)
+QWidget *pathWithChooser(SettingsBinder &binder, SettingKey setting, const QString &chooser)
 {
     auto *row = new QWidget;
     auto *layout = flush(new QHBoxLayout(row));
@@ -35,8 +36,8 @@ QWidget *firmwareButtons()
 {
     auto *buttons = new QWidget;
     auto *layout = flush(new QHBoxLayout(buttons));
-    layout->addWidget(namedButton(QStringLiteral("Atualizar Firmware"), QStringLiteral("btAtualizar")));
-    layout->addWidget(namedButton(QStringLiteral("Firmware Direto"), QStringLiteral("Button2")));
+    layout->addWidget(namedButton(QStringLiteral("Atualizar Firmware"), ControlName::btAtualizar));
+    layout->addWidget(namedButton(QStringLiteral("Firmware Direto"), ControlName::Button2));
     // The update goes to the address typed on the communication page, whichever terminal
     // is listed: a wrong address would flash another terminal.
     auto *note = new QLabel(QStringLiteral("Confira se o IP do Coletor (Aba Comunicação)\n"
@@ -52,37 +53,37 @@ QGroupBox *firmwareFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Firmware"));
     auto *layout = compact(new QVBoxLayout(box));
-    layout->addWidget(new QLabel(binder.settings().spec(QStringLiteral("edArquivo")).caption));
-    layout->addWidget(pathWithChooser(binder, QStringLiteral("edArquivo"), QStringLiteral("SpeedButton1")));
+    layout->addWidget(new QLabel(binder.settings().spec(Key::edArquivo).caption));
+    layout->addWidget(pathWithChooser(binder, Key::edArquivo, ControlName::SpeedButton1));
     layout->addWidget(firmwareButtons());
     return box;
 }
 
 QGroupBox *rotationFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbRotate"));
+    QGroupBox *box = binder.frame(Key::gbRotate);
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Ativar"), QStringLiteral("btnAtivarRot")));
-    layout->addWidget(namedButton(QStringLiteral("Desativar"), QStringLiteral("btnDesatRot")));
+    layout->addWidget(namedButton(QStringLiteral("Ativar"), ControlName::btnAtivarRot));
+    layout->addWidget(namedButton(QStringLiteral("Desativar"), ControlName::btnDesatRot));
     return box;
 }
 
 QGroupBox *collectionFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT"));
+    QGroupBox *box = binder.frame(Key::gbColetaZPT);
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Coletar"), QStringLiteral("btColetar")));
+    layout->addWidget(namedButton(QStringLiteral("Coletar"), ControlName::btColetar));
     return box;
 }
 
 QGroupBox *secondGenerationCollectionFrame(SettingsBinder &binder)
 {
-    QGroupBox *box = binder.frame(QStringLiteral("gbColetaZPT2"));
+    QGroupBox *box = binder.frame(Key::gbColetaZPT2);
     new FrameTitleMark(box, QStringLiteral("2"), QStringLiteral("lbColetaZPT2"));
     auto *layout = compact(new QHBoxLayout(box));
-    layout->addWidget(namedButton(QStringLiteral("Total"), QStringLiteral("btnTotalZPT2")));
-    layout->addWidget(namedButton(QStringLiteral("Parcial"), QStringLiteral("btnParcialZPT2")));
-    layout->addWidget(namedButton(QStringLiteral("Formatar"), QStringLiteral("btnFormatarZPT2")));
+    layout->addWidget(namedButton(QStringLiteral("Total"), ControlName::btnTotalZPT2));
+    layout->addWidget(namedButton(QStringLiteral("Parcial"), ControlName::btnParcialZPT2));
+    layout->addWidget(namedButton(QStringLiteral("Formatar"), ControlName::btnFormatarZPT2));
     return box;
 }
 
@@ -90,11 +91,11 @@ QGroupBox *minuteMessageFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Mensagem de Virada do Minuto"));
     auto *form = compact(new QFormLayout(box));
-    form->addRow(QStringLiteral("Linha 1:"), binder.edit(QStringLiteral("edLinha1")));
-    form->addRow(QStringLiteral("Linha 2:"), binder.edit(QStringLiteral("edLinha2")));
-    form->addRow(binder.check(QStringLiteral("ckMsgPadrao")));
+    form->addRow(QStringLiteral("Linha 1:"), binder.edit(Key::edLinha1));
+    form->addRow(QStringLiteral("Linha 2:"), binder.edit(Key::edLinha2));
+    form->addRow(binder.check(Key::ckMsgPadrao));
     form->addRow(
-        namedButton(QStringLiteral("Gravar Mensagem"), QStringLiteral("btGravarMensagem")));
+        namedButton(QStringLiteral("Gravar Mensagem"), ControlName::btGravarMensagem));
     return box;
 }
 
@@ -102,8 +103,8 @@ QGroupBox *firmwareVersionFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Versão Firmware"));
     auto *row = compact(new QHBoxLayout(box));
-    row->addWidget(binder.output(QStringLiteral("lblVerFirmware")), 1);
-    row->addWidget(namedButton(QStringLiteral("Verificar"), QStringLiteral("btVerificarFirmware")));
+    row->addWidget(binder.output(Key::lblVerFirmware), 1);
+    row->addWidget(namedButton(QStringLiteral("Verificar"), ControlName::btVerificarFirmware));
     return box;
 }
 
@@ -111,9 +112,9 @@ QGroupBox *versionsFrame(SettingsBinder &binder)
 {
     auto *box = new QGroupBox(QStringLiteral("Atualização de Software"));
     auto *form = compact(new QFormLayout(box));
-    form->addRow(QStringLiteral("Versão do PC:"), binder.output(QStringLiteral("lbVersaoPC")));
-    form->addRow(QStringLiteral("Versão WEB:"), binder.output(QStringLiteral("lbVersaoWeb")));
-    form->addRow(namedButton(QStringLiteral("Verificar"), QStringLiteral("btnVerificarAt")));
+    form->addRow(QStringLiteral("Versão do PC:"), binder.output(Key::lbVersaoPC));
+    form->addRow(QStringLiteral("Versão WEB:"), binder.output(Key::lbVersaoWeb));
+    form->addRow(namedButton(QStringLiteral("Verificar"), ControlName::btnVerificarAt));
     return box;
 }
 

@@ -32,190 +32,187 @@ SettingsBinder::SettingsBinder(Settings &settings, QObject *parent)
 {
 }
 
-void SettingsBinder::mirrorState(QWidget *widget, const QString &name)
+void SettingsBinder::mirrorState(QWidget *widget, SettingKey key)
 {
-    widget->setObjectName(name);
-    widget->setEnabled(m_settings.isEnabled(name));
-    if (!m_settings.isVisible(name))
+    widget->setObjectName(key.name());
+    widget->setEnabled(m_settings.isEnabled(key));
+    if (!m_settings.isVisible(key))
         widget->setVisible(false);
     QPointer<QWidget> guarded(widget);
     connect(&m_settings, &Settings::enabledChanged, widget,
-        [guarded, name](const QString &changed, bool enabled) {
-            if (changed == name && guarded)
+        [guarded, key](SettingKey changed, bool enabled) {
+            if (changed == key && guarded)
                 guarded->setEnabled(enabled);
         });
     connect(&m_settings, &Settings::visibleChanged, widget,
-        [guarded, name](const QString &changed, bool visible) {
-            if (changed == name && guarded)
+        [guarded, key](SettingKey changed, bool visible) {
+            if (changed == key && guarded)
                 guarded->setVisible(visible);
         });
 }
 
-void SettingsBinder::element(QWidget *widget, const QString &name)
+void SettingsBinder::element(QWidget *widget, SettingKey key)
 {
-    mirrorState(widget, name);
+    mirrorState(widget, key);
 }
 
-QCheckBox *SettingsBinder::check(const QString &name)
+QCheckBox *SettingsBinder::check(SettingKey key)
 {
     auto *box = new QCheckBox;
-    m_mnemonics.setCaption(box, m_settings.spec(name).caption);
-    mirrorState(box, name);
-    box->setChecked(m_settings.flag(name));
-    connect(&m_settings, &Settings::valueChanged, box, [this, box, name](const QString &changed) {
-        if (changed != name)
+    m_mnemonics.setCaption(box, m_settings.spec(key).caption);
+    mirrorState(box, key);
+    box->setChecked(m_settings.flag(key));
+    connect(&m_settings, &Settings::valueChanged, box, [this, box, key](SettingKey changed) {
+        if (changed != key)
             return;
         const QSignalBlocker block(box);
-        box->setChecked(m_settings.flag(name));
+        box->setChecked(m_settings.flag(key));
     });
     connect(box, &QCheckBox::toggled, this,
-        [this, name](bool checked) { m_settings.setFlag(name, checked); });
+        [this, key](bool checked) { m_settings.setFlag(key, checked); });
     return box;
 }
 
-QRadioButton *SettingsBinder::radio(const QString &name)
+QRadioButton *SettingsBinder::radio(SettingKey key)
 {
     auto *button = new QRadioButton;
-    m_mnemonics.setCaption(button, m_settings.spec(name).caption);
+    m_mnemonics.setCaption(button, m_settings.spec(key).caption);
     // The settings keep the group exclusive, and a stored file may leave a group with no
     // choice at all, which an auto-exclusive button group could not show.
     button->setAutoExclusive(false);
-    mirrorState(button, name);
-    button->setChecked(m_settings.flag(name));
-    connect(&m_settings, &Settings::valueChanged, button,
-        [this, button, name](const QString &changed) {
-            if (changed != name)
-                return;
-            const QSignalBlocker block(button);
-            button->setChecked(m_settings.flag(name));
-        });
-    connect(button, &QRadioButton::clicked, this, [this, button, name](bool) {
+    mirrorState(button, key);
+    button->setChecked(m_settings.flag(key));
+    connect(&m_settings, &Settings::valueChanged, button, [this, button, key](SettingKey changed) {
+        if (changed != key)
+            return;
+        const QSignalBlocker block(button);
+        button->setChecked(m_settings.flag(key));
+    });
+    connect(button, &QRadioButton::clicked, this, [this, button, key](bool) {
         // Clicking a chosen radio button keeps it chosen.
         const QSignalBlocker block(button);
         button->setChecked(true);
-        m_settings.setFlag(name, true);
+        m_settings.setFlag(key, true);
     });
     return button;
 }
 
-QPushButton *SettingsBinder::button(const QString &name)
+QPushButton *SettingsBinder::button(SettingKey key)
 {
     auto *button = new QPushButton;
-    button->setObjectName(name);
-    m_mnemonics.setCaption(button, m_settings.text(name));
-    connect(&m_settings, &Settings::valueChanged, button,
-        [this, button, name](const QString &changed) {
-            if (changed == name)
-                m_mnemonics.setCaption(button, m_settings.text(name));
-        });
+    button->setObjectName(key.name());
+    m_mnemonics.setCaption(button, m_settings.text(key));
+    connect(&m_settings, &Settings::valueChanged, button, [this, button, key](SettingKey changed) {
+        if (changed == key)
+            m_mnemonics.setCaption(button, m_settings.text(key));
+    });
     return button;
 }
 
-QComboBox *SettingsBinder::combo(const QString &name)
+QComboBox *SettingsBinder::combo(SettingKey key)
 {
     auto *box = new WholeEntriesList;
     // Every entry shows whole, whichever is chosen; the pages leave lists that room.
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    mirrorState(box, name);
-    auto refill = [this, box, name] {
+    mirrorState(box, key);
+    auto refill = [this, box, key] {
         const QSignalBlocker block(box);
         box->clear();
-        box->addItems(m_settings.entries(name));
-        box->setCurrentIndex(m_settings.index(name));
+        box->addItems(m_settings.entries(key));
+        box->setCurrentIndex(m_settings.index(key));
     };
     refill();
-    connect(&m_settings, &Settings::entriesChanged, box, [refill, name](const QString &changed) {
-        if (changed == name)
+    connect(&m_settings, &Settings::entriesChanged, box, [refill, key](SettingKey changed) {
+        if (changed == key)
             refill();
     });
-    connect(&m_settings, &Settings::valueChanged, box, [this, box, name](const QString &changed) {
-        if (changed != name)
+    connect(&m_settings, &Settings::valueChanged, box, [this, box, key](SettingKey changed) {
+        if (changed != key)
             return;
         const QSignalBlocker block(box);
-        box->setCurrentIndex(m_settings.index(name));
+        box->setCurrentIndex(m_settings.index(key));
     });
     connect(box, &QComboBox::activated, this,
-        [this, name](int index) { m_settings.setIndex(name, index); });
+        [this, key](int index) { m_settings.setIndex(key, index); });
     return box;
 }
 
-QLineEdit *SettingsBinder::edit(const QString &name)
+QLineEdit *SettingsBinder::edit(SettingKey key)
 {
-    auto *line = new QLineEdit(m_settings.text(name));
-    mirrorState(line, name);
-    const SettingSpec &spec = m_settings.spec(name);
+    auto *line = new QLineEdit(m_settings.text(key));
+    mirrorState(line, key);
+    const SettingSpec &spec = m_settings.spec(key);
     if (spec.maxLength > 0)
         line->setMaxLength(spec.maxLength);
     if (spec.fieldText)
         line->setValidator(new FieldTextValidator(line));
-    connect(&m_settings, &Settings::valueChanged, line, [this, line, name](const QString &changed) {
-        if (changed != name || line->text() == m_settings.text(name))
+    connect(&m_settings, &Settings::valueChanged, line, [this, line, key](SettingKey changed) {
+        if (changed != key || line->text() == m_settings.text(key))
             return;
         const QSignalBlocker block(line);
-        line->setText(m_settings.text(name));
+        line->setText(m_settings.text(key));
     });
     connect(line, &QLineEdit::textChanged, this,
-        [this, name](const QString &text) { m_settings.setText(name, text); });
+        [this, key](const QString &text) { m_settings.setText(key, text); });
     return line;
 }
 
-QSpinBox *SettingsBinder::spin(const QString &name)
+QSpinBox *SettingsBinder::spin(SettingKey key)
 {
     auto *box = new QSpinBox;
-    box->setRange(m_settings.spec(name).minimum, m_settings.spec(name).maximum);
-    mirrorState(box, name);
-    box->setValue(m_settings.integer(name));
-    connect(&m_settings, &Settings::valueChanged, box, [this, box, name](const QString &changed) {
-        if (changed != name)
+    box->setRange(m_settings.spec(key).minimum, m_settings.spec(key).maximum);
+    mirrorState(box, key);
+    box->setValue(m_settings.integer(key));
+    connect(&m_settings, &Settings::valueChanged, box, [this, box, key](SettingKey changed) {
+        if (changed != key)
             return;
         const QSignalBlocker block(box);
-        box->setValue(m_settings.integer(name));
+        box->setValue(m_settings.integer(key));
     });
     connect(box, &QSpinBox::valueChanged, this,
-        [this, name](int value) { m_settings.setInteger(name, value); });
+        [this, key](int value) { m_settings.setInteger(key, value); });
     return box;
 }
 
-QLabel *SettingsBinder::output(const QString &name)
+QLabel *SettingsBinder::output(SettingKey key)
 {
-    auto *label = new QLabel(m_settings.text(name));
+    auto *label = new QLabel(m_settings.text(key));
     // What a label shows may come from outside (a terminal, the update server): never markup.
     label->setTextFormat(Qt::PlainText);
-    mirrorState(label, name);
-    connect(&m_settings, &Settings::valueChanged, label,
-        [this, label, name](const QString &changed) {
-            if (changed == name)
-                label->setText(m_settings.text(name));
-        });
+    mirrorState(label, key);
+    connect(&m_settings, &Settings::valueChanged, label, [this, label, key](SettingKey changed) {
+        if (changed == key)
+            label->setText(m_settings.text(key));
+    });
     return label;
 }
 
-QGroupBox *SettingsBinder::frame(const QString &name)
+QGroupBox *SettingsBinder::frame(SettingKey key)
 {
-    auto *box = new QGroupBox(m_settings.spec(name).caption);
-    mirrorState(box, name);
+    auto *box = new QGroupBox(m_settings.spec(key).caption);
+    mirrorState(box, key);
     return box;
 }
 
-QLabel *SettingsBinder::caption(const QString &name)
+QLabel *SettingsBinder::caption(SettingKey key)
 {
-    auto *label = new QLabel(m_settings.spec(name).caption);
-    mirrorState(label, name);
+    auto *label = new QLabel(m_settings.spec(key).caption);
+    mirrorState(label, key);
     return label;
 }
 
-void SettingsBinder::page(QTabWidget *tabs, QWidget *page, const QString &name)
+void SettingsBinder::page(QTabWidget *tabs, QWidget *page, SettingKey key)
 {
-    page->setObjectName(name);
+    page->setObjectName(key.name());
     auto apply = [tabs, page](bool visible) {
         const int at = tabs->indexOf(page);
         if (at >= 0)
             tabs->setTabVisible(at, visible);
     };
-    apply(m_settings.isVisible(name));
+    apply(m_settings.isVisible(key));
     connect(&m_settings, &Settings::visibleChanged, tabs,
-        [apply, name](const QString &changed, bool visible) {
-            if (changed == name)
+        [apply, key](SettingKey changed, bool visible) {
+            if (changed == key)
                 apply(visible);
         });
 }

@@ -12,6 +12,7 @@
 #include "shell/ui/CommunicationPage.h"
 #include "shell/ui/CompactTabStyle.h"
 #include "shell/ui/ConfigurationPage.h"
+#include "shell/ui/ControlNames.h"
 #include "shell/ui/DigitKeyFilter.h"
 #include "shell/ui/FingerprintFrames.h"
 #include "shell/ui/MaintenancePage.h"
@@ -106,17 +107,17 @@ void TFormPrincipal::buildPages()
     struct RulePage {
         QWidget *page;
         const char *caption;
-        const char *element;
+        SettingKey element;
     };
     const RulePage rulePages[] = {
-        { buildOfflineListPage(transfers, tools), "Lista Offline", "tsListaOffline" },
-        { buildTimeTablesPage(transfers, tools), "Horários", "tsHorarios" },
-        { buildBellSchedulesPage(transfers, tools), "Sinaleiros", "tsSinaleiros" },
-        { buildSatListPage(transfers), "SAT", "tsSAT" },
+        { buildOfflineListPage(transfers, tools), "Lista Offline", Key::tsListaOffline },
+        { buildTimeTablesPage(transfers, tools), "Horários", Key::tsHorarios },
+        { buildBellSchedulesPage(transfers, tools), "Sinaleiros", Key::tsSinaleiros },
+        { buildSatListPage(transfers), "SAT", Key::tsSAT },
     };
     for (const RulePage &p : rulePages) {
         m_pages->addTab(p.page, QString::fromUtf8(p.caption));
-        m_binder->page(m_pages, p.page, QLatin1String(p.element));
+        m_binder->page(m_pages, p.page, p.element);
     }
     setCentralWidget(m_pages);
 }
@@ -238,29 +239,29 @@ QLabel *TFormPrincipal::statusPanel(int index) const
 
 void TFormPrincipal::connectControls()
 {
-    auto *model = findChild<QComboBox *>(QStringLiteral("cbTipoTeminal"));
+    auto *model = findChild<QComboBox *>(Key::cbTipoTeminal.name());
     connect(model, &QComboBox::activated, this, [this] { m_console.modelRules().modelChanged(); });
-    auto *interfaceList = findChild<QComboBox *>(QStringLiteral("cbInterface"));
+    auto *interfaceList = findChild<QComboBox *>(Key::cbInterface.name());
     connect(interfaceList, &QComboBox::activated, this, [this] { m_console.interfaceChanged(); });
 
     TerminalLink &link = m_console.link();
-    auto clicked = [this](const char *name, auto handler) {
-        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+    auto clicked = [this](QAnyStringView name, auto handler) {
+        connect(findChild<QPushButton *>(name.toString()), &QPushButton::clicked, this, handler);
     };
-    clicked("btIniciar", [&link] { link.btIniciarClick(); });
-    clicked("Button8", [this, &link] {
+    clicked(Key::btIniciar.nameView(), [&link] { link.btIniciarClick(); });
+    clicked(ControlName::Button8, [this, &link] {
         link.restaurarComunicacao();
         m_console.firmwareUpdate().restaurarComunicacao();
     });
-    clicked("btnTestarComun", [&link] { link.testarComunicacao(); });
-    clicked("btConfigurar1", [this] { m_console.configureSerialPort(1); });
-    clicked("btConfigurar2", [this] { m_console.configureSerialPort(2); });
-    clicked("btnVerificarAt", [this] { m_console.updateCheck().btnVerificarAtClick(); });
-    clicked("btnIPColetor", [this] { m_console.finder().btnIPColetorClick(); });
+    clicked(ControlName::btnTestarComun, [&link] { link.testarComunicacao(); });
+    clicked(ControlName::btConfigurar1, [this] { m_console.configureSerialPort(1); });
+    clicked(ControlName::btConfigurar2, [this] { m_console.configureSerialPort(2); });
+    clicked(ControlName::btnVerificarAt, [this] { m_console.updateCheck().btnVerificarAtClick(); });
+    clicked(Key::btnIPColetor.nameView(), [this] { m_console.finder().btnIPColetorClick(); });
     connectFingerprintFrames(this, m_console);
-    connect(findChild<QComboBox *>(QStringLiteral("cbTerminal")), &QComboBox::activated, this,
+    connect(findChild<QComboBox *>(Key::cbTerminal.name()), &QComboBox::activated, this,
         [&link] { link.terminalChoiceChanged(); });
-    auto *terminals = findChild<QListWidget *>(QStringLiteral("ListBoxTerminais"));
+    auto *terminals = findChild<QListWidget *>(ControlName::ListBoxTerminais);
     connect(&link, &TerminalLink::terminalsChanged, terminals, [terminals, &link] {
         terminals->clear();
         terminals->addItems(link.connectedTerminals());
@@ -269,21 +270,21 @@ void TFormPrincipal::connectControls()
         link.chooseListedTerminal(terminals->row(item));
     });
 
-    connect(findChild<QToolButton *>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this,
+    connect(findChild<QToolButton *>(ControlName::SpeedButton1), &QToolButton::clicked, this,
         [this] { m_console.chooseFirmwareFile(); });
     FirmwareUpdate &firmware = m_console.firmwareUpdate();
-    clicked("btAtualizar", [&firmware] { firmware.btAtualizarClick(); });
-    clicked("Button2", [&firmware] { firmware.Button2Click(); });
+    clicked(ControlName::btAtualizar, [&firmware] { firmware.btAtualizarClick(); });
+    clicked(ControlName::Button2, [&firmware] { firmware.Button2Click(); });
     connect(&firmware, &FirmwareUpdate::runningChanged,
-        findChild<QPushButton *>(QStringLiteral("btAtualizar")), &QPushButton::setDisabled);
-    connect(findChild<QToolButton *>(QStringLiteral("btLocalBackup")), &QToolButton::clicked, this,
+        findChild<QPushButton *>(ControlName::btAtualizar), &QPushButton::setDisabled);
+    connect(findChild<QToolButton *>(ControlName::btLocalBackup), &QToolButton::clicked, this,
         [this] { m_console.chooseFingerprintFolder(); });
 
     using Keys = DigitKeyFilter::OtherKeys;
-    findChild<QLineEdit *>(QStringLiteral("edTempoRele"))
+    findChild<QLineEdit *>(Key::edTempoRele.name())
         ->installEventFilter(new DigitKeyFilter(Keys::ActAsBackspace, this));
-    for (const char *name : { "edTempoGiro", "edTempoRevista" })
-        findChild<QLineEdit *>(QLatin1String(name))
+    for (const SettingKey key : { Key::edTempoGiro, Key::edTempoRevista })
+        findChild<QLineEdit *>(key.name())
             ->installEventFilter(new DigitKeyFilter(Keys::Drop, this));
 
     connectDirectCommands();
@@ -293,36 +294,35 @@ void TFormPrincipal::connectControls()
 void TFormPrincipal::connectDirectCommands()
 {
     DirectCommands &commands = m_console.directCommands();
-    const std::pair<const char *, std::function<void()>> buttons[] = {
-        { "btDataHora", [&commands] { commands.dataEHora(); } },
-        { "btLiberar", [&commands] { commands.liberarTerminal(); } },
-        { "btBloquear", [&commands] { commands.bloquear(); } },
-        { "btNaoCadastrado", [&commands] { commands.naoCadastrado(); } },
-        { "btGravarMensagem", [&commands] { commands.gravarMensagem(); } },
-        { "btReleAuxiliar", [&commands] { commands.releAuxiliar(); } },
-        { "btEnviarMensagem", [&commands] { commands.enviarMensagem(); } },
-        { "btResetAntiH", [&commands] { commands.resetarContadores(1); } },
-        { "btResetH", [&commands] { commands.resetarContadores(2); } },
-        { "btResetAmbos", [&commands] { commands.resetarContadores(3); } },
-        { "btReceberValor", [&commands] { commands.receberValor(); } },
-        { "btVerificarFirmware", [&commands] { commands.verificarVersao(); } },
-        { "btEnviarParametros", [this] { m_console.parameterBlock().enviarParametros(); } },
-        { "btReceberParametros", [this] { m_console.parameterBlock().receberParametros(); } },
-        { "btColetar", [this] { m_console.recordCollection().btColetarClick(); } },
-        { "btnTotalZPT2", [this] { m_console.recordCollection().btnTotalZPT2Click(); } },
-        { "btnParcialZPT2", [this] { m_console.recordCollection().btnParcialZPT2Click(); } },
-        { "btnFormatarZPT2", [this] { m_console.recordCollection().btnFormatarZPT2Click(); } },
+    const std::pair<QLatin1StringView, std::function<void()>> buttons[] = {
+        { ControlName::btDataHora, [&commands] { commands.dataEHora(); } },
+        { ControlName::btLiberar, [&commands] { commands.liberarTerminal(); } },
+        { ControlName::btBloquear, [&commands] { commands.bloquear(); } },
+        { ControlName::btNaoCadastrado, [&commands] { commands.naoCadastrado(); } },
+        { ControlName::btGravarMensagem, [&commands] { commands.gravarMensagem(); } },
+        { ControlName::btReleAuxiliar, [&commands] { commands.releAuxiliar(); } },
+        { ControlName::btEnviarMensagem, [&commands] { commands.enviarMensagem(); } },
+        { ControlName::btResetAntiH, [&commands] { commands.resetarContadores(1); } },
+        { ControlName::btResetH, [&commands] { commands.resetarContadores(2); } },
+        { ControlName::btResetAmbos, [&commands] { commands.resetarContadores(3); } },
+        { ControlName::btReceberValor, [&commands] { commands.receberValor(); } },
+        { ControlName::btVerificarFirmware, [&commands] { commands.verificarVersao(); } },
+        { ControlName::btEnviarParametros, [this] { m_console.parameterBlock().enviarParametros(); } },
+        { ControlName::btReceberParametros, [this] { m_console.parameterBlock().receberParametros(); } },
+        { ControlName::btColetar, [this] { m_console.recordCollection().btColetarClick(); } },
+        { ControlName::btnTotalZPT2, [this] { m_console.recordCollection().btnTotalZPT2Click(); } },
+        { ControlName::btnParcialZPT2, [this] { m_console.recordCollection().btnParcialZPT2Click(); } },
+        { ControlName::btnFormatarZPT2, [this] { m_console.recordCollection().btnFormatarZPT2Click(); } },
     };
     for (const auto &[name, handler] : buttons)
-        connect(
-            findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this, handler);
+        connect(findChild<QPushButton *>(name), &QPushButton::clicked, this, handler);
 }
 
 void TFormPrincipal::connectTicketFrame()
 {
     m_ticketNumber = new TicketNumber(m_console.settings(), m_console.operatorUi(), this);
-    auto *alterar = findChild<QPushButton *>(QStringLiteral("btAlterar"));
-    auto *number = findChild<QLineEdit *>(TicketNumber::kField);
+    auto *alterar = findChild<QPushButton *>(ControlName::btAlterar);
+    auto *number = findChild<QLineEdit *>(TicketNumber::kField.name());
     connect(m_ticketNumber, &TicketNumber::buttonCaptionChanged, alterar,
         [this, alterar](const QString &caption) { m_binder->mnemonics().setCaption(alterar, caption); });
     connect(alterar, &QPushButton::clicked, this, [this, number] {
@@ -331,7 +331,7 @@ void TFormPrincipal::connectTicketFrame()
     });
     number->installEventFilter(new DigitKeyFilter(DigitKeyFilter::OtherKeys::Drop, this));
     connect(qApp, &QApplication::focusChanged, this, &TFormPrincipal::ticketFocusChanged);
-    connect(findChild<QPushButton *>(QStringLiteral("btTexto")), &QPushButton::clicked, this,
+    connect(findChild<QPushButton *>(ControlName::btTexto), &QPushButton::clicked, this,
         &TFormPrincipal::editTicketText);
 }
 
@@ -339,7 +339,7 @@ void TFormPrincipal::ticketFocusChanged(QWidget *old, QWidget *now)
 {
     // Only a move to another control of this window leaves the frame; switching windows
     // (a message box included) does not.
-    auto *frame = findChild<QGroupBox *>(QStringLiteral("gbExpedirTicket"));
+    auto *frame = findChild<QGroupBox *>(Key::gbExpedirTicket.name());
     if (!old || !now || now->window() != this || !frame->isAncestorOf(old)
         || frame->isAncestorOf(now))
         return;
@@ -376,7 +376,7 @@ void TFormPrincipal::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    auto *start = findChild<QPushButton *>(QStringLiteral("btIniciar"));
+    auto *start = findChild<QPushButton *>(Key::btIniciar.name());
     if (start && start->isEnabled() && start->isVisible())
         start->setFocus();
 }
@@ -396,25 +396,26 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::FocusOut
-        && watched->objectName() == QLatin1String("edSenha")) {
+        && watched->objectName() == Key::edSenha.nameView()) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the field for another control, not switching windows.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, this, &TFormPrincipal::checkPasswordLength);
     } else if (event->type() == QEvent::FocusOut
-        && watched->objectName() == QLatin1String("edNumeroTerminal")) {
+        && watched->objectName() == Key::edNumeroTerminal.nameView()) {
         // Every exit from the field sets the prefix, changed or not: the serial terminal
         // choice may have moved the prefix away from the number shown here.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             m_console.link().terminalNumberLeft();
-    } else if (event->type() == QEvent::FocusOut && watched->objectName() == TicketNumber::kField) {
+    } else if (event->type() == QEvent::FocusOut
+        && watched->objectName() == TicketNumber::kField.nameView()) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // After the focus has settled: the number may raise a message box.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             QTimer::singleShot(0, m_ticketNumber, &TicketNumber::fieldLeft);
     } else if (event->type() == QEvent::MouseButtonRelease
-        && watched->objectName() == TicketNumber::kField) {
+        && watched->objectName() == TicketNumber::kField.nameView()) {
         m_ticketNumber->fieldClicked();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -423,7 +424,7 @@ bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
 void TFormPrincipal::toggleRotationFrame()
 {
     Settings &settings = m_console.settings();
-    const QString frame = QStringLiteral("gbRotate");
+    const SettingKey frame = Key::gbRotate;
     settings.setVisible(frame, !settings.isVisible(frame));
 }
 
@@ -433,7 +434,7 @@ void TFormPrincipal::checkPasswordLength()
         return;
     m_checkingPassword = true;
     if (!m_console.passwordLengthAccepted()) {
-        if (auto *password = findChild<QLineEdit *>(QStringLiteral("edSenha")))
+        if (auto *password = findChild<QLineEdit *>(Key::edSenha.name()))
             password->setFocus(Qt::OtherFocusReason);
     }
     m_checkingPassword = false;

@@ -2,6 +2,7 @@
 
 #include "access/AccessList.h"
 #include "access/HistoryBrowser.h"
+#include "shell/ui/ControlNames.h"
 #include "store/Table.h"
 #include "store/TableModel.h"
 #include "store/TableSortFilter.h"
@@ -136,8 +137,8 @@ QWidget *buildAccessListPage(AccessList &list, Operator &op)
     QList<GridColumn> columns;
     for (const TableCsv::Column &column : AccessList::columns())
         columns.append({ column.field, column.title, widest[columns.size()] });
-    QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(), columns, QStringLiteral("DBGrid1"));
-    QTableView *grid = findGrid(page, QStringLiteral("DBGrid1"));
+    QWidget *page = gridPage(QStringLiteral("Lista de Acessos"), list.lista(), columns, ControlName::DBGrid1);
+    QTableView *grid = findGrid(page, ControlName::DBGrid1);
     TableSortFilter::tableModelOf(grid->model())->setEditable(true);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -173,9 +174,9 @@ QWidget *buildHistoryPage(AccessList &list, HistoryBrowser &browser, Operator &o
         { "funcionario", QStringLiteral("Funcionário") },
         { "TipoTerminal", "TipoTerminal", QStringLiteral("Terminal ZPT II") } };
     QWidget *page = gridPage<UniformRowGrid>(QStringLiteral("Historico de Acessos"), list.historico(), columns,
-        QStringLiteral("DBGrid2"));
+        ControlName::DBGrid2);
     auto *layout = static_cast<QVBoxLayout *>(page->layout());
-    auto *grid = page->findChild<UniformRowGrid *>(QStringLiteral("DBGrid2"));
+    auto *grid = page->findChild<UniformRowGrid *>(ControlName::DBGrid2);
 
     // A search's results take the newest rows' place until the operator goes back to them.
     QWidget *results = gridPage<UniformRowGrid>({}, browser.results(), columns, QStringLiteral("DBGridPesquisa"));

@@ -41,7 +41,7 @@ QWidget *buildTimeTablesPage(TableTransfers &transfers, const TablePageTools &to
     page->setObjectName(QStringLiteral("TimeTablesPage"));
 
     auto *number = new QLabel(times.label());
-    number->setObjectName(QStringLiteral("lbNumTabela"));
+    number->setObjectName(Key::lbNumTabela.name());
     QFont big = number->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 2);
