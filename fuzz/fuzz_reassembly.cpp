@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     World &w = world();
     const bool tcp = data[0] & 1;
     w.units.tcp = tcp;
-    w.console.settings().setIndex(QStringLiteral("cbInterface"), tcp ? 1 : 0);
+    w.console.settings().setIndex(Key::cbInterface, tcp ? 1 : 0);
     Reassembler &reassembly = w.console.link().reassembly();
     const auto transport = tcp ? Reassembler::Transport::Tcp : Reassembler::Transport::Serial;
     // Every input starts from a console that has heard nothing yet.

@@ -100,8 +100,12 @@ void ModelRules::enableBarcodeFormat()
 
 void ModelRules::attachInterlocks()
 {
-    for (const auto &[box, list] : kReaderLists)
+    // The pair is taken apart by hand: clang 14 cannot capture a structured binding.
+    for (const auto &reader : kReaderLists) {
+        const SettingKey box = reader.first;
+        const SettingKey list = reader.second;
         m_settings.onChange(box, [this, box, list] { enableFromBox(list, box); });
+    }
     m_settings.onChange(Key::ckBarras, [this] { enableBarcodeFormat(); });
     m_settings.onChange(Key::ckBarras2, [this] { enableBarcodeFormat(); });
     m_settings.onChange(Key::ckBarras, [this] { barrasChecked(); });
