@@ -2,11 +2,11 @@
 // loopback TCP and the exact replies and history rows are checked.
 #include "Clock.h"
 #include "FixedPeriod.h"
-#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
 #include "SettingNamed.h"
 #include "SimulatedTerminal.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 
 #include <QTcpServer>
@@ -101,11 +101,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
-        const quint16 port = freePort();
-        settings().setIndex(Key::cbInterface, 1);
-        settings().setText(Key::edPortaTCP, QString::number(port));
-        m_console->link().btIniciarClick();
-        QVERIFY(m_console->link().isRunning());
+        const quint16 port = listenForTerminals(settings(), m_console->link());
+        QVERIFY(port != 0);
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("07"));
         QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);
         m_terminal->connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs);

@@ -5,6 +5,7 @@
 #include "DataFolder.h"
 #include "FreePort.h"
 #include "RawTerminal.h"
+#include "TerminalPair.h"
 #include "ScriptedOperator.h"
 #include "WidgetRoom.h"
 #include "shell/Console.h"
@@ -69,10 +70,8 @@ private slots:
         QVERIFY(history()->isVisible());
 
         // The widest state of communication beside it: every text has room.
-        const quint16 port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
-        m_console->link().btIniciarClick();
+        const quint16 port = listenForTerminals(m_console->settings(), m_console->link());
+        QVERIFY(port != 0);
         std::vector<std::unique_ptr<RawTerminal>> terminals;
         for (const char *from : { "127.0.0.1", "127.0.0.2", "127.0.0.3" }) {
             terminals.push_back(std::make_unique<RawTerminal>());

@@ -2,9 +2,9 @@
 // waiting, so the terminal that caused them (and every other) is still answered while they
 // are on the screen, and a terminal that repeats itself does not pile up copies.
 #include "Clock.h"
-#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "RawTerminal.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 #include "shell/ui/QtOperator.h"
 
@@ -90,10 +90,8 @@ private slots:
 
     void tcpTerminalIsAnsweredWhileItsBoxIsOpen()
     {
-        const quint16 port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
-        m_console->link().btIniciarClick();
+        const quint16 port = listenForTerminals(m_console->settings(), m_console->link());
+        QVERIFY(port != 0);
         RawTerminal terminal;
         const QByteArray &received = terminal.received;
         QVERIFY(terminal.connectTo(port, QString(), kWaitMs));

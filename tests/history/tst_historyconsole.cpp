@@ -6,6 +6,7 @@
 #include "DataFolder.h"
 #include "FreePort.h"
 #include "RawTerminal.h"
+#include "TerminalPair.h"
 #include "ReleasedBadge.h"
 #include "ScriptedOperator.h"
 #include "TestServer.h"
@@ -124,10 +125,8 @@ private slots:
         QVERIFY(m_console->historyForwarder().isRunning());
         addReleasedBadge(m_console->tables().lista(), "0000000000000042");
 
-        const quint16 port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(port));
-        m_console->link().btIniciarClick();
+        const quint16 port = listenForTerminals(m_console->settings(), m_console->link());
+        QVERIFY(port != 0);
         RawTerminal terminal;
         QVERIFY(terminal.connectTo(port));
         constexpr int kAccesses = 30;

@@ -2,11 +2,11 @@
 // their records over loopback TCP, or a pseudo-terminal plays one on a serial line, and the
 // file, the acknowledgements, the end and the refusals are checked.
 #include "Clock.h"
-#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ReadOnlyFolder.h"
 #include "ScriptedOperator.h"
 #include "SimulatedTerminal.h"
+#include "TerminalPair.h"
 #include "shell/Console.h"
 
 #include <QElapsedTimer>
@@ -120,11 +120,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
-        m_port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
-        m_console->link().btIniciarClick();
-        QVERIFY(m_console->link().isRunning());
+        m_port = listenForTerminals(m_console->settings(), m_console->link());
+        QVERIFY(m_port != 0);
         m_first = connected(QStringLiteral("01"));
         QVERIFY(m_first);
         m_second = connected(QStringLiteral("02"));

@@ -4,8 +4,8 @@
 // answers go back on the call's channel only, the table of connected terminals notes the call
 // on its row, and two terminals' transfers interleaved stay each with its own channel.
 #include "Clock.h"
-#include "FreePort.h"
 #include "RawTerminal.h"
+#include "TerminalPair.h"
 #include "ScriptedOperator.h"
 #include "link/ConnectedTerminals.h"
 #include "shell/Console.h"
@@ -97,11 +97,8 @@ private slots:
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
         m_console->settings().setIndex(Key::cbTipoTeminal, 2); // a Catraca ZPT II: tables and collections
-        m_port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
-        link().btIniciarClick();
-        QVERIFY(link().isRunning());
+        m_port = listenForTerminals(m_console->settings(), link());
+        QVERIFY(m_port != 0);
         for (int channel = 0; channel < 2; ++channel) {
             m_terminals.push_back(std::make_unique<RawTerminal>());
             QVERIFY(m_terminals.back()->connectTo(m_port));

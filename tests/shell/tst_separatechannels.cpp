@@ -87,11 +87,8 @@ private:
     void startEthernet()
     {
         startConsole();
-        m_port = freePort();
-        settings().setIndex(Key::cbInterface, 1);
-        settings().setText(Key::edPortaTCP, QString::number(m_port));
-        link().btIniciarClick();
-        QVERIFY(link().isRunning());
+        m_port = listenForTerminals(settings(), link());
+        QVERIFY(m_port != 0);
     }
 
     // A terminal connected from its own loopback address.

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "FreePort.h"
 #include "RawTerminal.h"
 #include "link/TerminalLink.h"
+#include "settings/Settings.h"
 
 #include <QTest>
 
 #include <memory>
+
+// The console's end of a pair: its link listening for terminals over Ethernet on a free
+// loopback port. The port, or 0 when the link did not start.
+inline quint16 listenForTerminals(Settings &settings, TerminalLink &link)
+{
+    const quint16 port = freePort();
+    settings.setIndex(Key::cbInterface, 1);
+    settings.setText(Key::edPortaTCP, QString::number(port));
+    link.btIniciarClick();
+    return link.isRunning() ? port : 0;
+}
 
 // The terminal's end of a pair whose other end is the console's link listening on loopback TCP:
 // a terminal played by hand, connected from `from` (a loopback address) when one is given, and

@@ -3,10 +3,10 @@
 #include "Clock.h"
 #include "FixedPeriod.h"
 #include "Packets.h"
-#include "FreePort.h"
 #include "PseudoTerminal.h"
 #include "ScriptedOperator.h"
 #include "SimulatedTerminal.h"
+#include "TerminalPair.h"
 #include "link/Reassembler.h"
 #include "shell/Console.h"
 #include "store/Table.h"
@@ -88,11 +88,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_console = std::make_unique<Console>(m_dir.path(), m_operator, m_clock);
         QVERIFY(m_console->start());
-        m_port = freePort();
-        m_console->settings().setIndex(Key::cbInterface, 1);
-        m_console->settings().setText(Key::edPortaTCP, QString::number(m_port));
-        m_console->link().btIniciarClick();
-        QVERIFY(m_console->link().isRunning());
+        m_port = listenForTerminals(m_console->settings(), m_console->link());
+        QVERIFY(m_port != 0);
         m_terminal = std::make_unique<SimulatedTerminal>(QStringLiteral("01"));
         QSignalSpy clockSet(m_terminal.get(), &SimulatedTerminal::dateTimeSet);
         m_terminal->connectTcp(QStringLiteral("127.0.0.1"), m_port, kWaitMs);
