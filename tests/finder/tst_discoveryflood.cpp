@@ -109,9 +109,12 @@ private slots:
         // Nothing of the flood held a phase open: the echo and the SafeSoft phase each ended
         // with one wait.
         QCOMPARE(run.figures.expiredWaits, 2);
-        // Rows that came together went in together.
+        // Rows that came together went in together: one insertion per batch read, never one
+        // per row. How many a batch holds depends on how fast the flood's sender is scheduled
+        // (on a quiet machine 9 SafeSoft or 500 Tibbo rows an insertion; 7 Tibbo rows with
+        // fifteen suites sharing two cores), so the bound only asks for more than one.
         if (atOnce >= 1000)
-            QVERIFY2(run.insertions * 10 <= atOnce, qPrintable(QString::number(run.insertions)));
+            QVERIFY2(run.insertions * 2 <= atOnce, qPrintable(QString::number(run.insertions)));
         QVERIFY2(run.longestCpuMs < kLongestTurnMs, qPrintable(QString::number(run.longestCpuMs)));
         run.checkClosingLines(rig);
         QVERIFY(rig.op.shown.isEmpty());
