@@ -128,8 +128,7 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
 
     AccessList &list = m_parts.accessList;
     if (!list.locate(r.badge)) {
-        m_replies.reply(r.terminal + QStringLiteral(";04;05;") + CompletaCracha(r.badge) + QLatin1Char(';')
-                + C(QStringLiteral("Nao Cadastrado")) + QLatin1Char(';'),
+        m_replies.reply({ r.terminal, u"04", u"05", CompletaCracha(r.badge), C(QStringLiteral("Nao Cadastrado")) },
             channel);
         if (const auto number = m_replies.terminalNumber(r.terminal))
             list.GravaHistorico(r.badge, QStringLiteral("Não Cadastrado"), r.at, *number, r.direction, r.kind);
@@ -141,9 +140,7 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
     r.exigeDigital = lista.value(QStringLiteral("ExigeDigital")).toString();
     r.retem = lista.value(QStringLiteral("Retem")).toString();
     if (lista.value(QStringLiteral("Estado")).toString() != QLatin1String("Liberado")) {
-        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(r.linha1) + QLatin1Char(';') + C(r.linha2)
-                + QLatin1Char(';'),
-            channel);
+        m_replies.reply({ r.terminal, u"03", u"05", C(r.linha1), C(r.linha2) }, channel);
         if (const auto number = m_replies.terminalNumber(r.terminal))
             list.GravaHistorico(r.badge, QStringLiteral("Bloqueado"), r.at, *number, r.direction, r.kind);
         return;
@@ -173,14 +170,14 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
     if (retained && r.direction == QLatin1String("S")) {
         if (configured.cofreBurro) {
             pendingAccess.store(r.badge, r.at, r.reader);
-            m_replies.reply(r.terminal + QStringLiteral(";03;03;") + C(QStringLiteral("COLOQUE O CRACHA"))
-                    + QLatin1Char(';') + C(QStringLiteral("NA URNA")) + QLatin1Char(';'),
+            m_replies.reply(
+                { r.terminal, u"03", u"03", C(QStringLiteral("COLOQUE O CRACHA")), C(QStringLiteral("NA URNA")) },
                 channel);
             return;
         }
         if (r.reader == 6) {
             if (s.flag(Key::ckTotem)) {
-                m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+                m_replies.reply({ prefix, u"06", relayTime() }, channel);
                 // The kiosk's urn opens first; the answer follows once the relay has pulsed.
                 m_parts.link.afterPause(r.channel, kTotemRelayPauseMs, this, [this, r](int now) {
                     Request moved = r;
@@ -195,22 +192,20 @@ void AccessDecisions::accessRequest(const TerminalMessage &message, int channel)
         if (r.reader == 4) {
             pendingAccess.store(r.badge, r.at, r.reader);
             if (s.flag(Key::ckSensorCofre)) {
-                m_replies.reply(prefix + QStringLiteral(";20;") + relayTime() + QLatin1Char(';') + C(r.linha1)
-                        + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
-                    channel);
+                m_replies.reply({ prefix, u"20", relayTime(), C(r.linha1), C(r.linha2) }, channel);
             } else {
-                m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+                m_replies.reply({ prefix, u"06", relayTime() }, channel);
             }
             return;
         }
-        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("COLOQUE O CRACHA"))
-                + QLatin1Char(';') + C(QStringLiteral("NA URNA")) + QLatin1Char(';'),
+        m_replies.reply(
+            { r.terminal, u"03", u"05", C(QStringLiteral("COLOQUE O CRACHA")), C(QStringLiteral("NA URNA")) },
             channel);
         return;
     }
     if (r.retem == QLatin1String("NAO") && r.reader == 4) {
-        m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("UTILIZE LEITOR"))
-                + QLatin1Char(';') + C(QStringLiteral("PRINCIPAL")) + QLatin1Char(';'),
+        m_replies.reply(
+            { r.terminal, u"03", u"05", C(QStringLiteral("UTILIZE LEITOR")), C(QStringLiteral("PRINCIPAL")) },
             channel);
         return;
     }
@@ -223,9 +218,10 @@ void AccessDecisions::requireFingerprint(const Request &r)
     if (r.exigeDigital.toUpper() == QLatin1String("SIM")) {
         if (r.reader != 2) {
             const bool atTerminal = m_parts.settings.index(Key::cbIdentifica) == 0;
-            m_replies.reply(atTerminal ? r.terminal + QStringLiteral(";14;") + r.badge.right(8) + QLatin1Char(';')
-                             : r.terminal + QStringLiteral(";16;"),
-                r.channel);
+            if (atTerminal)
+                m_replies.reply({ r.terminal, u"14", QStringView(r.badge).right(8) }, r.channel);
+            else
+                m_replies.reply({ r.terminal, u"16" }, r.channel);
             pendingAccess.store(r.badge, r.at, r.reader);
             return;
         }
@@ -233,8 +229,7 @@ void AccessDecisions::requireFingerprint(const Request &r)
         const bool cardFirst = (previous == 0 || previous == 1 || previous == 3)
             && pendingAccess.badge == r.badge;
         if (!cardFirst) {
-            m_replies.reply(r.terminal + QStringLiteral(";03;05;") + C(QStringLiteral("UTILIZE")) + QLatin1Char(';')
-                    + C(QStringLiteral("CRACHA")) + QLatin1Char(';'),
+            m_replies.reply({ r.terminal, u"03", u"05", C(QStringLiteral("UTILIZE")), C(QStringLiteral("CRACHA")) },
                 r.channel);
             pendingAccess.store(r.badge, r.at, -1);
             return;
@@ -245,8 +240,7 @@ void AccessDecisions::requireFingerprint(const Request &r)
 
 void AccessDecisions::grantOrHold(const Request &r)
 {
-    m_replies.reply(r.terminal + QStringLiteral(";02;") + r.direction + QLatin1Char(';') + requestSettings().releaseTime
-            + QLatin1Char(';') + C(r.linha1) + QLatin1Char(';') + C(r.linha2) + QLatin1Char(';'),
+    m_replies.reply({ r.terminal, u"02", r.direction, requestSettings().releaseTime, C(r.linha1), C(r.linha2) },
         r.channel);
     pending(r.channel).store(r.badge, r.at, r.reader);
 }
@@ -271,7 +265,7 @@ void AccessDecisions::passageCompleted(const TerminalMessage &message, int chann
 
 void AccessDecisions::fingerprintFollows(const TerminalMessage &message, int channel)
 {
-    m_replies.reply(message.terminal + QStringLiteral(";15;"), channel);
+    m_replies.reply({ message.terminal, u"15" }, channel);
     if (!m_parts.link.isEthernet()) {
         m_parts.link.expectFinger(channel, std::nullopt);
     } else {
@@ -300,21 +294,19 @@ void AccessDecisions::exitRequest(const TerminalMessage &, int channel)
             p.badge.clear();
             p.requestTime = QDateTime();
         } else {
-            m_replies.replyToSelected(prefix + QStringLiteral(";02;S;") + twoDigits(seconds) + QLatin1Char(';')
-                + p.badge + QLatin1Char(';') + C(QStringLiteral("Saida Liberada")) + QLatin1Char(';'));
-            m_replies.reply(prefix + QStringLiteral(";06;") + relayTime() + QLatin1Char(';'), channel);
+            m_replies.replyToSelected(
+                { prefix, u"02", u"S", twoDigits(seconds), p.badge, C(QStringLiteral("Saida Liberada")) });
+            m_replies.reply({ prefix, u"06", relayTime() }, channel);
             return;
         }
     }
-    m_replies.replyToSelected(prefix + QStringLiteral(";03;") + twoDigits(seconds) + QLatin1Char(';')
-        + C(QStringLiteral("Por favor")) + QLatin1Char(';') + C(QStringLiteral("Identifique-se"))
-        + QLatin1Char(';'));
+    m_replies.replyToSelected(
+        { prefix, u"03", twoDigits(seconds), C(QStringLiteral("Por favor")), C(QStringLiteral("Identifique-se")) });
 }
 
 void AccessDecisions::exitButton()
 {
-    m_replies.replyToSelected(m_replies.prefix() + QStringLiteral(";02;S;") + twoDigits(releaseSeconds())
-        + QLatin1Char(';') + C(QStringLiteral("SAIDA")) + QLatin1Char(';') + C(QStringLiteral("LIBERADA"))
-        + QLatin1Char(';'));
+    m_replies.replyToSelected({ m_replies.prefix(), u"02", u"S", twoDigits(releaseSeconds()),
+        C(QStringLiteral("SAIDA")), C(QStringLiteral("LIBERADA")) });
 }
 

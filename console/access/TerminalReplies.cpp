@@ -4,10 +4,40 @@
 #include "Packets.h"
 #include "link/TerminalLink.h"
 #include "link/TrafficLog.h"
+#include "Win1252.h"
+
+namespace {
+
+QByteArray packetOf(std::initializer_list<QStringView> fields)
+{
+    qsizetype size = 1;
+    for (const QStringView field : fields)
+        size += field.size() + 1;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const QStringView field : fields) {
+        Win1252::appendEncoded(bytes, field);
+        bytes += ';';
+    }
+    bytes += '\r';
+    return bytes;
+}
+
+} // namespace
 
 void TerminalReplies::reply(const QString &packet, int channel)
 {
     m_link.EscrevePorta(CompletaPacote(packet), channel);
+}
+
+void TerminalReplies::reply(std::initializer_list<QStringView> fields, int channel)
+{
+    m_link.EscrevePorta(packetOf(fields), channel);
+}
+
+void TerminalReplies::replyToSelected(std::initializer_list<QStringView> fields)
+{
+    m_link.EscrevePorta(packetOf(fields), m_link.addressedChannel());
 }
 
 void TerminalReplies::replyToSelected(const QString &packet)

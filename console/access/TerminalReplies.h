@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
+#include <initializer_list>
 #include <optional>
 
 class TerminalLink;
@@ -17,6 +19,11 @@ public:
     // The packet, closed with its carriage return, to the channel.
     void reply(const QString &packet, int channel);
     void replyToSelected(const QString &packet);
+    // The same for a packet given as its fields, each of which the terminals read up to its
+    // ";": {terminal, u"02", direction} goes out as "T;02;D;\r". Encoded straight into the
+    // bytes that go out, in one piece: an access is answered by one of these.
+    void reply(std::initializer_list<QStringView> fields, int channel);
+    void replyToSelected(std::initializer_list<QStringView> fields);
     // The console's own terminal-number prefix.
     QString prefix() const;
 
