@@ -167,6 +167,13 @@ void PackedRow::Builder::setValue(int field, FieldKind kind, const QVariant &val
     setRaw(field, m_value);
 }
 
+void PackedRow::Builder::setText(int field, QStringView text)
+{
+    m_value.resize(0);
+    Win1252::appendEncoded(m_value, text);
+    setRaw(field, m_value);
+}
+
 qsizetype PackedRow::Builder::valueBytes() const
 {
     qsizetype total = 0;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstring>
@@ -83,6 +84,8 @@ public:
         // The field's bytes, replacing any given before for it in this row.
         void setRaw(int field, QByteArrayView bytes);
         void setValue(int field, FieldKind kind, const QVariant &value);
+        // A text field's value, as setValue would write it from a variant holding the text.
+        void setText(int field, QStringView text);
         // Memory for many rows made one after the other (a file's): they share blocks, which
         // go when their last row does.
         class Arena

@@ -555,7 +555,14 @@ bool Table::setAddedValue(PackedRow::Builder &builder, int field, const QVariant
 {
     if (field < 0 || field >= m_fields.size() || m_fields.at(field).calculated)
         return false;
-    builder.setValue(field, m_fields.at(field).kind, FieldValue::convert(m_fields.at(field), value));
+    const FieldDef &def = m_fields.at(field);
+    // A text given as a string, the usual case, goes in without a converted copy in a variant
+    // in between: the history page gets four for every access.
+    if (def.kind == FieldKind::Text && value.typeId() == QMetaType::QString) {
+        builder.setText(field, storableText(*static_cast<const QString *>(value.constData()), def.width));
+        return true;
+    }
+    builder.setValue(field, def.kind, FieldValue::convert(def, value));
     return true;
 }
 

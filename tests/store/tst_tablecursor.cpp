@@ -126,6 +126,8 @@ private slots:
     void operatorsNewRecordIsShownAtOnce_data();
     void operatorsNewRecordIsShownAtOnce();
     void addRecordRefusesUnknownFields();
+    void addRecordTakesTextsAsEditsDo_data();
+    void addRecordTakesTextsAsEditsDo();
     void randomOperationsMatchReference_data();
     void randomOperationsMatchReference();
     void consoleTables_data();
@@ -1710,6 +1712,33 @@ void TestTableCursor::fieldsAreFoundByNameInAnyCase()
     QFETCH(int, field);
     const auto table = makeTable(Order::AsStored);
     QCOMPARE(table->fieldIndex(name), field);
+}
+
+void TestTableCursor::addRecordTakesTextsAsEditsDo_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("plain") << QVariant(u"abc"_s);
+    QTest::newRow("longer than the field") << QVariant(u"0123456789"_s);
+    QTest::newRow("control characters") << QVariant(u"a\x01b\tc"_s);
+    QTest::newRow("outside Windows-1252") << QVariant(u"Jo\u00E3o \u4E2D"_s);
+    QTest::newRow("empty") << QVariant(QString());
+    QTest::newRow("bytes, not a string") << QVariant(QByteArray("bytes"));
+    QTest::newRow("a number") << QVariant(42);
+}
+
+// A text a record is added with is held as the same text set through the edit buffer: cut to
+// the field's width, without the characters a table never keeps.
+void TestTableCursor::addRecordTakesTextsAsEditsDo()
+{
+    QFETCH(QVariant, value);
+    auto added = makeTable(Order::AsStored);
+    auto edited = makeTable(Order::AsStored);
+    QVERIFY(added->addRecord({ { 0, 1 }, { 1, value } }));
+    QVERIFY(edited->append() && edited->setValue(u"Id"_s, 1) && edited->setValue(u"Key"_s, value)
+        && edited->post());
+    QCOMPARE(added->valueAt(0, 1), edited->valueAt(0, 1));
+    QCOMPARE(added->textAt(0, 1), edited->textAt(0, 1));
+    QVERIFY(added->textAt(0, 1).size() <= 8);
 }
 
 QTEST_GUILESS_MAIN(TestTableCursor)
