@@ -425,15 +425,7 @@ private slots:
         QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
 
-        auto readUntil = [&line](const QByteArray &end) {
-            QByteArray all;
-            QDeadlineTimer deadline(kWaitMs);
-            while (!all.endsWith(end) && !deadline.hasExpired()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                all.append(line.readAvailable());
-            }
-            return all;
-        };
+        auto readUntil = [&line](const QByteArray &end) { return line.readUntil(end, kWaitMs); };
         QVERIFY(readUntil("\r").startsWith("07;01;"));
         line.write(request("07", 1, kBadge, "E").toLatin1() + "\r");
         QCOMPARE(readUntil("\r"), QByteArray("07;02;E;05;     Acesso     ;    Liberado    ;\r"));

@@ -407,15 +407,7 @@ private slots:
         console.link().btIniciarClick();
         QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
-        auto readUntil = [&line](const QByteArray &end) {
-            QByteArray all;
-            QDeadlineTimer deadline(kWaitMs);
-            while (!all.endsWith(end) && !deadline.hasExpired()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                all.append(line.readAvailable());
-            }
-            return all;
-        };
+        auto readUntil = [&line](const QByteArray &end) { return line.readUntil(end, kWaitMs); };
         QVERIFY(readUntil("\r").startsWith("01;01;")); // the clock
 
         line.write("01;45;\r");

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QTest>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -52,6 +53,17 @@ public:
         ssize_t n;
         while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
             all.append(buffer, n);
+        return all;
+    }
+    // What the console wrote until it ends with `end`, or what came within the wait, complete
+    // or not: the caller compares it.
+    QByteArray readUntil(const QByteArray &end, int waitMs)
+    {
+        QByteArray all;
+        static_cast<void>(QTest::qWaitFor([&] {
+            all.append(readAvailable());
+            return all.endsWith(end);
+        }, waitMs));
         return all;
     }
     void closeMaster()

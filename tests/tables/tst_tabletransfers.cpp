@@ -433,15 +433,7 @@ private slots:
         console.link().btIniciarClick();
         QVERIFY(console.link().serialPortOpen(1));
         line.releaseSlave();
-        auto readUntil = [&line](const QByteArray &end) {
-            // What came within the wait, complete or not: the caller compares it.
-            QByteArray all;
-            static_cast<void>(QTest::qWaitFor([&] {
-                all.append(line.readAvailable());
-                return all.endsWith(end);
-            }, kWaitMs));
-            return all;
-        };
+        auto readUntil = [&line](const QByteArray &end) { return line.readUntil(end, kWaitMs); };
         QVERIFY(readUntil("\r").contains(";01;"));
         QSignalSpy sent(&console.trafficLog(), &TrafficLog::sent);
 
